@@ -1,6 +1,7 @@
 # Writes OUT, a C++ source that defines assets::NAME for each NAME in NAMES as
 # a span over the bytes of DIR/NAME.bin. A missing file gives an empty span,
 # so the program still builds while an asset is being made.
+string(REPLACE "," ";" NAMES "${NAMES}")
 set(text "// Generated from assets/*.bin by cmake/embed_assets.cmake. Do not edit.\n")
 string(APPEND text "#include \"assets/assets.h\"\n\nnamespace assets {\nnamespace {\n")
 foreach(name ${NAMES})

@@ -1,0 +1,71 @@
+#include "display/display.h"
+
+#include <algorithm>
+
+namespace display {
+
+void Screen::copy(std::uint16_t offset, const std::uint8_t* source, std::size_t count) {
+    while (count > 0) {
+        const std::size_t run = std::min(count, kWindowBytes - offset);
+        std::copy_n(source, run, window_ + offset);
+        source += run;
+        count -= run;
+        offset = static_cast<std::uint16_t>(offset + run);
+    }
+}
+
+void Screen::fill(std::uint16_t offset, std::uint8_t value, std::size_t count) {
+    while (count > 0) {
+        const std::size_t run = std::min(count, kWindowBytes - offset);
+        std::fill_n(window_ + offset, run, value);
+        count -= run;
+        offset = static_cast<std::uint16_t>(offset + run);
+    }
+}
+
+void setPalette(Display& d, const std::uint8_t* source, std::uint16_t count) {
+    d.machine.out8(pc::Vga::kDacWriteIndex, 0);
+    for (std::uint16_t i = 0; i < count; ++i) d.machine.out8(pc::Vga::kDacData, source[i]);
+}
+
+namespace {
+
+bool inRetrace(pc::Machine& m) { return m.in8(pc::Vga::kInputStatus) & pc::Vga::kRetraceBit; }
+
+}  // namespace
+
+void waitRetrace(Display& d, std::uint16_t count) {
+    for (std::uint16_t i = 0; i < count; ++i) {
+        while (inRetrace(d.machine)) d.machine.spin();   // a retrace under way does not count
+        while (!inRetrace(d.machine)) d.machine.spin();  // ends as the next one begins
+    }
+}
+
+void fadePalette(Display& d, std::uint8_t firstEntry, std::uint16_t retracesPerStep, const std::uint8_t* target) {
+    FadeWork& w = d.fade;
+    w.retracesPerStep = retracesPerStep;
+    w.firstEntry = firstEntry;
+    d.machine.out8(pc::Vga::kDacReadIndex, firstEntry);
+    for (std::size_t i = 0; i < 96; ++i) {
+        const std::uint8_t c = d.machine.in8(pc::Vga::kDacData);
+        w.shown[i] = c;
+        w.accumulators[i] = static_cast<std::uint16_t>(c << 8);
+        w.increments[i] = static_cast<std::int16_t>((target[i] - c) * 8);
+    }
+    for (int step = 0; step < 32; ++step) {
+        // The new values are ready before the wait, so only the port writes
+        // fall into the start of the retrace.
+        for (std::size_t i = 0; i < 96; ++i) {
+            w.accumulators[i] = static_cast<std::uint16_t>(w.accumulators[i] + w.increments[i]);
+            w.shown[i] = static_cast<std::uint8_t>(w.accumulators[i] >> 8);
+        }
+        waitRetrace(d, w.retracesPerStep);
+        d.machine.out8(pc::Vga::kDacWriteIndex, w.firstEntry);
+        for (std::uint8_t c : w.shown) d.machine.out8(pc::Vga::kDacData, c);
+    }
+    waitRetrace(d, w.retracesPerStep);
+    d.machine.out8(pc::Vga::kDacWriteIndex, w.firstEntry);
+    for (std::size_t i = 0; i < 96; ++i) d.machine.out8(pc::Vga::kDacData, target[i]);
+}
+
+}  // namespace display

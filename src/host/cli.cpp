@@ -1,0 +1,153 @@
+#include "host/cli.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace host {
+namespace {
+
+constexpr std::size_t kMaxTail = 126;
+
+bool parseSeconds(const std::string& text, double& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(v) || v < 0 || v > 1e7) return false;
+    out = v;
+    return true;
+}
+
+bool parseInt(const std::string& text, int lo, int hi, int& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+bool parsePort(const std::string& text, std::uint16_t& out) {
+    std::string digits = text;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits = digits.substr(2);
+    if (digits.empty() || digits.size() > 4) return false;
+    unsigned v = 0;
+    for (char c : digits) {
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else return false;
+        v = v * 16 + static_cast<unsigned>(d);
+    }
+    // The card takes P+000h..P+10Fh; P itself must leave room for that.
+    if (v == 0 || v > 0xFEF0) return false;
+    out = static_cast<std::uint16_t>(v);
+    return true;
+}
+
+}  // namespace
+
+std::string usageText() {
+    return "usage: oddball [OPTIONS] [WORD...]\n"
+           "\n"
+           "Plays the intro. WORDs form the DOS command tail; an N or n in it plays silently.\n"
+           "\n"
+           "  --headless          no window and no sound device; virtual time runs as fast as it can\n"
+           "  --key-at SECONDS    press a key at that virtual time (headless default: 90)\n"
+           "  --shot SECONDS      save the picture shown at that time as shot-MMMMMMM.png (repeatable)\n"
+           "  --out DIR           where shots go (default: .)\n"
+           "  --wav FILE          write the sound card's output as 16-bit stereo WAV\n"
+           "  --trace FILE        write one line per show event: SECONDS EVENT ARGS\n"
+           "  --card PORT|none    the sound card's base port in hex (default 240), or no card\n"
+           "  --scale N           window size: N times 320x240 (default: the largest that fits)\n"
+           "  --fullscreen        start full screen (Alt+Enter toggles)\n"
+           "  --help              show this text\n"
+           "  --version           show the version\n"
+           "\n"
+           "In the window any key ends the show once the title and credits are over;\n"
+           "closing the window ends it at once.\n";
+}
+
+std::string shotFileName(double seconds) {
+    char name[40];
+    const auto ms = static_cast<unsigned long long>(std::floor(seconds * 1000.0 + 1e-6));
+    std::snprintf(name, sizeof name, "shot-%07llu.png", ms);
+    return name;
+}
+
+ParseResult parseCommandLine(const std::vector<std::string>& args) {
+    ParseResult r;
+    Config& c = r.config;
+    std::vector<std::string> words;
+    bool optionsDone = false;
+    auto fail = [&](const std::string& what) {
+        r.error = what + " (see oddball --help)";
+        return r;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsDone || arg.size() < 2 || arg[0] != '-' || arg[1] != '-') {
+            words.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsDone = true;
+            continue;
+        }
+        std::string name = arg;
+        std::optional<std::string> inlineValue;
+        if (const auto eq = arg.find('='); eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            inlineValue = arg.substr(eq + 1);
+        }
+        const bool takesValue = name == "--key-at" || name == "--shot" || name == "--out" || name == "--wav" ||
+                                name == "--trace" || name == "--card" || name == "--scale";
+        const bool flag = name == "--headless" || name == "--fullscreen" || name == "--help" || name == "--version";
+        if (!takesValue && !flag) return fail("unknown option '" + name + "'");
+        if (flag && inlineValue) return fail("option " + name + " takes no value");
+        std::string value;
+        if (takesValue) {
+            if (inlineValue) {
+                value = *inlineValue;
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                return fail("option " + name + " needs a value");
+            }
+        }
+        if (name == "--headless") c.headless = true;
+        else if (name == "--fullscreen") c.fullscreen = true;
+        else if (name == "--help") c.help = true;
+        else if (name == "--version") c.version = true;
+        else if (name == "--key-at" || name == "--shot") {
+            double s;
+            if (!parseSeconds(value, s)) return fail(name + " needs a number of seconds, not '" + value + "'");
+            if (name == "--shot") c.shotSeconds.push_back(s);
+            else c.keyAtSeconds = s;
+        } else if (name == "--out" || name == "--wav" || name == "--trace") {
+            if (value.empty()) return fail("option " + name + " needs a file or folder name");
+            (name == "--out" ? c.outDir : name == "--wav" ? c.wavPath : c.tracePath) = value;
+        } else if (name == "--card") {
+            std::uint16_t port;
+            if (value == "none") c.cardPort.reset();
+            else if (parsePort(value, port)) c.cardPort = port;
+            else return fail("--card needs a port in hex such as 240, or none, not '" + value + "'");
+        } else if (name == "--scale") {
+            if (!parseInt(value, 1, 16, c.scale)) return fail("--scale needs a whole number from 1 to 16, not '" + value + "'");
+        }
+    }
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i) c.commandTail += ' ';
+        c.commandTail += words[i];
+    }
+    if (c.commandTail.size() > kMaxTail)
+        return fail("the command tail is " + std::to_string(c.commandTail.size()) +
+                    " characters long; DOS passes at most 126");
+    return r;
+}
+
+}  // namespace host

@@ -1,0 +1,39 @@
+// The command line: long options for the host, words for the DOS command tail.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct Config {
+    bool headless = false;
+    std::optional<double> keyAtSeconds;       // headless default: 90
+    std::vector<double> shotSeconds;
+    std::string outDir = ".";
+    std::string wavPath;
+    std::string tracePath;
+    std::optional<std::uint16_t> cardPort = 0x240;  // nullopt: no card
+    int scale = 0;                                  // 0: the largest that fits
+    bool fullscreen = false;
+    bool help = false;
+    bool version = false;
+    std::string commandTail;  // the words joined with single blanks
+};
+
+inline constexpr double kDefaultHeadlessKeySeconds = 90.0;
+
+struct ParseResult {
+    Config config;
+    std::string error;  // empty when the command line is good
+};
+
+ParseResult parseCommandLine(const std::vector<std::string>& args);
+std::string usageText();
+
+// The shot file name for a requested time: shot-MMMMMMM.png, integer milliseconds.
+std::string shotFileName(double seconds);
+
+}  // namespace host

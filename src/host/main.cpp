@@ -1,0 +1,36 @@
+// oddball: the intro, in a window with sound or headless into files.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/cli.h"
+#include "host/headless.h"
+#include "host/run.h"
+#include "host/sdl_host.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const host::ParseResult parsed = host::parseCommandLine(args);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "oddball: %s\n", parsed.error.c_str());
+        return 2;
+    }
+    const host::Config& config = parsed.config;
+    if (config.help) {
+        std::fputs(host::usageText().c_str(), stdout);
+        return 0;
+    }
+    if (config.version) {
+        std::printf("oddball %s\n", ODDBALL_VERSION);
+        return 0;
+    }
+    const std::vector<std::string> environment = host::hostEnvironment();
+    if (config.headless) {
+        const host::HeadlessResult r = host::runHeadless(config, environment);
+        if (!r.error.empty()) std::fprintf(stderr, "oddball: %s\n", r.error.c_str());
+        return r.exitCode;
+    }
+    const host::WindowResult r = host::runWindow(config, environment);
+    if (!r.error.empty()) std::fprintf(stderr, "oddball: %s\n", r.error.c_str());
+    return r.exitCode;
+}

@@ -1,0 +1,17 @@
+// Saves what the display shows as a 320x200 RGB PNG.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "pc/host.h"
+
+namespace host {
+
+// The frame as 8-bit RGB: a 6-bit component c becomes (c << 2) | (c >> 4);
+// outside mode 13h the picture is black.
+void frameToRgb(const pc::Frame& frame, std::uint8_t* rgb /* 320 x 200 x 3 */);
+bool writePng(const std::string& path, const pc::Frame& frame);
+
+}  // namespace host

@@ -1,0 +1,46 @@
+// The one interface between the emulated PC and the real machine it runs on.
+//
+// The machine hands the host a frame at every vertical retrace, the sound
+// card's output as it is rendered and the show's trace lines, and tells it how
+// far virtual time has come. The host decides how virtual time meets real time
+// (the window keeps it in step with the audio device, the headless host runs
+// as fast as it can); the machine never sleeps or reads a clock itself.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "pc/time.h"
+
+namespace pc {
+
+class Machine;
+
+// What the display shows during one frame: the visible 64,000 bytes of the
+// video window and the colour table, captured at the start of a retrace.
+struct Frame {
+    std::span<const std::uint8_t> pixels;  // 320 x 200 palette indices, top row first
+    std::span<const std::uint8_t> dac;     // 256 x (red, green, blue), 6-bit components
+    std::uint8_t videoMode = 0;            // 13h for the picture; anything else shows black
+    std::uint64_t retrace = 0;             // k of the k-th retrace since power-on
+    Time time = 0;                         // when the retrace began
+};
+
+class Host {
+public:
+    virtual ~Host() = default;
+    // At the start of every vertical retrace.
+    virtual void presentFrame(Machine&, const Frame&) {}
+    // Finished audio frames of the sound card, interleaved left/right.
+    virtual void playAudio(std::span<const std::int16_t>, double /*rateHz*/) {}
+    // Virtual time has reached `now` (called at least at every retrace). The host may
+    // block here to pace the show, deliver key presses, or return false to switch the
+    // machine off (the window was closed).
+    virtual bool timePassed(Machine&, Time /*now*/) { return true; }
+    // One line of the show's event trace, without the time stamp.
+    virtual bool tracing() const { return false; }
+    virtual void traceEvent(Time, std::string_view) {}
+};
+
+}  // namespace pc

@@ -1,0 +1,172 @@
+#include "pc/machine.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "pc/bios.h"
+
+namespace pc {
+
+Machine::Machine(Host& host)
+    : host_(host), forwarder_(host), memory_(std::make_unique<std::uint8_t[]>(kMemoryBytes)) {
+    bios::powerOn(*this);
+}
+
+std::uint16_t Machine::readWord(std::uint32_t linear) const {
+    const auto* m = memory_.get();
+    return static_cast<std::uint16_t>(m[linear & (kMemoryBytes - 1)] |
+                                      (m[(linear + 1) & (kMemoryBytes - 1)] << 8));
+}
+
+void Machine::writeWord(std::uint32_t linear, std::uint16_t value) {
+    *at(linear) = static_cast<std::uint8_t>(value);
+    *at(linear + 1) = static_cast<std::uint8_t>(value >> 8);
+}
+
+std::uint32_t Machine::readDword(std::uint32_t linear) const {
+    return readWord(linear) | (static_cast<std::uint32_t>(readWord(linear + 2)) << 16);
+}
+
+void Machine::writeDword(std::uint32_t linear, std::uint32_t value) {
+    writeWord(linear, static_cast<std::uint16_t>(value));
+    writeWord(linear + 2, static_cast<std::uint16_t>(value >> 16));
+}
+
+PortDevice* Machine::deviceFor(std::uint16_t port) const {
+    for (PortDevice* d : devices_)
+        if (d->claims(port)) return d;
+    return nullptr;
+}
+
+std::uint8_t Machine::in8(std::uint16_t port) {
+    if (Vga::claims(port)) return vga_.in8(port, now_);
+    if (Pit::claims(port)) return pit_.in8(port);
+    if (Pic::claims(port)) return pic_.in8(port);
+    if (PortDevice* d = deviceFor(port)) return d->in8(port, now_);
+    return 0xFF;  // nothing drives the bus
+}
+
+void Machine::out8(std::uint16_t port, std::uint8_t value) {
+    if (Vga::claims(port)) return vga_.out8(port, value);
+    if (Pit::claims(port)) return pit_.out8(port, value, now_);
+    if (Pic::claims(port)) return pic_.out8(port, value);
+    if (PortDevice* d = deviceFor(port)) d->out8(port, value, now_);
+}
+
+std::uint16_t Machine::in16(std::uint16_t port) {
+    if (PortDevice* d = deviceFor(port)) return d->in16(port, now_);
+    const std::uint8_t lo = in8(port);
+    return static_cast<std::uint16_t>(lo | (in8(static_cast<std::uint16_t>(port + 1)) << 8));
+}
+
+void Machine::out16(std::uint16_t port, std::uint16_t value) {
+    if (PortDevice* d = deviceFor(port)) return d->out16(port, value, now_);
+    out8(port, static_cast<std::uint8_t>(value));
+    out8(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
+}
+
+FarPtr Machine::vector(std::uint8_t number) const {
+    const std::uint32_t v = readDword(number * 4u);
+    return FarPtr{static_cast<std::uint16_t>(v), static_cast<std::uint16_t>(v >> 16)};
+}
+
+void Machine::setVector(std::uint8_t number, FarPtr handler) {
+    writeDword(number * 4u, handler.offset | (static_cast<std::uint32_t>(handler.segment) << 16));
+}
+
+void Machine::defineHandler(FarPtr address, std::function<void()> code) {
+    for (auto& [where, what] : handlers_) {
+        if (where == address) {
+            what = std::move(code);
+            return;
+        }
+    }
+    handlers_.emplace_back(address, std::move(code));
+}
+
+void Machine::callInterruptHandler(FarPtr address) {
+    const bool flag = saveAndDisableInterrupts();
+    for (auto& [where, what] : handlers_) {
+        if (where == address) {
+            what();
+            break;
+        }
+    }
+    restoreInterrupts(flag);  // IRET
+}
+
+void Machine::deliverInterrupt() {
+    if (!interruptFlag_ || !pic_.canDeliver()) return;
+    pic_.deliver();
+    callInterruptHandler(vector(kTimerInterrupt));
+}
+
+void Machine::pressKey() {
+    if (keysWaiting_ < kKeyboardBufferKeys) ++keysWaiting_;  // a full buffer drops the key
+    trace("key");
+}
+
+void Machine::scheduleKeyPress(Time at) {
+    scheduledKeys_.push_back(at);
+    std::sort(scheduledKeys_.begin(), scheduledKeys_.end(), std::greater<>());
+}
+
+void Machine::beginRetrace(std::uint64_t k) {
+    retraces_ = k;
+    flushAudio();
+    const Frame frame{std::span<const std::uint8_t>(at(kVideoWindow), 64000), vga_.dac(),
+                      bios::getVideoMode(*this), k, now_};
+    host_.presentFrame(*this, frame);
+    if (!host_.timePassed(*this, now_)) poweredOff_ = true;
+}
+
+void Machine::flushAudio() {
+    for (AudioSource* a : audio_) a->renderUntil(now_, forwarder_);
+}
+
+void Machine::spin() {
+    if (poweredOff_) throw PowerOff{};
+    deliverInterrupt();  // one that was held back while interrupts were off
+
+    // The next event of each source, computed from the clock.
+    const std::uint64_t k = VgaTiming::lastRetraceAt(now_);
+    Time next = VgaTiming::retraceStart(k + 1);
+    if (k >= 1 && now_ < VgaTiming::retraceEnd(k)) next = std::min(next, VgaTiming::retraceEnd(k));
+    const Time timer = pit_.nextInterrupt();
+    if (pit_.counting()) next = std::min(next, timer);
+    if (!scheduledKeys_.empty()) next = std::min(next, std::max(now_, scheduledKeys_.back()));
+
+    now_ = next;
+    if (pit_.counting() && timer == now_) {
+        pit_.interruptRaised();
+        pic_.request();
+    }
+    while (!scheduledKeys_.empty() && scheduledKeys_.back() <= now_) {
+        scheduledKeys_.pop_back();
+        pressKey();
+    }
+    if (VgaTiming::retraceStart(k + 1) == now_) beginRetrace(k + 1);
+    deliverInterrupt();
+    if (poweredOff_) throw PowerOff{};
+}
+
+void Machine::terminate(std::uint8_t code) {
+    terminated_ = true;
+    exitCode_ = code;
+    trace("exit %u", code);
+    flushAudio();
+}
+
+void Machine::trace(const char* format, ...) {
+    if (!host_.tracing()) return;
+    char line[160];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (n < 0) return;
+    host_.traceEvent(now_, std::string_view(line, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof line - 1)));
+}
+
+}  // namespace pc

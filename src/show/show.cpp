@@ -1,0 +1,232 @@
+#include "show/show.h"
+
+#include <algorithm>
+
+#include "assets/assets.h"
+#include "display/rle.h"
+#include "pc/bios.h"
+#include "pc/dos.h"
+
+namespace show {
+namespace {
+
+constexpr std::size_t kEyeSheetBytes = 74 * 118;
+constexpr std::size_t kFrameSetBytes = 31 * 6400;
+constexpr std::size_t kPanelBytes = 3 * 6400;
+constexpr std::size_t kBlinkerBytes = 5 * 1600;
+constexpr std::size_t kBlockBytes = 64;
+constexpr std::size_t kSpriteBytes = 2500;
+constexpr std::size_t kPaletteBytes = 768;
+
+}  // namespace
+
+Show::Show(pc::Machine& m) : machine(m), display(m), music(m) {
+    sync.playerPosition = &music::playerPosition(music);
+
+    // Carried pictures are used where they lie; one of the wrong size is replaced
+    // by blanks of the right size.
+    std::size_t blankBytes = 0;
+    auto place = [&](std::span<const std::uint8_t> asset, std::size_t bytes) -> std::size_t {
+        if (asset.size() == bytes) return SIZE_MAX;
+        const std::size_t at = blankBytes;
+        blankBytes += bytes;
+        return at;
+    };
+    const std::size_t eyes = place(assets::EyeSheet, kEyeSheetBytes);
+    const std::size_t black = place(assets::BlackPalette, kPaletteBytes);
+    const std::size_t frames = place(assets::FrameSet, kFrameSetBytes);
+    const std::size_t panels = place(assets::PanelPictures, kPanelBytes);
+    const std::size_t blinkers = place(assets::BlinkerFrames, kBlinkerBytes);
+    const std::size_t block = place(assets::BlockPicture, kBlockBytes);
+    const std::size_t sprite = place(assets::SpritePicture, kSpriteBytes);
+    blanks_.assign(blankBytes, 0);
+    auto pick = [&](std::span<const std::uint8_t> asset, std::size_t at) {
+        return at == SIZE_MAX ? asset.data() : blanks_.data() + at;
+    };
+    scenes.eyeSheet = pick(assets::EyeSheet, eyes);
+    scenes.blackPalette = pick(assets::BlackPalette, black);
+    scenes.greyPalette = greyPalette.data();
+    art.frameSet = pick(assets::FrameSet, frames);
+    art.panelPictures = pick(assets::PanelPictures, panels);
+    art.blinkerFrames = pick(assets::BlinkerFrames, blinkers);
+    art.blockPicture = pick(assets::BlockPicture, block);
+    art.spritePicture = pick(assets::SpritePicture, sprite);
+
+    // The program image: the palettes in their 8-bit form, the song block at its paragraph.
+    std::copy_n(assets::GreyPalette.begin(), std::min(assets::GreyPalette.size(), kPaletteBytes), greyPalette.begin());
+    std::copy_n(assets::AnimationPalette.begin(), std::min(assets::AnimationPalette.size(), kPaletteBytes),
+                animationPalette.begin());
+    std::uint8_t* module = m.at(kModuleSegment, 0);
+    std::fill_n(module, kModuleBytes, std::uint8_t{0});
+    std::copy_n(assets::Module.begin(), std::min<std::size_t>(assets::Module.size(), kModuleBytes), module);
+}
+
+const std::array<TimelineStep, 25> Timeline{{
+    {true, 0x05, Action::OpenEyes, 0, 3360},
+    {false, 0, Action::OpenEyes, 25, 25680},
+    {false, 0, Action::OpenEyes, 50, 48200},
+    {false, 0, Action::BlinkEyes, 0, 3360},
+    {false, 0, Action::BlinkEyes, 50, 48200},
+    {true, 0x10, Action::CloseEyes, 25, 25680},
+    {false, 0, Action::CloseEyes, 0, 3360},
+    {false, 0, Action::CloseEyes, 50, 48200},
+    {true, 0x20, Action::BlackPalette, 0, 0},
+    {true, 0x21, Action::RevealGroupName, 0, 0},
+    {true, 0x30, Action::RevealPresents, 0, 0},
+    {true, 0x38, Action::FadeOutAndClear, 0, 0},
+    {true, 0x42, Action::RevealIntroCalled, 0, 0},
+    {true, 0x4F, Action::RevealTitle, 0, 0},
+    {true, 0x60, Action::OpenEyes, 25, 25612},
+    {true, 0x65, Action::BlinkEyes, 25, 25612},
+    {true, 0x6C, Action::CloseEyes, 25, 25612},
+    {true, 0x70, Action::FadeOutAndClear, 0, 0},
+    {true, 0x81, Action::RevealCredits, 0, 0},
+    {true, 0x8A, Action::ShowCreditBand1, 0, 0},
+    {true, 0x8B, Action::ShowCreditBand2, 0, 0},
+    {true, 0x8C, Action::ShowCreditBand3, 0, 0},
+    {true, 0x8D, Action::ShowCreditBand4, 0, 0},
+    {true, 0x8E, Action::ShowCreditBand5, 0, 0},
+    {true, 0x90, Action::FadeOutAndClear, 0, 0},
+}};
+
+const char* actionName(Action a) {
+    switch (a) {
+    case Action::OpenEyes: return "openEyes";
+    case Action::BlinkEyes: return "blinkEyes";
+    case Action::CloseEyes: return "closeEyes";
+    case Action::BlackPalette: return "setPalette";
+    case Action::RevealGroupName: return "revealGroupName";
+    case Action::RevealPresents: return "revealPresents";
+    case Action::FadeOutAndClear: return "fadeOutAndClear";
+    case Action::RevealIntroCalled: return "revealIntroCalled";
+    case Action::RevealTitle: return "revealTitle";
+    case Action::RevealCredits: return "revealCredits";
+    case Action::ShowCreditBand1: return "showCreditBand1";
+    case Action::ShowCreditBand2: return "showCreditBand2";
+    case Action::ShowCreditBand3: return "showCreditBand3";
+    case Action::ShowCreditBand4: return "showCreditBand4";
+    case Action::ShowCreditBand5: return "showCreditBand5";
+    }
+    return "?";
+}
+
+namespace {
+
+// Any "N", else any "n", among the L characters of the tail and the carriage
+// return behind them.
+bool tailHasSilentSwitch(pc::Machine& m) {
+    const std::uint8_t* psp = m.at(pc::dos::kPspSegment, 0);
+    const std::size_t scanned = psp[pc::dos::kTailLength] + 1u;
+    const std::uint8_t* tail = psp + pc::dos::kTailText;
+    return std::find(tail, tail + scanned, 'N') != tail + scanned ||
+           std::find(tail, tail + scanned, 'n') != tail + scanned;
+}
+
+void toDacForm(std::array<std::uint8_t, 768>& palette) {
+    for (std::uint8_t& c : palette) c = static_cast<std::uint8_t>(c >> 2);
+}
+
+void carryOut(Show& s, const TimelineStep& step) {
+    display::Display& d = s.display;
+    const scenes::SceneData& data = s.scenes;
+    switch (step.action) {
+    case Action::OpenEyes: return scenes::openEyes(d, data, step.sheetColumn, step.screenOffset);
+    case Action::BlinkEyes: return scenes::blinkEyes(d, data, step.sheetColumn, step.screenOffset);
+    case Action::CloseEyes: return scenes::closeEyes(d, data, step.sheetColumn, step.screenOffset);
+    case Action::BlackPalette: return display::setPalette(d, data.blackPalette, 768);
+    case Action::RevealGroupName: return scenes::revealGroupName(d, data);
+    case Action::RevealPresents: return scenes::revealPresents(d, data);
+    case Action::FadeOutAndClear: return scenes::fadeOutAndClear(d, data);
+    case Action::RevealIntroCalled: return scenes::revealIntroCalled(d, data);
+    case Action::RevealTitle: return scenes::revealTitle(d, data);
+    case Action::RevealCredits: return scenes::revealCredits(d, data);
+    case Action::ShowCreditBand1: return scenes::showCreditBand1(d, data);
+    case Action::ShowCreditBand2: return scenes::showCreditBand2(d, data);
+    case Action::ShowCreditBand3: return scenes::showCreditBand3(d, data);
+    case Action::ShowCreditBand4: return scenes::showCreditBand4(d, data);
+    case Action::ShowCreditBand5: return scenes::showCreditBand5(d, data);
+    }
+}
+
+}  // namespace
+
+void startUp(Show& s) {
+    pc::Machine& m = s.machine;
+    SyncClock& clock = s.sync;
+    clock.soundOff = 0;
+    if (tailHasSilentSwitch(m)) {
+        clock.soundOff = kSilent;  // the card is not even looked for
+    } else {
+        music::musicStartup(s.music, clock.soundOff);
+    }
+    if (clock.soundOff == kSilent) installFallbackTimer(m, clock);
+
+    music::preparePlayer(s.music, clock.soundOff);
+    music::fixUpModule(s.music, kModuleSegment, s.pictureAParagraph);
+    music::startMusic(s.music, clock.soundOff);
+
+    // The pictures lie over the song's samples, whose copy in memory the card no
+    // longer needs. A song too short to hold both gets them placed apart, so
+    // decoding never runs past the song block.
+    const std::uint32_t moduleEnd = pc::FarPtr{0, kModuleSegment}.linear() + kModuleBytes;
+    std::uint32_t pictureA = pc::FarPtr{0, s.pictureAParagraph}.linear();
+    if (s.pictureAParagraph == 0 || pictureA < pc::FarPtr{0, kModuleSegment}.linear() ||
+        pictureA + 2 * kPictureBytes > moduleEnd) {
+        s.pictureAParagraph = kSpareSegment;
+        pictureA = pc::FarPtr{0, kSpareSegment}.linear();
+    }
+    std::uint8_t* a = m.at(pictureA);
+    std::uint8_t* b = a + kPictureBytes;  // directly behind PictureA
+    display::decodeRle(assets::PackedPictureA, std::span<std::uint8_t>(a, kPictureBytes));
+    display::decodeRle(assets::PackedPictureB, std::span<std::uint8_t>(b, kPictureBytes));
+    s.scenes.pictureA = a;
+    s.scenes.pictureB = b;
+
+    s.savedVideoMode = pc::bios::getVideoMode(m);
+    pc::bios::setVideoMode(m, 0x13);
+    toDacForm(s.greyPalette);
+    display::setPalette(s.display, s.greyPalette.data(), 768);
+    toDacForm(s.animationPalette);
+}
+
+void playTimeline(Show& s) {
+    for (std::size_t k = 0; k < Timeline.size(); ++k) {
+        const TimelineStep& step = Timeline[k];
+        if (step.waits) waitPosition(s.machine, s.sync, step.position);
+        s.machine.trace("step %zu %s", k + 1, actionName(step.action));
+        carryOut(s, step);
+    }
+}
+
+void passToAnimation(Show& s) {
+    *static_cast<volatile std::uint16_t*>(&s.sync.fallback.tickReload) = FallbackTimer::kAnimationReload;
+    display::setPalette(s.display, s.animationPalette.data(), 768);
+}
+
+void animationLoop(Show& s) {
+    s.machine.trace("animation");
+    do {
+        animation::drawOverlays(s.display, s.animation, s.art);
+        animation::stepAnimation(s.display, s.animation, s.art, s.sync);
+    } while (!pc::bios::keyAvailable(s.machine));
+}
+
+void shutDown(Show& s) {
+    music::stopMusic(s.music, s.sync.soundOff);
+    music::releasePlayer(s.music, s.sync.soundOff);
+    if (s.sync.soundOff == kSilent) removeFallbackTimer(s.machine, s.sync);
+    pc::bios::setVideoMode(s.machine, s.savedVideoMode);
+    pc::dos::terminate(s.machine, 0);
+}
+
+int runProgram(pc::Machine& machine) {
+    auto show = std::make_unique<Show>(machine);
+    startUp(*show);
+    playTimeline(*show);
+    passToAnimation(*show);
+    animationLoop(*show);
+    shutDown(*show);
+    return machine.exitCode();
+}
+
+}  // namespace show

@@ -1,0 +1,77 @@
+// The show: the DOS program's entry, from the first instruction to the return
+// to DOS. Start-up, the 25-step timeline of scenes, the passage to the last
+// act, the animation loop until a key, and the shutdown in its fixed order.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "animation/animation.h"
+#include "display/display.h"
+#include "music/music.h"
+#include "pc/machine.h"
+#include "scenes/scenes.h"
+#include "show/sync.h"
+
+namespace show {
+
+// Where the program's image puts the song block, and where the two pictures go
+// when the song has no sample to lie over.
+inline constexpr std::uint16_t kModuleSegment = 0x1000;
+inline constexpr std::uint32_t kModuleBytes = 172016;
+inline constexpr std::uint16_t kSpareSegment = 0x3A00;
+inline constexpr std::uint32_t kPictureBytes = 64000;
+
+struct Show {
+    explicit Show(pc::Machine& m);
+    Show(const Show&) = delete;
+    Show& operator=(const Show&) = delete;
+
+    pc::Machine& machine;
+    display::Display display;
+    SyncClock sync;
+    music::Music music;
+    animation::Animation animation;
+    std::array<std::uint8_t, 768> greyPalette{};       // converted to DAC form at start
+    std::array<std::uint8_t, 768> animationPalette{};  // converted to DAC form at start
+    std::uint8_t savedVideoMode = 0;
+    std::uint16_t pictureAParagraph = 0;
+    scenes::SceneData scenes;
+    animation::ArtData art;
+
+private:
+    // Stand-ins, all zero, for carried pictures of the wrong size, so that
+    // nothing ever reads past an asset.
+    std::vector<std::uint8_t> blanks_;
+};
+
+enum class Action : std::uint8_t {
+    OpenEyes, BlinkEyes, CloseEyes, BlackPalette, RevealGroupName, RevealPresents,
+    FadeOutAndClear, RevealIntroCalled, RevealTitle, RevealCredits,
+    ShowCreditBand1, ShowCreditBand2, ShowCreditBand3, ShowCreditBand4, ShowCreditBand5,
+};
+
+struct TimelineStep {
+    bool waits;                  // false: follows the previous action at once
+    std::uint16_t position;      // wait until SyncPosition >= this
+    Action action;
+    std::uint16_t sheetColumn;   // eye steps only
+    std::uint16_t screenOffset;  // eye steps only
+};
+
+extern const std::array<TimelineStep, 25> Timeline;
+const char* actionName(Action);
+
+// The program's parts, in the order `runProgram` calls them.
+void startUp(Show&);
+void playTimeline(Show&);
+void passToAnimation(Show&);
+void animationLoop(Show&);
+void shutDown(Show&);
+
+// The whole program; returns its exit code. `machine` must hold the loaded
+// program (command tail and environment, see pc::dos::loadProgram).
+int runProgram(pc::Machine& machine);
+
+}  // namespace show
