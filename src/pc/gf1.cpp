@@ -1,0 +1,582 @@
+// The GF1 card: register protocol, frame clock and the per-frame synthesis.
+#include "pc/gf1.h"
+
+#include <algorithm>
+
+namespace pc {
+namespace {
+
+// Port offsets from the base.
+constexpr std::uint16_t kMixControlPort = 0x000;
+constexpr std::uint16_t kIrqStatusPort = 0x006;
+constexpr std::uint16_t kTimerControlPort = 0x008;
+constexpr std::uint16_t kTimerDataPort = 0x009;
+constexpr std::uint16_t kIrqDmaLatchPort = 0x00B;
+constexpr std::uint16_t kRegisterControlPort = 0x00F;
+constexpr std::uint16_t kMidiControlPort = 0x100;
+constexpr std::uint16_t kVoiceSelectPort = 0x102;
+constexpr std::uint16_t kRegisterSelectPort = 0x103;
+constexpr std::uint16_t kDataLowPort = 0x104;
+constexpr std::uint16_t kDataHighPort = 0x105;
+constexpr std::uint16_t kDramDataPort = 0x107;
+
+// Register numbers. Voice registers are written as 00h..0Fh and read as the
+// same number + 80h; the globals answer to both numbers (bits 6..0 decoded).
+constexpr std::uint8_t kVoiceControl = 0x00;
+constexpr std::uint8_t kFrequency = 0x01;
+constexpr std::uint8_t kStartHigh = 0x02;
+constexpr std::uint8_t kStartLow = 0x03;
+constexpr std::uint8_t kEndHigh = 0x04;
+constexpr std::uint8_t kEndLow = 0x05;
+constexpr std::uint8_t kRampRate = 0x06;
+constexpr std::uint8_t kRampStart = 0x07;
+constexpr std::uint8_t kRampEnd = 0x08;
+constexpr std::uint8_t kVolume = 0x09;
+constexpr std::uint8_t kPositionHigh = 0x0A;
+constexpr std::uint8_t kPositionLow = 0x0B;
+constexpr std::uint8_t kPan = 0x0C;
+constexpr std::uint8_t kRampControl = 0x0D;
+constexpr std::uint8_t kActiveVoices = 0x0E;
+constexpr std::uint8_t kIrqSource = 0x0F;  // read number 8Fh only
+constexpr std::uint8_t kReadBit = 0x80;
+
+constexpr std::uint8_t kDmaControl = 0x41;
+constexpr std::uint8_t kDmaAddress = 0x42;
+constexpr std::uint8_t kDramAddressLow = 0x43;
+constexpr std::uint8_t kDramAddressHigh = 0x44;
+constexpr std::uint8_t kTimerControl = 0x45;
+constexpr std::uint8_t kTimerCount1 = 0x46;
+constexpr std::uint8_t kTimerCount2 = 0x47;
+constexpr std::uint8_t kSamplingRate = 0x48;
+constexpr std::uint8_t kSamplingControl = 0x49;
+constexpr std::uint8_t kJoystickTrim = 0x4B;
+constexpr std::uint8_t kReset = 0x4C;
+
+constexpr bool isGlobal(std::uint8_t reg) {
+    const std::uint8_t r = reg & 0x7F;
+    return r >= kDmaControl && r <= kReset;
+}
+constexpr bool isVoiceWrite(std::uint8_t reg) { return reg < 0x10; }
+constexpr bool isVoiceRead(std::uint8_t reg) { return reg >= kReadBit && reg < kReadBit + 0x10; }
+
+// Positions are 20.9 fixed point: 20 address bits, 9 fraction bits.
+constexpr std::uint32_t kPositionMask = (1u << 29) - 1;
+constexpr std::uint32_t kAddressMask = Gf1::kDramBytes - 1;
+constexpr std::uint32_t kLimitMask = 0x1FFFFFE0;  // start and end keep 4 of the fraction bits
+constexpr int kVolumeMask = 0xFFF;
+
+// Per-side attenuation T[pan] in volume units (256 = 6 dB). Index 15 mutes
+// the side; 4096 takes any volume below 0, which is the muted level.
+constexpr std::array<int, 16> kPanAttenuation = {0,   32,  64,  96,  128, 144, 192, 224,
+                                                 256, 336, 400, 480, 608, 736, 1024, 4096};
+
+// The linear gain of a 12-bit volume V = e * 256 + m is (256 + m) * 2^(e - 24):
+// a sample y contributes floor(y * (256 + m) / 2^(24 - e)). A side whose
+// attenuated volume falls below 0 plays at volume 0, which is 2^-16, not 0.
+struct Gain {
+    std::int32_t multiplier;
+    std::int32_t shift;
+};
+
+inline Gain sideGain(int volume, int attenuation) {
+    const int v = std::max(volume - attenuation, 0);
+    return {256 + (v & 0xFF), 24 - (v >> 8)};
+}
+
+inline std::int32_t applyGain(std::int32_t sample, Gain gain) {
+    return (sample * gain.multiplier) >> gain.shift;  // arithmetic shift: floor
+}
+
+// The sample at a position, interpolated between the byte at the integer
+// address k and the one at k + 1 (always the next higher address) with the
+// top 8 of the 9 fraction bits: y = floor(s[k](256-f)/256) + floor(s[k+1]f/256).
+inline std::int32_t interpolate8(const std::uint8_t* dram, std::uint32_t position) {
+    const std::uint32_t k = position >> 9;
+    const std::int32_t f = static_cast<std::int32_t>((position >> 1) & 0xFF);
+    const std::int32_t s0 = static_cast<std::int8_t>(dram[k]);
+    const std::int32_t s1 = static_cast<std::int8_t>(dram[(k + 1) & kAddressMask]);
+    // An 8-bit sample is the high byte of a 16-bit one, so both products are exact.
+    return s0 * (256 - f) + s1 * f;
+}
+
+// 16-bit samples: the address counts samples; sample A lies at byte
+// (A & C0000h) | ((A & 1FFFFh) << 1), low byte first, so a stream stays in
+// its 256 KiB bank.
+inline std::int32_t sample16(const std::uint8_t* dram, std::uint32_t address) {
+    const std::uint32_t at = (address & 0xC0000) | ((address & 0x1FFFF) << 1);
+    return static_cast<std::int16_t>(dram[at] | dram[at + 1] << 8);
+}
+
+inline std::int32_t interpolate16(const std::uint8_t* dram, std::uint32_t position) {
+    const std::uint32_t k = position >> 9;
+    const std::int32_t f = static_cast<std::int32_t>((position >> 1) & 0xFF);
+    const std::int32_t s0 = sample16(dram, k);
+    const std::int32_t s1 = sample16(dram, (k + 1) & kAddressMask);
+    return ((s0 * (256 - f)) >> 8) + ((s1 * f) >> 8);
+}
+
+template <bool SixteenBit>
+inline std::int32_t interpolate(const std::uint8_t* dram, std::uint32_t position) {
+    if constexpr (SixteenBit) {
+        return interpolate16(dram, position);
+    } else {
+        return interpolate8(dram, position);
+    }
+}
+
+// The address engine's next position, modulo 2^29, and whether it crosses
+// the boundary of the current direction (strictly beyond end or start).
+struct Step {
+    std::uint32_t next;
+    bool crossed;
+};
+
+inline Step addressStep(std::uint32_t position, bool decreasing, std::uint32_t increment,
+                        std::uint32_t start, std::uint32_t end) {
+    const std::uint32_t next = (decreasing ? position - increment : position + increment) & kPositionMask;
+    return {next, decreasing ? next < start : next > end};
+}
+
+// One frame of a moving voice. A loop keeps the overshoot; a voice without
+// loop (or rollover) stops and keeps its last position inside the boundary.
+inline void advanceAddress(std::uint32_t& position, VoiceControl& control, bool rollover,
+                           std::uint32_t increment, std::uint32_t start, std::uint32_t end) {
+    const Step step = addressStep(position, control.decreasing, increment, start, end);
+    if (!step.crossed) {
+        position = step.next;
+        return;
+    }
+    if (control.irqEnable) control.irqPending = true;
+    if (control.loop) {
+        if (!control.decreasing) {
+            const std::uint32_t over = step.next - end;
+            position = control.bidirectional ? end - over : start + over;
+        } else {
+            const std::uint32_t over = start - step.next;
+            position = control.bidirectional ? start + over : end - over;
+        }
+        if (control.bidirectional) control.decreasing = !control.decreasing;
+        position &= kPositionMask;
+    } else if (rollover) {
+        position = step.next;
+    } else {
+        control.stopped = true;
+    }
+}
+
+// Whether a ramp at `scale` steps on this frame. Scale 0 steps every frame;
+// the others compare the 9-bit frame counter with the inverted voice number,
+// so voices step on different frames: every 8th (scale 1), 64th (scale 2) or
+// 512th (scale 3) frame.
+inline bool rampStepDue(unsigned scale, unsigned counter, unsigned voice) {
+    const unsigned slot = ~voice;
+    switch (scale) {
+        case 0: return true;
+        case 1: return (counter & 7) == (slot & 7);
+        case 2: return (counter & 31) == (slot & 31) && (counter & 0x20) != 0;
+        default: return (counter & 31) == (slot & 31) && (counter & 0x1E0) == 0x1E0;
+    }
+}
+
+// One applied ramp step: the volume moves by `step` modulo 4096. Beyond a
+// limit (strictly) a looping ramp keeps the overshoot; otherwise it stops and
+// the volume keeps its last in-range value.
+inline void stepRamp(int& volume, RampControl& ramp, int step, int low, int high) {
+    const int next = (ramp.decreasing ? volume - step : volume + step) & kVolumeMask;
+    const bool reached = ramp.decreasing ? next < low : next > high;
+    if (!reached) {
+        volume = next;
+        return;
+    }
+    if (ramp.irqEnable) ramp.irqPending = true;
+    if (ramp.loop) {
+        if (!ramp.decreasing) {
+            volume = ramp.bidirectional ? high - (next - high) : low + (next - high);
+        } else {
+            volume = ramp.bidirectional ? low + (low - next) : high - (low - next);
+        }
+        if (ramp.bidirectional) ramp.decreasing = !ramp.decreasing;
+        volume &= kVolumeMask;
+    } else {
+        ramp.stopped = true;
+    }
+}
+
+inline std::int16_t saturate16(std::int32_t v) {
+    return static_cast<std::int16_t>(std::clamp(v, -32768, 32767));
+}
+
+}  // namespace
+
+VoiceControl VoiceControl::fromByte(std::uint8_t value) {
+    VoiceControl c;
+    c.stopped = (value & 0x01) != 0;
+    c.stop = (value & 0x02) != 0;
+    c.sixteenBit = (value & 0x04) != 0;
+    c.loop = (value & 0x08) != 0;
+    c.bidirectional = (value & 0x10) != 0;
+    c.irqEnable = (value & 0x20) != 0;
+    c.decreasing = (value & 0x40) != 0;
+    // A written 1 sets the pending bit only together with the enable.
+    c.irqPending = (value & 0x80) != 0 && c.irqEnable;
+    return c;
+}
+
+std::uint8_t VoiceControl::toByte() const {
+    return static_cast<std::uint8_t>(stopped | stop << 1 | sixteenBit << 2 | loop << 3 | bidirectional << 4 |
+                                     irqEnable << 5 | decreasing << 6 | irqPending << 7);
+}
+
+RampControl RampControl::fromByte(std::uint8_t value) {
+    RampControl c;
+    c.stopped = (value & 0x01) != 0;
+    c.stop = (value & 0x02) != 0;
+    c.rollover = (value & 0x04) != 0;
+    c.loop = (value & 0x08) != 0;
+    c.bidirectional = (value & 0x10) != 0;
+    c.irqEnable = (value & 0x20) != 0;
+    c.decreasing = (value & 0x40) != 0;
+    c.irqPending = (value & 0x80) != 0 && c.irqEnable;
+    return c;
+}
+
+std::uint8_t RampControl::toByte() const {
+    return static_cast<std::uint8_t>(stopped | stop << 1 | rollover << 2 | loop << 3 | bidirectional << 4 |
+                                     irqEnable << 5 | decreasing << 6 | irqPending << 7);
+}
+
+Gf1::Gf1(std::uint16_t base) : base_(base), dram_(kDramBytes, 0) {
+    out_.reserve(2 * kReservedFrames);
+}
+
+bool Gf1::claims(std::uint16_t port) const {
+    const std::uint16_t offset = static_cast<std::uint16_t>(port - base_);
+    switch (offset) {
+        case kMixControlPort:
+        case kIrqStatusPort:
+        case kTimerControlPort:
+        case kTimerDataPort:
+        case kIrqDmaLatchPort:
+        case kRegisterControlPort: return true;
+        default: return offset >= kMidiControlPort && offset <= kDramDataPort;
+    }
+}
+
+std::uint8_t Gf1::in8(std::uint16_t port, Time now) {
+    catchUp(now);
+    switch (static_cast<std::uint16_t>(port - base_)) {
+        case kIrqStatusPort: return irqStatus();
+        case kVoiceSelectPort: return voiceSelect_;
+        case kRegisterSelectPort: return registerSelect_;
+        case kDataLowPort:
+            return isWideRegister(registerSelect_) ? static_cast<std::uint8_t>(readWideRegister(registerSelect_))
+                                                   : 0xFF;
+        case kDataHighPort:
+            return isWideRegister(registerSelect_)
+                       ? static_cast<std::uint8_t>(readWideRegister(registerSelect_) >> 8)
+                       : readNarrowRegister(registerSelect_);
+        case kDramDataPort: return reset_.run ? dram_[dramAddress_] : 0xFF;
+        default: return 0xFF;  // write-only (mix control) or not emulated
+    }
+}
+
+void Gf1::out8(std::uint16_t port, std::uint8_t value, Time now) {
+    catchUp(now);
+    switch (static_cast<std::uint16_t>(port - base_)) {
+        case kMixControlPort: mix_.latch = value; break;
+        case kVoiceSelectPort: voiceSelect_ = value & (kVoices - 1); break;
+        case kRegisterSelectPort: registerSelect_ = value; break;
+        case kDataLowPort: dataLow_ = value; break;  // latched; P+105h performs the write
+        case kDataHighPort:
+            writeRegister(registerSelect_,
+                          isWideRegister(registerSelect_) ? static_cast<std::uint16_t>(value << 8 | dataLow_) : value);
+            break;
+        case kDramDataPort:
+            if (reset_.run) dram_[dramAddress_] = value;
+            break;
+        default: break;
+    }
+}
+
+bool Gf1::isWideRegister(std::uint8_t reg) const {
+    if (isGlobal(reg)) {
+        const std::uint8_t r = reg & 0x7F;
+        return r == kDmaAddress || r == kDramAddressLow;
+    }
+    if (!isVoiceWrite(reg) && !isVoiceRead(reg)) return false;
+    const std::uint8_t r = reg & 0x0F;
+    return (r >= kFrequency && r <= kEndLow) || (r >= kVolume && r <= kPositionLow);
+}
+
+void Gf1::writeRegister(std::uint8_t reg, std::uint16_t value) {
+    const std::uint8_t byte = static_cast<std::uint8_t>(value);
+    if (isGlobal(reg)) {
+        switch (reg & 0x7F) {
+            case kDmaControl: dmaControl_ = byte; break;
+            case kDmaAddress: dmaAddress_ = value; break;
+            case kDramAddressLow: dramAddress_ = (dramAddress_ & 0xF0000) | value; break;
+            case kDramAddressHigh: dramAddress_ = (dramAddress_ & 0x0FFFF) | (byte & 0x0Fu) << 16; break;
+            case kTimerControl: timerControl_ = byte & 0x0C; break;
+            case kTimerCount1: timerCount1_ = byte; break;
+            case kTimerCount2: timerCount2_ = byte; break;
+            case kSamplingRate: samplingRate_ = byte; break;
+            case kSamplingControl: samplingControl_ = byte; break;
+            case kJoystickTrim: joystickTrim_ = byte; break;
+            case kReset: writeReset(byte); break;
+            default: break;
+        }
+        return;
+    }
+    if (!isVoiceWrite(reg)) return;  // a read number, or nothing
+    Gf1Voice& v = selectedVoice();
+    switch (reg) {
+        case kVoiceControl: v.control = VoiceControl::fromByte(byte); break;
+        case kFrequency: v.frequency = value & 0xFFFE; break;
+        case kStartHigh: v.start = (v.start & 0xFFFF) | (value & 0x1FFFu) << 16; break;
+        case kStartLow: v.start = (v.start & ~0xFFFFu) | (value & 0xFFE0u); break;
+        case kEndHigh: v.end = (v.end & 0xFFFF) | (value & 0x1FFFu) << 16; break;
+        case kEndLow: v.end = (v.end & ~0xFFFFu) | (value & 0xFFE0u); break;
+        case kRampRate: v.rampRate = RampRate::fromByte(byte); break;
+        case kRampStart: v.rampStart = byte; break;
+        case kRampEnd: v.rampEnd = byte; break;
+        case kVolume: v.volume = value >> 4; break;
+        case kPositionHigh: v.position = (v.position & 0xFFFF) | (value & 0x1FFFu) << 16; break;
+        case kPositionLow: v.position = (v.position & ~0xFFFFu) | value; break;
+        case kPan: v.pan = byte & 0x0F; break;
+        case kRampControl: v.rampControl = RampControl::fromByte(byte); break;
+        case kActiveVoices: setActiveVoices(byte); break;
+        default: break;
+    }
+}
+
+std::uint16_t Gf1::readWideRegister(std::uint8_t reg) const {
+    if (!isVoiceRead(reg)) return 0xFFFF;  // the wide globals are write-only
+    const Gf1Voice& v = voices_[voiceSelect_];
+    // Bits a register does not store read back as 1.
+    switch (reg & 0x0F) {
+        case kFrequency: return static_cast<std::uint16_t>(v.frequency | 1);
+        case kStartHigh: return static_cast<std::uint16_t>(0xE000 | v.start >> 16);
+        case kStartLow: return static_cast<std::uint16_t>((v.start & 0xFFE0) | 0x1F);
+        case kEndHigh: return static_cast<std::uint16_t>(0xE000 | v.end >> 16);
+        case kEndLow: return static_cast<std::uint16_t>((v.end & 0xFFE0) | 0x1F);
+        case kVolume: return static_cast<std::uint16_t>(v.volume << 4 | 0x0F);
+        case kPositionHigh: return static_cast<std::uint16_t>(0xE000 | v.position >> 16);
+        case kPositionLow: return static_cast<std::uint16_t>(v.position & 0xFFFF);
+        default: return 0xFFFF;
+    }
+}
+
+std::uint8_t Gf1::readNarrowRegister(std::uint8_t reg) {
+    if (isGlobal(reg)) {
+        switch (reg & 0x7F) {
+            // Bit 6 of the DMA and sampling controls reads as the terminal-count
+            // IRQ, which never comes (no transfers); the read acknowledges it.
+            case kDmaControl: return dmaControl_ & 0xBF;
+            case kSamplingControl: return samplingControl_ & 0xBF;
+            case kTimerControl: return timerControl_;
+            case kReset:
+                return static_cast<std::uint8_t>(reset_.run | reset_.dacEnable << 1 | reset_.irqEnable << 2);
+            default: return 0xFF;  // write-only
+        }
+    }
+    if (!isVoiceRead(reg)) return 0xFF;
+    const Gf1Voice& v = voices_[voiceSelect_];
+    switch (reg & 0x0F) {
+        case kVoiceControl: return v.control.toByte();
+        case kRampRate: return v.rampRate.toByte();
+        case kRampStart: return v.rampStart;
+        case kRampEnd: return v.rampEnd;
+        case kPan: return static_cast<std::uint8_t>(0xF0 | v.pan);
+        case kRampControl: return v.rampControl.toByte();
+        case kActiveVoices: return static_cast<std::uint8_t>(0xE0 | (activeVoices_ - 1));
+        case kIrqSource: return irqSource();
+        default: return 0xFF;
+    }
+}
+
+// Bit 0 = 0 holds the chip in reset: the DAC and IRQ enables are forced off,
+// DMA, timer and sampling controls and the frame counter are cleared. Voices
+// and DRAM keep their contents.
+void Gf1::writeReset(std::uint8_t value) {
+    reset_.run = (value & 0x01) != 0;
+    reset_.dacEnable = reset_.run && (value & 0x02) != 0;
+    reset_.irqEnable = reset_.run && (value & 0x04) != 0;
+    if (!reset_.run) {
+        dmaControl_ = 0;
+        timerControl_ = 0;
+        samplingControl_ = 0;
+        frameCounter_ = 0;
+    }
+}
+
+// n = bits 4..0 + 1, at least 14. A new n restarts the frame count at this
+// moment with the new rate (the frames due so far are already rendered).
+void Gf1::setActiveVoices(std::uint8_t value) {
+    const unsigned n = std::max<unsigned>((value & 0x1F) + 1u, kMinActiveVoices);
+    if (n == activeVoices_) return;
+    const std::size_t lastEnd = segmentCount_ == 0 ? 0 : segments_[segmentCount_ - 1].endSample;
+    if (out_.size() > lastEnd) {
+        if (segmentCount_ < kMaxRateSegments) {
+            segments_[segmentCount_++] = {out_.size(), rateHz()};
+        } else {
+            // More rate changes than stretches between two drains: the last
+            // stretch absorbs the frames (never happens with one change per run).
+            segments_[kMaxRateSegments - 1].endSample = out_.size();
+        }
+    }
+    activeVoices_ = n;
+    origin_ = lastAccess_;
+    framesSinceOrigin_ = 0;
+}
+
+// Wavetable (bit 5) and ramp (bit 6) IRQs of any voice, when the master IRQ
+// enable is on. Reading clears nothing.
+std::uint8_t Gf1::irqStatus() const {
+    if (!reset_.irqEnable) return 0;
+    std::uint8_t status = 0;
+    for (const Gf1Voice& v : voices_) {
+        if (v.control.irqPending) status |= 0x20;
+        if (v.rampControl.irqPending) status |= 0x40;
+    }
+    return status;
+}
+
+// The first voice with a pending IRQ: its number, bit 5 set, bit 6 = 0 for a
+// ramp IRQ, bit 7 = 0 for a wavetable IRQ; the read clears both.
+std::uint8_t Gf1::irqSource() {
+    for (unsigned i = 0; i < kVoices; ++i) {
+        Gf1Voice& v = voices_[i];
+        if (!v.control.irqPending && !v.rampControl.irqPending) continue;
+        const std::uint8_t source =
+            static_cast<std::uint8_t>(i | 0x20 | (v.rampControl.irqPending ? 0 : 0x40) | (v.control.irqPending ? 0 : 0x80));
+        v.control.irqPending = false;
+        v.rampControl.irqPending = false;
+        return source;
+    }
+    return 0xE0;
+}
+
+void Gf1::catchUp(Time now) {
+    if (now < lastAccess_) return;  // time never runs back; an earlier stamp renders nothing
+    lastAccess_ = now;
+    const std::uint64_t due = periodicEventsUntil(origin_, now, activeVoices_, kClockPerVoiceHz);
+    if (due > framesSinceOrigin_) {
+        renderFrames(due - framesSinceOrigin_);
+        framesSinceOrigin_ = due;
+    }
+}
+
+void Gf1::renderUntil(Time now, AudioSink& sink) {
+    catchUp(now);
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < segmentCount_; ++i) {
+        const RateSegment& s = segments_[i];
+        if (s.endSample > begin) sink.audioFrames({out_.data() + begin, s.endSample - begin}, s.rateHz);
+        begin = s.endSample;
+    }
+    if (out_.size() > begin) sink.audioFrames({out_.data() + begin, out_.size() - begin}, rateHz());
+    out_.clear();
+    segmentCount_ = 0;
+}
+
+void Gf1::renderFrames(std::uint64_t count) {
+    framesRendered_ += count;
+    while (count > 0) {
+        const unsigned frames = static_cast<unsigned>(std::min<std::uint64_t>(count, kBlockFrames));
+        renderBlock(frames);
+        count -= frames;
+    }
+}
+
+// Frames are independent between voices except for the sums, so the block is
+// rendered voice by voice into wide accumulators, then saturated frame by frame.
+void Gf1::renderBlock(unsigned frames) {
+    const std::size_t at = out_.size();
+    out_.resize(at + 2 * std::size_t{frames});  // within the reserve unless nobody drains
+    std::int16_t* out = out_.data() + at;
+    if (!reset_.run) {
+        std::fill(out, out + 2 * frames, std::int16_t{0});  // held in reset: silence, nothing moves
+        return;
+    }
+    std::fill(accumulator_.begin(), accumulator_.begin() + 2 * frames, 0);
+    for (unsigned i = 0; i < activeVoices_; ++i) {
+        Gf1Voice& v = voices_[i];
+        if (v.control.sixteenBit) {
+            renderVoice<true>(v, i, frames);
+        } else {
+            renderVoice<false>(v, i, frames);
+        }
+    }
+    frameCounter_ = static_cast<std::uint16_t>((frameCounter_ + frames) & 0x1FF);
+    if (!reset_.dacEnable || mix_.lineOutDisabled()) {
+        std::fill(out, out + 2 * frames, std::int16_t{0});
+        return;
+    }
+    for (unsigned i = 0; i < 2 * frames; ++i) out[i] = saturate16(accumulator_[i]);
+}
+
+// One voice over a block: each frame adds the interpolated sample at the
+// current position times each side's gain, then moves the address, then the
+// volume. Stopped voices still sound.
+template <bool SixteenBit>
+void Gf1::renderVoice(Gf1Voice& voice, unsigned index, unsigned frames) {
+    const std::uint8_t* dram = dram_.data();
+    std::int32_t* acc = accumulator_.data();
+    VoiceControl control = voice.control;
+    RampControl ramp = voice.rampControl;
+    std::uint32_t position = voice.position;
+    int volume = voice.volume;
+    const std::uint32_t increment = voice.frequency >> 1;
+    const std::uint32_t start = voice.start & kLimitMask;
+    const std::uint32_t end = voice.end & kLimitMask;
+    const int attenuationLeft = kPanAttenuation[voice.pan];
+    const int attenuationRight = kPanAttenuation[15 - voice.pan];
+    const int step = voice.rampRate.step;
+    const unsigned scale = voice.rampRate.scale;
+    const int low = voice.rampStart << 4;
+    const int high = voice.rampEnd << 4;
+    Gain left = sideGain(volume, attenuationLeft);
+    Gain right = sideGain(volume, attenuationRight);
+
+    if (!control.moving() && !ramp.running()) {
+        // Nothing moves: the same contribution every frame. The boundary test
+        // still runs, so an enabled IRQ is raised again if it would cross.
+        const std::int32_t y = interpolate<SixteenBit>(dram, position);
+        const std::int32_t l = applyGain(y, left);
+        const std::int32_t r = applyGain(y, right);
+        for (unsigned i = 0; i < frames; ++i) {
+            acc[2 * i] += l;
+            acc[2 * i + 1] += r;
+        }
+        if (control.irqEnable && addressStep(position, control.decreasing, increment, start, end).crossed) {
+            control.irqPending = true;
+        }
+        voice.control = control;
+        return;
+    }
+
+    bool ramping = ramp.running();
+    for (unsigned i = 0; i < frames; ++i) {
+        const std::int32_t y = interpolate<SixteenBit>(dram, position);
+        acc[2 * i] += applyGain(y, left);
+        acc[2 * i + 1] += applyGain(y, right);
+        if (control.moving()) {
+            advanceAddress(position, control, ramp.rollover, increment, start, end);
+        } else if (control.irqEnable &&
+                   addressStep(position, control.decreasing, increment, start, end).crossed) {
+            control.irqPending = true;
+        }
+        if (ramping && rampStepDue(scale, (frameCounter_ + i) & 0x1FF, index)) {
+            stepRamp(volume, ramp, step, low, high);
+            ramping = ramp.running();
+            left = sideGain(volume, attenuationLeft);
+            right = sideGain(volume, attenuationRight);
+        }
+    }
+    voice.control = control;
+    voice.rampControl = ramp;
+    voice.position = position;
+    voice.volume = static_cast<std::uint16_t>(volume);
+}
+
+}  // namespace pc

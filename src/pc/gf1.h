@@ -1,0 +1,223 @@
+// The GF1 wavetable synthesizer card (UltraSound-style) behind its ports.
+//
+// Emulated:
+//   - Ports, offsets from the base P (default 240h): P+0 mix control latch
+//     (write only; reads FFh; line output muted while bit 1 is set), P+6 IRQ
+//     status, P+102h voice select, P+103h register select, P+104h/P+105h data
+//     low/high (8-bit registers through P+105h; 16-bit registers as one 16-bit
+//     access to P+104h or a byte to P+104h, which is only latched, then a byte
+//     to P+105h, which performs the write), P+107h DRAM peek/poke.
+//   - Global registers: active voices (0Eh/8Eh, n = 14..32, output rate
+//     617,400 / n frames per second), IRQ source (8Fh, reading clears the
+//     reported voice's pending bits), DMA control and address, DRAM I/O address
+//     (43h, 44h: 20 bits), timer control and counts, sampling rate and control
+//     (all stored and read back as far as the card has them, 0 accepted),
+//     reset (4Ch: run, DAC enable, master IRQ enable). Globals 41h..4Ch are
+//     decoded on bits 6..0, so C1h..CCh are aliases.
+//   - 1 MiB of DRAM; peek and poke work only while the chip runs (out of reset).
+//   - 32 voices: voice control, frequency control, 20.9 fixed-point start, end
+//     and current address, loops (forward, backward, ping-pong) keeping the
+//     overshoot, rollover, a voice without loop stopping on its last position,
+//     8- and 16-bit signed samples, linear interpolation always on (8 fraction
+//     bits), 12-bit logarithmic volume with the ramp engine (four rate scales,
+//     the slower ones stepping on the frames a 9-bit frame counter selects per
+//     voice, 12-bit wrap, stop on the last in-range value), 16 pan positions.
+//     The wavetable and ramp IRQ pending bits are kept and reported through
+//     P+6 and 8Fh.
+//   - One frame = one pass over the active voices, stopped ones included,
+//     summed without clipping and saturated to 16 bits per side.
+//
+// Not emulated: DMA transfers, the card timers and the AdLib timer ports,
+// interrupt lines (no IRQ ever reaches the interrupt controller), recording,
+// the MIDI UART, the IRQ/DMA latch, the joystick trim DAC, board mixers, ISA
+// wait states and the register read-modify-write race (every access completes
+// at once, at its point in virtual time).
+//
+// Notes:
+//   - Rendering is lazy: every port access first renders the frames due up to
+//     its virtual time, so a change lands on its exact frame. Frame m (m >= 1)
+//     of the current rate is due at origin + m * n / 617,400 s; writing a new
+//     n to 0Eh renders up to that moment and restarts the count there.
+//   - Frames keep coming while the chip is held in reset, as silence, so the
+//     audio stream stays continuous with the video; voices do not move and the
+//     9-bit frame counter stays at 0 until the chip runs again.
+//   - Power-up: held in reset, all voices stopped with ramps stopped at volume
+//     0, pan 7, 14 active voices, mix control 0Bh (line output off), DRAM 0.
+//   - Bits a voice register does not store read back as 1.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "pc/io.h"
+#include "pc/time.h"
+
+namespace pc {
+
+// Voice (address) control, registers 00h / 80h.
+struct VoiceControl {
+    bool stopped = true;         // bit 0: set by the chip at the end of a voice without loop
+    bool stop = true;            // bit 1: held by software
+    bool sixteenBit = false;     // bit 2: 16-bit samples
+    bool loop = false;           // bit 3
+    bool bidirectional = false;  // bit 4: with loop, reverse at each boundary
+    bool irqEnable = false;      // bit 5: wavetable IRQ at the boundary
+    bool decreasing = false;     // bit 6: direction, flipped by ping-pong loops
+    bool irqPending = false;     // bit 7
+
+    bool moving() const { return !stopped && !stop; }
+    static VoiceControl fromByte(std::uint8_t value);
+    std::uint8_t toByte() const;
+};
+
+// Volume ramp control, registers 0Dh / 8Dh.
+struct RampControl {
+    bool stopped = true;         // bit 0: set by the chip at a limit without loop
+    bool stop = true;            // bit 1
+    bool rollover = false;       // bit 2: for the address engine: pass the end and keep going
+    bool loop = false;           // bit 3
+    bool bidirectional = false;  // bit 4
+    bool irqEnable = false;      // bit 5
+    bool decreasing = false;     // bit 6
+    bool irqPending = false;     // bit 7
+
+    bool running() const { return !stopped && !stop; }
+    static RampControl fromByte(std::uint8_t value);
+    std::uint8_t toByte() const;
+};
+
+// Volume ramp rate, register 06h: `step` volume units, applied every frame
+// (scale 0) or once every 8, 64 or 512 frames (scales 1..3).
+struct RampRate {
+    std::uint8_t step = 0;   // bits 5..0
+    std::uint8_t scale = 0;  // bits 7..6
+
+    static RampRate fromByte(std::uint8_t value) {
+        return {static_cast<std::uint8_t>(value & 0x3F), static_cast<std::uint8_t>(value >> 6)};
+    }
+    std::uint8_t toByte() const { return static_cast<std::uint8_t>(scale << 6 | step); }
+};
+
+struct Gf1Voice {
+    VoiceControl control;
+    std::uint16_t frequency = 0;  // frequency control; bit 0 not stored: moves FC/1024 samples per frame
+    std::uint32_t start = 0;      // loop start, 20.9 fixed point (low 5 bits always 0)
+    std::uint32_t end = 0;        // end, 20.9 fixed point (low 5 bits always 0)
+    std::uint32_t position = 0;   // current address, 20.9 fixed point
+    RampRate rampRate;
+    std::uint8_t rampStart = 0;   // lower ramp limit, upper 8 bits of a volume
+    std::uint8_t rampEnd = 0;     // upper ramp limit
+    RampControl rampControl;
+    std::uint16_t volume = 0;     // 12 bits: exponent in 11..8, mantissa in 7..0
+    std::uint8_t pan = 7;         // 0 = left .. 15 = right
+};
+
+class Gf1 : public PortDevice, public AudioSource {
+public:
+    static constexpr std::uint16_t kDefaultBase = 0x240;
+    static constexpr unsigned kVoices = 32;
+    static constexpr std::uint32_t kDramBytes = 1u << 20;
+    static constexpr std::uint32_t kClockPerVoiceHz = 617'400;  // 9.8784 MHz / 16 clocks per voice slot
+    static constexpr unsigned kMinActiveVoices = 14;
+
+    explicit Gf1(std::uint16_t base = kDefaultBase);
+
+    // PortDevice. A 16-bit access to P+104h is the low byte there and the high
+    // byte at P+105h, which is exactly the card's own behaviour.
+    bool claims(std::uint16_t port) const override;
+    std::uint8_t in8(std::uint16_t port, Time now) override;
+    void out8(std::uint16_t port, std::uint8_t value, Time now) override;
+
+    // AudioSource: renders up to `now` and hands every buffered frame to the
+    // sink, each stretch with the rate it was rendered at.
+    void renderUntil(Time now, AudioSink& sink) override;
+
+    // Inspection, for tests and tools.
+    std::uint16_t base() const { return base_; }
+    const Gf1Voice& voice(unsigned v) const { return voices_[v % kVoices]; }
+    std::span<const std::uint8_t> dram() const { return dram_; }
+    unsigned activeVoices() const { return activeVoices_; }
+    double rateHz() const { return static_cast<double>(kClockPerVoiceHz) / activeVoices_; }
+    std::uint64_t framesRendered() const { return framesRendered_; }
+    // When the frame `ahead` frames after the last one rendered is due.
+    Time frameTime(std::uint64_t ahead) const {
+        return periodicEventTime(origin_, framesSinceOrigin_ + ahead, activeVoices_, kClockPerVoiceHz);
+    }
+    bool running() const { return reset_.run; }
+
+private:
+    struct ResetControl {
+        bool run = false;        // bit 0: 0 holds the chip in reset
+        bool dacEnable = false;  // bit 1: output stage on
+        bool irqEnable = false;  // bit 2: master enable for wavetable and ramp IRQs
+    };
+    struct MixControl {
+        std::uint8_t latch = 0x0B;
+        bool lineOutDisabled() const { return (latch & 0x02) != 0; }
+    };
+    struct RateSegment {
+        std::size_t endSample;  // index into out_ where the stretch ends
+        double rateHz;
+    };
+
+    static constexpr unsigned kBlockFrames = 256;
+    static constexpr std::size_t kReservedFrames = 1u << 16;
+    static constexpr std::size_t kMaxRateSegments = 8;
+
+    void catchUp(Time now);
+    void renderFrames(std::uint64_t count);
+    void renderBlock(unsigned frames);
+    template <bool SixteenBit>
+    void renderVoice(Gf1Voice& voice, unsigned index, unsigned frames);
+
+    bool isWideRegister(std::uint8_t reg) const;
+    void writeRegister(std::uint8_t reg, std::uint16_t value);
+    std::uint16_t readWideRegister(std::uint8_t reg) const;
+    std::uint8_t readNarrowRegister(std::uint8_t reg);
+    void writeReset(std::uint8_t value);
+    void setActiveVoices(std::uint8_t value);
+    std::uint8_t irqStatus() const;
+    std::uint8_t irqSource();
+    Gf1Voice& selectedVoice() { return voices_[voiceSelect_]; }
+
+    std::uint16_t base_;
+    std::vector<std::uint8_t> dram_;
+    std::array<Gf1Voice, kVoices> voices_{};
+
+    // Register protocol.
+    std::uint8_t voiceSelect_ = 0;
+    std::uint8_t registerSelect_ = 0;
+    std::uint8_t dataLow_ = 0;  // byte latched through P+104h
+
+    // Global registers.
+    MixControl mix_;
+    ResetControl reset_;
+    std::uint8_t dmaControl_ = 0;
+    std::uint16_t dmaAddress_ = 0;
+    std::uint32_t dramAddress_ = 0;  // 20 bits
+    std::uint8_t timerControl_ = 0;
+    std::uint8_t timerCount1_ = 0;
+    std::uint8_t timerCount2_ = 0;
+    std::uint8_t samplingRate_ = 0;
+    std::uint8_t samplingControl_ = 0;
+    std::uint8_t joystickTrim_ = 0;
+    unsigned activeVoices_ = kMinActiveVoices;
+
+    // Frame clock.
+    Time lastAccess_ = 0;
+    Time origin_ = 0;                   // where the count at the current rate began
+    std::uint64_t framesSinceOrigin_ = 0;
+    std::uint64_t framesRendered_ = 0;  // since power-on, across rate changes
+    std::uint16_t frameCounter_ = 0;    // the chip's 9-bit frame counter
+
+    // Output: interleaved left/right frames not yet handed to a sink.
+    std::vector<std::int16_t> out_;
+    std::array<RateSegment, kMaxRateSegments> segments_{};
+    std::size_t segmentCount_ = 0;
+    std::array<std::int32_t, 2 * kBlockFrames> accumulator_{};
+};
+
+}  // namespace pc
