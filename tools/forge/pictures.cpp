@@ -1,0 +1,169 @@
+// PackedPictureA and PackedPictureB: the title page and the credits page,
+// white lettering on black in the grey ramp, packed with the run-length code.
+//
+// The scenes show fixed bands of whole rows of these pictures, so each line
+// of lettering is drawn on its own and checked against the rows its band
+// allows; a line that strays makes the forge fail rather than be cut off on
+// the screen.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "canvas.h"
+#include "display/rle.h"
+#include "font.h"
+#include "forge.h"
+#include "pack.h"
+#include "palettes.h"
+
+namespace forge {
+namespace {
+
+constexpr int kWidth = 320, kHeight = 200, kSupersample = 8;
+constexpr int kLevels = 32;
+// Coverage this faint is invisible in the ramp; dropping it keeps the
+// background clean and the runs long.
+constexpr std::uint8_t kFaintest = 3;
+
+using Picture = std::vector<std::uint8_t>;
+
+struct Band {
+  int first, last;  // the rows the line's ink may take
+};
+
+// Adds one line of lettering, drawn by `draw` on a canvas of its own, to the
+// picture, after checking that its ink stays within `band`.
+template <class Draw>
+void addLine(Picture& picture, const char* what, Band band, Draw draw) {
+  Canvas canvas(kWidth, kHeight, kSupersample);
+  draw(canvas);
+  Picture line = canvas.quantize(0, kLevels);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      std::uint8_t& p = line[std::size_t(y) * kWidth + x];
+      if (p < kFaintest) p = 0;
+      if (p != 0 && (y < band.first || y > band.last)) {
+        std::fprintf(stderr, "forge: %s has ink at row %d, outside rows %d-%d\n", what, y, band.first, band.last);
+        std::exit(1);
+      }
+    }
+  }
+  for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = std::max(picture[i], line[i]);
+}
+
+// The group's name and the title: large letters.
+TextStyle displayStyle(double capHeight) {
+  TextStyle s;
+  s.capHeight = capHeight;
+  s.weight = capHeight * 0.135;
+  s.widthScale = 0.85;
+  return s;
+}
+
+// The small lines: small capitals, letter-spaced.
+TextStyle smallStyle(double capHeight, double tracking) {
+  TextStyle s;
+  s.capHeight = capHeight;
+  s.weight = capHeight * 0.16;
+  s.widthScale = 0.9;
+  s.tracking = tracking;
+  return s;
+}
+
+// The eye block that sits inside the title's O: columns 12-35 of rows 125-140.
+constexpr int kEyeLeft = 12, kEyeTop = 125, kEyeWidth = 24, kEyeHeight = 16;
+// Clear background wanted around it inside the O.
+constexpr int kEyeMargin = 1;
+
+Picture titlePage() {
+  Picture picture(std::size_t(kWidth) * kHeight, 0);
+  addLine(picture, "the group's name", {11, 56}, [](Canvas& c) {
+    TextStyle s = displayStyle(44);
+    s.tracking = 7;
+    drawTextCentred(c, "RETRACE", kWidth / 2.0, 55.5, s);
+  });
+  addLine(picture, "PRESENTS", {63, 79}, [](Canvas& c) {
+    drawTextCentred(c, "PRESENTS", kWidth / 2.0, 77.5, smallStyle(12, 5));
+  });
+  addLine(picture, "AN INTRO CALLED", {85, 103}, [](Canvas& c) {
+    drawTextCentred(c, "AN INTRO CALLED", kWidth / 2.0, 97.5, smallStyle(12, 4));
+  });
+  addLine(picture, "the title", {105, 184}, [](Canvas& c) {
+    // The O is centred on the eye block, which puts it hard at the left;
+    // the tracking then spreads the word so it ends as far from the right
+    // edge as it starts from the left, and the line reads as centred.
+    TextStyle s = displayStyle(52);
+    const double centreY = kEyeTop + kEyeHeight / 2.0;
+    const double baseline = centreY + s.capHeight / 2;
+    const double oWidth = textWidth("O", s);
+    const double left = kEyeLeft + kEyeWidth / 2.0 - oWidth / 2;
+    const double natural = textWidth("ODDBALL", s);
+    s.tracking = (kWidth - 2 * left - natural) / 6;
+    drawText(c, "ODDBALL", left, baseline, s);
+  });
+  for (int y = kEyeTop - kEyeMargin; y < kEyeTop + kEyeHeight + kEyeMargin; ++y) {
+    for (int x = kEyeLeft - kEyeMargin; x < kEyeLeft + kEyeWidth + kEyeMargin; ++x) {
+      if (picture[std::size_t(y) * kWidth + x] != 0) {
+        std::fprintf(stderr, "forge: the title's O does not leave room for the eyes at (%d, %d)\n", x, y);
+        std::exit(1);
+      }
+    }
+  }
+  return picture;
+}
+
+Picture creditsPage() {
+  Picture picture(std::size_t(kWidth) * kHeight, 0);
+  addLine(picture, "CREDITS", {25, 42}, [](Canvas& c) {
+    TextStyle s = smallStyle(17, 7);
+    s.weight = 2.8;
+    drawTextCentred(c, "CREDITS", kWidth / 2.0, 42.5, s);
+  });
+  // Roles end at the gutter, names start after it: two columns around the
+  // page's centre line.
+  const double gutterLeft = kWidth / 2.0 - 10, gutterRight = kWidth / 2.0 + 10;
+  struct Credit {
+    const char* role;
+    const char* name;
+    Band band;
+    double baseline;
+  };
+  const Credit credits[] = {
+      {"CODE", "VGA", {61, 80}, 76.5},
+      {"", "PIT", {81, 99}, 95.5},
+      {"", "PIC", {101, 119}, 114.5},
+      {"GRAPHICS", "THE FORGE", {123, 142}, 137.5},
+      {"MUSIC", "GF1", {145, 164}, 160.5},
+  };
+  for (const Credit& credit : credits) {
+    addLine(picture, credit.name, credit.band, [&](Canvas& c) {
+      const TextStyle s = smallStyle(11, 3);
+      drawText(c, credit.role, gutterLeft - textWidth(credit.role, s), credit.baseline, s);
+      drawText(c, credit.name, gutterRight, credit.baseline, s);
+    });
+  }
+  return picture;
+}
+
+Bytes makePictureA() { return packRle(titlePage()); }
+Bytes makePictureB() { return packRle(creditsPage()); }
+
+// The unpacked picture through the grey ramp.
+Image previewPicture(const Bytes& packed) {
+  Picture picture(std::size_t(kWidth) * kHeight, 0);
+  display::decodeRle(packed, picture);
+  PackStats stats;
+  packRle(picture, &stats);
+  std::printf("%zu packed bytes: %zu runs, %zu literals, longest run %zu, longest literal %zu\n", packed.size(),
+              stats.runs, stats.literals, stats.longestRun, stats.longestLiteral);
+  const auto palette = greyPalette();
+  return indexedImage(picture.data(), kWidth, kHeight, palette.data(), 3);
+}
+
+const Registration a{"PackedPictureA", makePictureA, previewPicture};
+const Registration b{"PackedPictureB", makePictureB, previewPicture};
+
+}  // namespace
+}  // namespace forge
