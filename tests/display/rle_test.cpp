@@ -38,6 +38,8 @@ struct PictureCase {
   std::vector<std::pair<int, int>> shownRows;
 };
 
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.name; }
+
 class PackedPicture : public testing::TestWithParam<PictureCase> {};
 
 TEST_P(PackedPicture, DecodesToAWholePictureInTheGreyRampReadingExactlyItsLength) {
