@@ -21,12 +21,32 @@ void openEyes(display::Display&, const SceneData&, std::uint16_t sheetColumn, st
 void blinkEyes(display::Display&, const SceneData&, std::uint16_t sheetColumn, std::uint16_t screenOffset);
 void closeEyes(display::Display&, const SceneData&, std::uint16_t sheetColumn, std::uint16_t screenOffset);
 
+// The pair of eyes at `screenOffset` (its top-left pixel), from the sheet
+// column at byte `sheetColumn` of a sheet row (0, 25 or 50): opens from the
+// shut frame, blinks once through the empty frame, or shuts and vanishes.
+// Each draws its frames as solid 24x16 blocks, waiting retraces after each.
+
+// Copies `rows` rows of `picture` from `firstRow` to the screen from
+// `screenRow` and fades colour bank `bank` (0: entries 0-31, 1: entries
+// 32-63) from black to the grey ramp at `retracesPerStep` retraces a step.
+// A bank-1 band is drawn raised by 32 and lowered again after the fade, so
+// the lines already lit in bank 0 keep their colours throughout.
+void revealRegion(display::Display&, const SceneData&, const std::uint8_t* picture, std::uint16_t firstRow,
+                  std::uint16_t rows, std::uint16_t screenRow, std::uint8_t bank, std::uint16_t retracesPerStep);
+
+// The lines of the two pages, each one band of its picture.
 void revealGroupName(display::Display&, const SceneData&);
 void revealPresents(display::Display&, const SceneData&);
 void revealIntroCalled(display::Display&, const SceneData&);
 void revealTitle(display::Display&, const SceneData&);
 void revealCredits(display::Display&, const SceneData&);
+// Fades bank 0 to black, makes banks 0 and 1 black and clears the screen;
+// entries 64-255 are left as they are.
 void fadeOutAndClear(display::Display&, const SceneData&);
+
+// After one retrace, copies the 20 rows of the credits page from `firstRow`
+// to the same rows of the screen; bank 0 is already lit, so they show at once.
+void showCreditBand(display::Display&, const SceneData&, std::uint16_t firstRow);
 void showCreditBand1(display::Display&, const SceneData&);
 void showCreditBand2(display::Display&, const SceneData&);
 void showCreditBand3(display::Display&, const SceneData&);
