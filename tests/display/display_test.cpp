@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "display/display.h"
+#include "pc/bios.h"
+#include "support/quiet_host.h"
+
+namespace {
+
+using testing_support::QuietHost;
+using testing_support::RecordingHost;
+
+struct FadeCase {
+    const char* name;
+    std::uint8_t from, to;
+    std::vector<std::uint8_t> firstSteps;  // what steps 1, 2, ... show
+    std::uint8_t step31, step32;
+};
+
+class Fade : public ::testing::TestWithParam<FadeCase> {};
+
+// Fades entry 33's red through one retrace a step and reads what each step showed.
+TEST_P(Fade, ShowsTheRoundedDownValueOfEveryStep) {
+    const FadeCase& c = GetParam();
+    RecordingHost host;
+    pc::Machine m(host);
+    display::Display d(m);
+    m.out8(0x3C8, 33);
+    m.out8(0x3C9, c.from);
+    std::array<std::uint8_t, 96> target{};
+    target[3] = c.to;  // entry 33 is the second of the 32 faded from entry 32
+    const std::uint64_t before = m.retraces();
+    const std::size_t framesBefore = host.dacs.size();
+    display::fadePalette(d, 32, 1, target.data());
+    EXPECT_EQ(m.retraces() - before, 33u);
+    // Each step is written just after the retrace that ends its wait begins, so
+    // the frame of the next retrace is the first to show it.
+    std::vector<std::uint8_t> shown;
+    for (std::size_t f = framesBefore + 1; f < host.dacs.size(); ++f) shown.push_back(host.dacs[f][33 * 3]);
+    ASSERT_EQ(shown.size(), 32u);
+    for (std::size_t i = 0; i < c.firstSteps.size(); ++i) EXPECT_EQ(shown[i], c.firstSteps[i]) << "step " << i + 1;
+    EXPECT_EQ(shown[30], c.step31);
+    EXPECT_EQ(shown[31], c.step32);
+    EXPECT_EQ(m.vga().dac()[33 * 3], c.to);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, Fade,
+                         ::testing::Values(FadeCase{"Down", 63, 0, {61, 59, 57}, 1, 0},
+                                           FadeCase{"Up", 0, 63, {1, 3, 5}, 61, 63},
+                                           FadeCase{"ToThirtyNine", 0, 39, {1, 2, 3, 4, 6, 7}, 37, 39},
+                                           FadeCase{"ByOne", 20, 21, {20, 20, 20}, 20, 21}),
+                         [](const auto& p) { return p.param.name; });
+
+TEST(Fade, TakesThirtyThreeStepsOfRetracesAndTouchesOnlyItsEntries) {
+    QuietHost host;
+    pc::Machine m(host);
+    display::Display d(m);
+    std::array<std::uint8_t, 768> all;
+    all.fill(17);
+    display::setPalette(d, all.data(), 768);
+    std::array<std::uint8_t, 96> target{};
+    const std::uint64_t before = m.retraces();
+    display::fadePalette(d, 32, 3, target.data());
+    EXPECT_EQ(m.retraces() - before, 99u);
+    for (std::size_t i = 0; i < 768; ++i) EXPECT_EQ(m.vga().dac()[i], (i >= 96 && i < 192) ? 0 : 17) << i;
+    // Towards what is already shown: nothing changes, the time is still taken.
+    display::fadePalette(d, 32, 2, target.data());
+    EXPECT_EQ(m.retraces() - before, 99u + 66u);
+}
+
+TEST(SetPalette, SendsBytesFromEntryZeroOnly) {
+    QuietHost host;
+    pc::Machine m(host);
+    display::Display d(m);
+    std::array<std::uint8_t, 768> ones;
+    ones.fill(1);
+    display::setPalette(d, ones.data(), 768);
+    std::array<std::uint8_t, 192> zeros{};
+    const pc::Time t = m.now();
+    display::setPalette(d, zeros.data(), 192);
+    EXPECT_EQ(m.now(), t);  // no wait
+    for (std::size_t i = 0; i < 768; ++i) EXPECT_EQ(m.vga().dac()[i], i < 192 ? 0 : 1) << i;
+}
+
+TEST(WaitRetrace, CalledInsideARetraceWaitsForTheNextToBegin) {
+    QuietHost host;
+    pc::Machine m(host);
+    display::Display d(m);
+    display::waitRetrace(d, 1);
+    const std::uint64_t k = m.retraces();
+    EXPECT_EQ(m.now(), pc::VgaTiming::retraceStart(k));
+    ASSERT_TRUE(pc::VgaTiming::inRetrace(m.now()));  // called while this retrace is under way
+    display::waitRetrace(d, 1);
+    EXPECT_EQ(m.now(), pc::VgaTiming::retraceStart(k + 1));
+    display::waitRetrace(d, 6);
+    EXPECT_EQ(m.now(), pc::VgaTiming::retraceStart(k + 7));
+}
+
+TEST(Screen, OffsetsWrapAtSixtyFourKilobytes) {
+    QuietHost host;
+    pc::Machine m(host);
+    pc::bios::setVideoMode(m, 0x13);
+    display::Screen s(m);
+    const std::array<std::uint8_t, 10> bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    s.copy(65530, bytes.data(), bytes.size());
+    EXPECT_EQ(s.at(65535), 6);
+    EXPECT_EQ(s.at(0), 7);
+    EXPECT_EQ(s.at(3), 10);
+    s.fill(static_cast<std::uint16_t>(65536 - 2), 0xEE, 4);
+    EXPECT_EQ(s.at(65534), 0xEE);
+    EXPECT_EQ(s.at(1), 0xEE);
+    EXPECT_EQ(s.at(2), 9);
+    EXPECT_EQ(*m.at(0xA0000 + 64000 + 5), 0);  // the hidden bytes are memory like the rest
+}
+
+}  // namespace

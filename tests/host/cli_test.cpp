@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "host/cli.h"
+#include "host/run.h"
+
+namespace {
+
+using host::parseCommandLine;
+
+TEST(CommandLine, OptionsAndWords) {
+    const auto r = parseCommandLine({"--headless", "--shot", "2.5", "/s", "--shot=40", "--key-at", "60", "n",
+                                     "--card", "220", "--out", "/tmp/x", "--trace", "t.txt", "--wav", "w.wav",
+                                     "--scale", "3", "--", "--fullscreen"});
+    ASSERT_EQ(r.error, "");
+    const host::Config& c = r.config;
+    EXPECT_TRUE(c.headless);
+    EXPECT_EQ(c.shotSeconds, (std::vector<double>{2.5, 40}));
+    EXPECT_EQ(c.keyAtSeconds, 60.0);
+    EXPECT_EQ(c.cardPort, 0x220);
+    EXPECT_EQ(c.outDir, "/tmp/x");
+    EXPECT_EQ(c.tracePath, "t.txt");
+    EXPECT_EQ(c.wavPath, "w.wav");
+    EXPECT_EQ(c.scale, 3);
+    EXPECT_FALSE(c.fullscreen);
+    EXPECT_EQ(c.commandTail, "/s n --fullscreen");
+    EXPECT_FALSE(parseCommandLine({"--card", "none"}).config.cardPort.has_value());
+    EXPECT_EQ(parseCommandLine({}).config.cardPort, 0x240);
+}
+
+TEST(CommandLine, UsageErrorsNameTheProblemAndPointToHelp) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--fast"}, {"--shot"}, {"--shot", "soon"}, {"--shot", "-1"}, {"--key-at", "nan"}, {"--scale", "0"},
+        {"--scale", "2x"}, {"--card", "0x"}, {"--card", "24O"}, {"--headless=yes"}, {"--out", ""},
+        {std::string(127, 'a')}, {std::string(63, 'a'), std::string(63, 'b')},
+    };
+    for (const auto& args : bad) {
+        const auto r = parseCommandLine(args);
+        EXPECT_NE(r.error.find("--help"), std::string::npos) << args[0];
+        EXPECT_EQ(r.error.find('\n'), std::string::npos);
+    }
+    EXPECT_NE(parseCommandLine({"--fast"}).error.find("--fast"), std::string::npos);
+    EXPECT_EQ(parseCommandLine({std::string(126, 'a')}).error, "");
+}
+
+TEST(CommandLine, ShotNamesCarryTheRequestedMilliseconds) {
+    EXPECT_EQ(host::shotFileName(2.5), "shot-0002500.png");
+    EXPECT_EQ(host::shotFileName(0), "shot-0000000.png");
+    EXPECT_EQ(host::shotFileName(38.95), "shot-0038950.png");
+    EXPECT_EQ(host::formatSeconds(pc::secondsToTime(38.950596)), "38.950596");
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "pc/bios.h"
+#include "pc/dos.h"
+#include "show/show.h"
+#include "support/quiet_host.h"
+
+namespace {
+
+using testing_support::QuietHost;
+using testing_support::RecordingHost;
+
+// Counts every access to the ports a sound card could sit on.
+struct CardPortWatcher : pc::PortDevice {
+    int accesses = 0;
+    bool claims(std::uint16_t port) const override { return port >= 0x200 && port < 0x400; }
+    std::uint8_t in8(std::uint16_t, pc::Time) override { return ++accesses, 0xFF; }
+    void out8(std::uint16_t, std::uint8_t, pc::Time) override { ++accesses; }
+};
+
+struct TailCase {
+    const char* tail;
+    bool silent;
+};
+
+void PrintTo(const TailCase& c, std::ostream* os) { *os << '"' << c.tail << '"'; }
+
+class CommandTail : public ::testing::TestWithParam<TailCase> {};
+
+TEST_P(CommandTail, AnNAnywhereSelectsSilentModeWithoutLookingForTheCard) {
+    QuietHost host;
+    pc::Machine m(host);
+    CardPortWatcher watcher;
+    m.attach(watcher);
+    ASSERT_TRUE(pc::dos::loadProgram(m, GetParam().tail, {}));
+    show::Show s(m);
+    show::startUp(s);
+    if (GetParam().silent) {
+        EXPECT_EQ(s.sync.soundOff, show::kSilent);
+        EXPECT_EQ(watcher.accesses, 0);
+        EXPECT_EQ(m.vector(8), show::kFallbackTickAddress);
+    } else {
+        // Music mode was tried: the card was looked for (and, absent, not found).
+        EXPECT_GT(watcher.accesses, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tails, CommandTail,
+                         ::testing::Values(TailCase{"N", true}, TailCase{"n", true}, TailCase{"/n", true},
+                                           TailCase{"-quiet NOW", true}, TailCase{"C:\\GAMES\\INTRO", true},
+                                           TailCase{"x n", true}, TailCase{"", false}, TailCase{"/s -q", false},
+                                           TailCase{"M O", false}));
+
+TEST(CommandTailScan, CoversTheCarriageReturnAndNoMore) {
+    for (int where : {0, 1}) {
+        QuietHost host;
+        pc::Machine m(host);
+        CardPortWatcher watcher;
+        m.attach(watcher);
+        ASSERT_TRUE(pc::dos::loadProgram(m, "abc", {}));
+        *m.at(pc::dos::kPspSegment, static_cast<std::uint16_t>(0x81 + 3 + where)) = 'N';
+        show::Show s(m);
+        show::startUp(s);
+        // In the carriage return's place the letter counts; one byte further it
+        // does not, and the card is looked for.
+        EXPECT_EQ(watcher.accesses == 0, where == 0) << where;
+    }
+}
+
+TEST(StartUp, SetsTheGraphicsModeAndUploadsTheGreyRamp) {
+    QuietHost host;
+    pc::Machine m(host);
+    ASSERT_TRUE(pc::dos::loadProgram(m, "N", {}));
+    show::Show s(m);
+    show::startUp(s);
+    EXPECT_EQ(s.savedVideoMode, 3);
+    EXPECT_EQ(pc::bios::getVideoMode(m), 0x13);
+    EXPECT_EQ(m.vga().dac()[31 * 3], 63);  // white, in six bits
+    EXPECT_EQ(m.vga().dac()[19 * 3], 39);
+    EXPECT_EQ(m.vga().dac()[32 * 3], 0);
+    for (std::uint8_t c : s.animationPalette) EXPECT_LT(c, 64);  // converted, not uploaded
+}
+
+TEST(Shutdown, LeavesThePcAsItFoundIt) {
+    QuietHost host;
+    pc::Machine m(host);
+    ASSERT_TRUE(pc::dos::loadProgram(m, "N", {}));
+    show::Show s(m);
+    show::startUp(s);
+    show::passToAnimation(s);
+    m.pressKey();
+    show::animationLoop(s);  // one full pass: the key was already waiting
+    show::shutDown(s);
+    EXPECT_EQ(m.vector(8), pc::bios::kTimerHandler);
+    EXPECT_EQ(m.pit().divisor(), 65536u);
+    EXPECT_EQ(pc::bios::getVideoMode(m), 3);
+    EXPECT_TRUE(pc::bios::keyAvailable(m));
+    EXPECT_TRUE(m.terminated());
+    EXPECT_EQ(m.exitCode(), 0);
+    const std::uint32_t before = pc::bios::timeOfDayTicks(m);
+    const pc::Time end = m.now() + pc::secondsToTime(5);
+    while (m.now() < end) m.spin();
+    EXPECT_NEAR(pc::bios::timeOfDayTicks(m) - before, 91, 1);  // 18.2 Hz again
+}
+
+TEST(Timeline, SilentRunStartsEachWaitedStepWhenTheFallbackClockReachesIt) {
+    RecordingHost host;
+    pc::Machine m(host);
+    ASSERT_TRUE(pc::dos::loadProgram(m, "N", {}));
+    m.scheduleKeyPress(pc::secondsToTime(41));
+    EXPECT_EQ(show::runProgram(m), 0);
+
+    std::vector<std::pair<pc::Time, std::string>> steps;
+    for (const auto& [t, line] : host.lines)
+        if (line.rfind("step ", 0) == 0) steps.emplace_back(t, line);
+    ASSERT_EQ(steps.size(), 25u);
+    pc::Time previous = 0;
+    for (std::size_t k = 0; k < 25; ++k) {
+        const show::TimelineStep& step = show::Timeline[k];
+        EXPECT_EQ(steps[k].second, "step " + std::to_string(k + 1) + " " + show::actionName(step.action));
+        EXPECT_GE(steps[k].first, previous);
+        previous = steps[k].first;
+        if (!step.waits) continue;
+        // Position p comes 6 + 49 (p - 1) ticks of 6,627 / 1,193,182 s after installation.
+        const std::uint64_t ticks = 6 + 49 * (step.position - 1u);
+        EXPECT_EQ(steps[k].first, pc::periodicEventTime(0, ticks, 6627, 1'193'182)) << steps[k].second;
+    }
+    EXPECT_NEAR(pc::timeToSeconds(steps[24].first), 7013.0 * 6627 / 1193182, 1e-6);
+
+    // Then the animation, the key, the exit.
+    std::vector<std::string> tail;
+    for (const auto& [t, line] : host.lines)
+        if (line.rfind("position", 0) != 0 && line.rfind("step", 0) != 0 && line.rfind("anim ", 0) != 0)
+            tail.push_back(line);
+    EXPECT_EQ(tail, (std::vector<std::string>{"animation", "key", "exit 0"}));
+}
+
+}  // namespace
