@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+#include "animation/figure.h"
+#include "animation/overlays.h"
+#include "animation/poses.h"
+#include "animation/script.h"
 #include "display/display.h"
 #include "show/sync.h"
 
@@ -18,7 +22,13 @@ struct ArtData {
 };
 
 // All state of the last act, once for the run.
-struct Animation {};
+struct Animation {
+    AnimationState state;
+    OverlayState overlays;
+    RandomState random;
+    FigureBuffer figure;
+    std::uint32_t figuresDrawn = 0;  // numbers the trace's "anim N" events
+};
 
 // One frame of the overlay effects; begins by waiting for two retraces.
 void drawOverlays(display::Display&, Animation&, const ArtData&);
