@@ -3,9 +3,12 @@
 #ifdef ODDBALL_HAVE_SDL
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "host/png.h"
@@ -115,19 +118,44 @@ public:
     }
 
 private:
-    void openAudio() {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            std::fprintf(stderr, "oddball: no audio device (%s); playing without sound\n", SDL_GetError());
-            return;
+    // Sound libraries print their own complaints on stderr while SDL probes for a
+    // device; the user gets one line from us instead.
+    class QuietStderr {
+    public:
+        QuietStderr() : saved_(dup(2)) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            if (saved_ >= 0 && null >= 0) dup2(null, 2);
+            if (null >= 0) ::close(null);
         }
-        SDL_AudioSpec want{};
-        want.freq = 48000;
-        want.format = AUDIO_S16SYS;
-        want.channels = 2;
-        want.samples = 1024;
-        audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &obtained_, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+        ~QuietStderr() {
+            if (saved_ >= 0) {
+                dup2(saved_, 2);
+                ::close(saved_);
+            }
+        }
+
+    private:
+        int saved_;
+    };
+
+    void openAudio() {
+        std::string problem;
+        {
+            QuietStderr quiet;
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+                problem = SDL_GetError();
+            } else {
+                SDL_AudioSpec want{};
+                want.freq = 48000;
+                want.format = AUDIO_S16SYS;
+                want.channels = 2;
+                want.samples = 1024;
+                audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &obtained_, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+                if (!audio_) problem = SDL_GetError();
+            }
+        }
         if (!audio_) {
-            std::fprintf(stderr, "oddball: no audio device (%s); playing without sound\n", SDL_GetError());
+            std::fprintf(stderr, "oddball: no audio device (%s); playing without sound\n", problem.c_str());
             return;
         }
         bytesPerSecond_ = obtained_.freq * obtained_.channels * static_cast<int>(SDL_AUDIO_BITSIZE(obtained_.format) / 8);

@@ -1,0 +1,25 @@
+# Sourced by run.sh and test.sh: installs the Debian packages the build needs,
+# as root with apt-get, or says the exact line to run.
+need_packages() {
+    local missing=()
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" = 0 ]; then
+        echo "oddball: installing ${missing[*]}" >&2
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update -qq >/dev/null && apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || {
+            echo "oddball: apt-get could not install ${missing[*]}" >&2
+            exit 1
+        }
+    else
+        echo "oddball: missing packages; install them with:" >&2
+        echo "  sudo apt-get install -y ${missing[*]}" >&2
+        exit 1
+    fi
+}
+
+BUILD_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev)
+TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev)
+JOBS=$(nproc 2>/dev/null || echo 2)

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds oddball and plays the show in a window (any key ends it once the
+# credits are over). Options and words are passed on: scripts/run.sh --help.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+need_packages "${BUILD_PACKAGES[@]}"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DODDBALL_TESTS=OFF -DODDBALL_BENCH=OFF >/dev/null
+cmake --build build -j"$JOBS" --target oddball >/dev/null
+exec build/src/oddball "$@"
