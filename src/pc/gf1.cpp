@@ -71,20 +71,20 @@ constexpr std::array<int, 16> kPanAttenuation = {0,   32,  64,  96,  128, 144, 1
                                                  256, 336, 400, 480, 608, 736, 1024, 4096};
 
 // The linear gain of a 12-bit volume V = e * 256 + m is (256 + m) * 2^(e - 24):
-// a sample y contributes floor(y * (256 + m) / 2^(24 - e)). A side whose
-// attenuated volume falls below 0 plays at volume 0, which is 2^-16, not 0.
-struct Gain {
-    std::int32_t multiplier;
-    std::int32_t shift;
-};
-
-inline Gain sideGain(int volume, int attenuation) {
-    const int v = std::max(volume - attenuation, 0);
-    return {256 + (v & 0xFF), 24 - (v >> 8)};
+// a sample y contributes floor(y * (256 + m) / 2^(24 - e)), which is the same
+// as floor(y * ((256 + m) << e) / 2^24), so the table holds (256 + m) << e.
+constexpr std::array<std::int32_t, 4096> makeGainTable() {
+    std::array<std::int32_t, 4096> table{};
+    for (int v = 0; v < 4096; ++v) table[v] = (256 + (v & 0xFF)) << (v >> 8);
+    return table;
 }
+constexpr std::array<std::int32_t, 4096> kGain = makeGainTable();
 
-inline std::int32_t applyGain(std::int32_t sample, Gain gain) {
-    return (sample * gain.multiplier) >> gain.shift;  // arithmetic shift: floor
+// A side whose attenuated volume falls below 0 plays at volume 0: 2^-16, not 0.
+inline std::int32_t sideGain(int volume, int attenuation) { return kGain[std::max(volume - attenuation, 0)]; }
+
+inline std::int32_t applyGain(std::int32_t sample, std::int32_t gain) {
+    return static_cast<std::int32_t>((static_cast<std::int64_t>(sample) * gain) >> 24);  // arithmetic: floor
 }
 
 // The sample at a position, interpolated between the byte at the integer
@@ -175,6 +175,17 @@ inline bool rampStepDue(unsigned scale, unsigned counter, unsigned voice) {
         case 1: return (counter & 7) == (slot & 7);
         case 2: return (counter & 31) == (slot & 31) && (counter & 0x20) != 0;
         default: return (counter & 31) == (slot & 31) && (counter & 0x1E0) == 0x1E0;
+    }
+}
+
+// Frames from counter value `counter` until the next frame on which a ramp at
+// `scale` (1..3) steps: the first counter value that `rampStepDue` accepts.
+inline unsigned framesUntilRampStep(unsigned scale, unsigned counter, unsigned voice) {
+    const unsigned slot = ~voice;
+    switch (scale) {
+        case 1: return ((slot & 7) - counter) & 7;
+        case 2: return (((slot & 31) | 0x20) - counter) & 63;
+        default: return (((slot & 31) | 0x1E0) - counter) & 0x1FF;
     }
 }
 
@@ -518,29 +529,116 @@ void Gf1::renderBlock(unsigned frames) {
 // One voice over a block: each frame adds the interpolated sample at the
 // current position times each side's gain, then moves the address, then the
 // volume. Stopped voices still sound.
+//
+// The block is cut into runs in which no boundary is crossed and no ramp limit
+// reached (and, for the slow rate scales, no ramp step is due): there the
+// address and volume only add their steps, which `plainRun` does without
+// tests. The frame that ends a run goes through the full rules in `fullFrame`.
 template <bool SixteenBit>
 void Gf1::renderVoice(Gf1Voice& voice, unsigned index, unsigned frames) {
-    const std::uint8_t* dram = dram_.data();
+    VoiceState s{voice, index};
+    if (!s.control.moving() && s.control.irqEnable &&
+        addressStep(s.position, s.control.decreasing, s.increment, s.start, s.end).crossed) {
+        // A stopped voice still tests its boundary every frame: the IRQ is raised again.
+        s.control.irqPending = true;
+    }
     std::int32_t* acc = accumulator_.data();
-    VoiceControl control = voice.control;
-    RampControl ramp = voice.rampControl;
-    std::uint32_t position = voice.position;
-    int volume = voice.volume;
-    const std::uint32_t increment = voice.frequency >> 1;
-    const std::uint32_t start = voice.start & kLimitMask;
-    const std::uint32_t end = voice.end & kLimitMask;
-    const int attenuationLeft = kPanAttenuation[voice.pan];
-    const int attenuationRight = kPanAttenuation[15 - voice.pan];
-    const int step = voice.rampRate.step;
-    const unsigned scale = voice.rampRate.scale;
-    const int low = voice.rampStart << 4;
-    const int high = voice.rampEnd << 4;
-    Gain left = sideGain(volume, attenuationLeft);
-    Gain right = sideGain(volume, attenuationRight);
+    unsigned i = 0;
+    while (i < frames) {
+        const unsigned counter = (frameCounter_ + i) & 0x1FF;
+        const bool moving = s.control.moving();
+        const bool ramping = s.ramp.running();
+        unsigned run = frames - i;
+        if (moving) run = std::min(run, s.plainAddressFrames());
+        bool rampEveryFrame = false;
+        if (ramping) {
+            if (s.scale == 0) {
+                run = std::min(run, s.plainRampSteps());
+                rampEveryFrame = true;
+            } else {
+                run = std::min(run, framesUntilRampStep(s.scale, counter, index));
+            }
+        }
+        if (run == 0) {
+            fullFrame<SixteenBit>(s, acc + 2 * i, counter);
+            ++i;
+            continue;
+        }
+        std::int32_t* a = acc + 2 * i;
+        if (moving) {
+            if (rampEveryFrame) {
+                plainRun<SixteenBit, true, true>(s, a, run);
+            } else {
+                plainRun<SixteenBit, true, false>(s, a, run);
+            }
+        } else {
+            if (rampEveryFrame) {
+                plainRun<SixteenBit, false, true>(s, a, run);
+            } else {
+                plainRun<SixteenBit, false, false>(s, a, run);
+            }
+        }
+        i += run;
+    }
+    s.store(voice);
+}
 
-    if (!control.moving() && !ramp.running()) {
-        // Nothing moves: the same contribution every frame. The boundary test
-        // still runs, so an enabled IRQ is raised again if it would cross.
+Gf1::VoiceState::VoiceState(const Gf1Voice& voice, unsigned index)
+    : control(voice.control),
+      ramp(voice.rampControl),
+      position(voice.position),
+      volume(voice.volume),
+      increment(voice.frequency >> 1u),
+      start(voice.start & kLimitMask),
+      end(voice.end & kLimitMask),
+      attenuationLeft(kPanAttenuation[voice.pan & 15]),
+      attenuationRight(kPanAttenuation[15 - (voice.pan & 15)]),
+      step(voice.rampRate.step),
+      scale(voice.rampRate.scale),
+      low(voice.rampStart << 4),
+      high(voice.rampEnd << 4),
+      voiceIndex(index) {}
+
+void Gf1::VoiceState::store(Gf1Voice& voice) const {
+    voice.control = control;
+    voice.rampControl = ramp;
+    voice.position = position;
+    voice.volume = static_cast<std::uint16_t>(volume);
+}
+
+// Frames whose address step stays inside the boundary (it cannot wrap there:
+// the boundary lies below 2^29 and above 0).
+unsigned Gf1::VoiceState::plainAddressFrames() const {
+    constexpr unsigned kUnbounded = ~0u;
+    if (!control.decreasing) {
+        if (position > end) return 0;
+        return increment == 0 ? kUnbounded : static_cast<unsigned>(std::min<std::uint32_t>((end - position) / increment, kUnbounded));
+    }
+    if (position < start) return 0;
+    return increment == 0 ? kUnbounded : (position - start) / increment;
+}
+
+// Ramp steps (at scale 0, one per frame) that stay inside [low, high].
+unsigned Gf1::VoiceState::plainRampSteps() const {
+    constexpr unsigned kUnbounded = ~0u;
+    if (!ramp.decreasing) {
+        if (volume > high) return 0;
+        return step == 0 ? kUnbounded : static_cast<unsigned>((high - volume) / step);
+    }
+    if (volume < low) return 0;
+    return step == 0 ? kUnbounded : static_cast<unsigned>((volume - low) / step);
+}
+
+template <bool SixteenBit, bool Moving, bool RampEveryFrame>
+void Gf1::plainRun(VoiceState& s, std::int32_t* acc, unsigned frames) {
+    const std::uint8_t* dram = dram_.data();
+    std::uint32_t position = s.position;
+    const std::uint32_t increment = s.control.decreasing ? 0u - s.increment : s.increment;
+    int volume = s.volume;
+    const int volumeStep = s.ramp.decreasing ? -s.step : s.step;
+    std::int32_t left = sideGain(volume, s.attenuationLeft);
+    std::int32_t right = sideGain(volume, s.attenuationRight);
+    if constexpr (!Moving && !RampEveryFrame) {
         const std::int32_t y = interpolate<SixteenBit>(dram, position);
         const std::int32_t l = applyGain(y, left);
         const std::int32_t r = applyGain(y, right);
@@ -548,35 +646,36 @@ void Gf1::renderVoice(Gf1Voice& voice, unsigned index, unsigned frames) {
             acc[2 * i] += l;
             acc[2 * i + 1] += r;
         }
-        if (control.irqEnable && addressStep(position, control.decreasing, increment, start, end).crossed) {
-            control.irqPending = true;
-        }
-        voice.control = control;
         return;
     }
-
-    bool ramping = ramp.running();
     for (unsigned i = 0; i < frames; ++i) {
         const std::int32_t y = interpolate<SixteenBit>(dram, position);
         acc[2 * i] += applyGain(y, left);
         acc[2 * i + 1] += applyGain(y, right);
-        if (control.moving()) {
-            advanceAddress(position, control, ramp.rollover, increment, start, end);
-        } else if (control.irqEnable &&
-                   addressStep(position, control.decreasing, increment, start, end).crossed) {
-            control.irqPending = true;
-        }
-        if (ramping && rampStepDue(scale, (frameCounter_ + i) & 0x1FF, index)) {
-            stepRamp(volume, ramp, step, low, high);
-            ramping = ramp.running();
-            left = sideGain(volume, attenuationLeft);
-            right = sideGain(volume, attenuationRight);
+        if constexpr (Moving) position += increment;  // stays inside [start, end]: no wrap
+        if constexpr (RampEveryFrame) {
+            volume += volumeStep;
+            left = sideGain(volume, s.attenuationLeft);
+            right = sideGain(volume, s.attenuationRight);
         }
     }
-    voice.control = control;
-    voice.rampControl = ramp;
-    voice.position = position;
-    voice.volume = static_cast<std::uint16_t>(volume);
+    s.position = position;
+    s.volume = volume;
+}
+
+// One frame under the full rules: output, then the address engine, then the
+// ramp engine (on the frames its rate scale selects).
+template <bool SixteenBit>
+void Gf1::fullFrame(VoiceState& s, std::int32_t* acc, unsigned counter) {
+    const std::int32_t y = interpolate<SixteenBit>(dram_.data(), s.position);
+    acc[0] += applyGain(y, sideGain(s.volume, s.attenuationLeft));
+    acc[1] += applyGain(y, sideGain(s.volume, s.attenuationRight));
+    if (s.control.moving()) {
+        advanceAddress(s.position, s.control, s.ramp.rollover, s.increment, s.start, s.end);
+    }
+    if (s.ramp.running() && rampStepDue(s.scale, counter, s.voiceIndex)) {
+        stepRamp(s.volume, s.ramp, s.step, s.low, s.high);
+    }
 }
 
 }  // namespace pc

@@ -170,8 +170,34 @@ private:
     void catchUp(Time now);
     void renderFrames(std::uint64_t count);
     void renderBlock(unsigned frames);
+    // A voice's registers unpacked for rendering a block.
+    struct VoiceState {
+        VoiceState(const Gf1Voice& voice, unsigned index);
+        void store(Gf1Voice& voice) const;
+        unsigned plainAddressFrames() const;
+        unsigned plainRampSteps() const;
+
+        VoiceControl control;
+        RampControl ramp;
+        std::uint32_t position;
+        int volume;
+        std::uint32_t increment;
+        std::uint32_t start;
+        std::uint32_t end;
+        int attenuationLeft;
+        int attenuationRight;
+        int step;
+        unsigned scale;
+        int low;
+        int high;
+        unsigned voiceIndex;
+    };
     template <bool SixteenBit>
     void renderVoice(Gf1Voice& voice, unsigned index, unsigned frames);
+    template <bool SixteenBit, bool Moving, bool RampEveryFrame>
+    void plainRun(VoiceState& s, std::int32_t* acc, unsigned frames);
+    template <bool SixteenBit>
+    void fullFrame(VoiceState& s, std::int32_t* acc, unsigned counter);
 
     bool isWideRegister(std::uint8_t reg) const;
     void writeRegister(std::uint8_t reg, std::uint16_t value);

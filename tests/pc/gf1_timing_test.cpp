@@ -1,0 +1,184 @@
+// The frame clock: lazy rendering on exact frames, reset, rate changes, and
+// no drift over long runs.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "pc/gf1.h"
+#include "pc/gf1_card_bus.h"
+#include "pc/time.h"
+
+namespace {
+
+using gf1test::CardBus;
+using gf1test::FrameSink;
+
+// Remembers each hand-over separately.
+struct CallSink : pc::AudioSink {
+    struct Call {
+        std::size_t frames;
+        double rateHz;
+    };
+    std::vector<Call> calls;
+    void audioFrames(std::span<const std::int16_t> interleaved, double rateHz) override {
+        calls.push_back({interleaved.size() / 2, rateHz});
+    }
+};
+
+pc::Time frameAt20(std::uint64_t m) { return pc::periodicEventTime(0, m, 20, 617'400); }
+
+class Gf1Timing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bus.start(20);  // at time 0: the frame count starts here
+        for (std::uint8_t v = 0; v < 32; ++v) bus.park(v);
+        bus.poke(0x2000, 0x40);
+        bus.poke(0x2001, 0x40);
+        bus.selectVoice(0);
+        bus.setAddress(0x0A, 0x0B, 0x2000);
+        bus.set16(0x09, 0xFFF0);
+        bus.set8(0x0C, 0);
+    }
+    CardBus bus;
+};
+
+TEST_F(Gf1Timing, WritesLandOnTheirExactFrames) {
+    // Halfway between frames 100 and 101: frame 101 is the first at half volume.
+    bus.now = (frameAt20(100) + frameAt20(101)) / 2;
+    bus.selectVoice(0);
+    bus.set16(0x09, 0xF000);
+    // Exactly at frame 250: that frame is already out, 251 has the new pan.
+    bus.now = frameAt20(250);
+    bus.set8(0x0C, 15);
+    bus.now = frameAt20(400);
+    FrameSink sink;
+    bus.render(sink);
+    ASSERT_EQ(sink.frames(), 400u);
+    for (std::size_t i = 0; i < 400; ++i) {
+        const std::int16_t left = i < 100 ? 16352 : i < 250 ? 8192 : 0;
+        const std::int16_t right = i < 250 ? 0 : 8192;
+        ASSERT_EQ(sink.left(i), left) << "frame " << i + 1;
+        ASSERT_EQ(sink.right(i), right) << "frame " << i + 1;
+    }
+    EXPECT_EQ(bus.card.framesRendered(), 400u);
+}
+
+TEST_F(Gf1Timing, RenderingIsTheSameHoweverOftenItIsAskedFor) {
+    bus.poke(0x3000, 0x10);
+    for (std::uint32_t i = 0; i < 64; ++i) bus.poke(0x3000 + i, static_cast<std::uint8_t>(i * 7));
+    bus.selectVoice(1);
+    bus.setAddress(0x0A, 0x0B, 0x3000);
+    bus.setAddress(0x02, 0x03, 0x3000);
+    bus.setAddress(0x04, 0x05, 0x303F);
+    bus.set16(0x01, 3333);
+    bus.set16(0x09, 0xE000);
+    bus.set8(0x07, 0x80);
+    bus.set8(0x08, 0xF0);
+    bus.set8(0x06, 0x45);
+    bus.set8(0x0D, 0x18);
+    bus.set8(0x00, 0x08);
+    CardBus twin;
+    twin.card = bus.card;  // same state, rendered in one go
+    FrameSink oneGo;
+    twin.now = frameAt20(3000);
+    twin.render(oneGo);
+    FrameSink pieces;
+    for (std::uint64_t m = 1; m <= 3000; m += 1 + m % 37) {
+        bus.now = frameAt20(m);
+        bus.render(pieces);
+    }
+    bus.now = frameAt20(3000);
+    bus.render(pieces);
+    EXPECT_EQ(pieces.samples, oneGo.samples);
+}
+
+TEST_F(Gf1Timing, FramesRunAsSilenceDuringResetAndNothingMoves) {
+    bus.selectVoice(1);
+    bus.setAddress(0x0A, 0x0B, 0x4000);
+    bus.setAddress(0x04, 0x05, 0x8000);
+    bus.set16(0x01, 1024);
+    bus.set8(0x00, 0x00);
+    bus.now = frameAt20(100);
+    bus.set8(0x4C, 0);
+    bus.now = frameAt20(200);
+    bus.set8(0x4C, 7);
+    bus.selectVoice(1);
+    EXPECT_EQ(bus.read16(0x8B) >> 9, (0x4000 + 100) & 0x7F);
+    bus.now = frameAt20(300);
+    FrameSink sink;
+    bus.render(sink);
+    ASSERT_EQ(sink.frames(), 300u);
+    EXPECT_EQ(sink.left(99), 16352);
+    for (std::size_t i = 100; i < 200; ++i) ASSERT_EQ(sink.left(i), 0) << i;
+    EXPECT_EQ(sink.left(200), 16352);
+    bus.selectVoice(1);
+    EXPECT_EQ(bus.read16(0x8B) >> 9, (0x4000 + 200) & 0x7F);
+}
+
+TEST_F(Gf1Timing, ResetRestartsTheFrameCounterOfTheSlowRamps) {
+    bus.now = frameAt20(1000);
+    bus.set8(0x4C, 0);
+    bus.set8(0x4C, 7);
+    bus.selectVoice(0);
+    bus.set8(0x07, 0x00);
+    bus.set8(0x08, 0xFF);
+    bus.set16(0x09, 0x1000);
+    bus.set8(0x06, 0x41);  // scale 1: voice 0 steps when the counter is 7 mod 8
+    bus.set8(0x0D, 0x00);
+    bus.now = frameAt20(1007);
+    EXPECT_EQ(bus.read16(0x89) >> 4, 0x100);
+    bus.now = frameAt20(1008);
+    EXPECT_EQ(bus.read16(0x89) >> 4, 0x101);
+}
+
+TEST_F(Gf1Timing, NewVoiceCountRestartsTheClockAtItsRate) {
+    bus.selectVoice(0);
+    bus.setAddress(0x04, 0x05, 0x80000);
+    bus.set16(0x01, 1024);
+    bus.set8(0x00, 0x00);
+    const pc::Time quarter = pc::secondsToTime(0.25);
+    bus.now = quarter;
+    bus.set8(0x0E, 0xCD);  // 14 voices: 44,100 frames per second
+    EXPECT_EQ(bus.card.framesRendered(), 7717u);  // 0.25 s * 30,870
+    EXPECT_EQ(bus.card.frameTime(1), quarter + pc::periodicEventTime(0, 1, 14, 617'400));
+    bus.now = pc::secondsToTime(0.75);
+    CallSink sink;
+    bus.card.renderUntil(bus.now, sink);
+    ASSERT_EQ(sink.calls.size(), 2u);
+    EXPECT_EQ(sink.calls[0].frames, 7717u);
+    EXPECT_DOUBLE_EQ(sink.calls[0].rateHz, 30870.0);
+    EXPECT_EQ(sink.calls[1].frames, 22050u);
+    EXPECT_DOUBLE_EQ(sink.calls[1].rateHz, 44100.0);
+    // One sample per frame whatever the rate.
+    bus.selectVoice(0);
+    const std::uint32_t position = static_cast<std::uint32_t>(bus.read16(0x8A) & 0x1FFF) << 16 | bus.read16(0x8B);
+    EXPECT_EQ(position >> 9, 0x2000u + 7717 + 22050);
+    // Writing the same count again changes nothing.
+    bus.set8(0x0E, 0xCD);
+    bus.now = pc::secondsToTime(1.75);
+    sink.calls.clear();
+    bus.card.renderUntil(bus.now, sink);
+    ASSERT_EQ(sink.calls.size(), 1u);
+    EXPECT_EQ(sink.calls[0].frames, 44100u);
+}
+
+TEST(Gf1Clock, NoDriftOverAnHour) {
+    CardBus bus;  // held in reset: silent frames, cheap to make
+    bus.set8(0x0E, 0xD3);
+    CallSink sink;
+    std::uint64_t frames = 0;
+    for (int minute = 1; minute <= 60; ++minute) {
+        bus.now = pc::secondsToTime(60.0 * minute);
+        bus.card.renderUntil(bus.now, sink);
+        for (const auto& call : sink.calls) frames += call.frames;
+        sink.calls.clear();
+    }
+    EXPECT_EQ(frames, 3600u * 30870u);
+    EXPECT_EQ(bus.card.framesRendered(), 3600u * 30870u);
+    // An earlier time stamp renders nothing.
+    bus.card.renderUntil(pc::secondsToTime(10.0), sink);
+    EXPECT_TRUE(sink.calls.empty());
+}
+
+}  // namespace
