@@ -1,14 +1,41 @@
-// No player yet: no card is ever found, so the show always runs silent.
 #include "music/music.h"
+
+#include "music/module.h"
 
 namespace music {
 
-void musicStartup(Music&, std::uint8_t& soundOff) { soundOff = 0xFF; }
-void preparePlayer(Music&, std::uint8_t) {}
-void fixUpModule(Music&, std::uint16_t, std::uint16_t&) {}
-void startMusic(Music&, std::uint8_t) {}
-void stopMusic(Music&, std::uint8_t) {}
-void releasePlayer(Music&, std::uint8_t) {}
-const std::uint16_t& playerPosition(const Music& m) { return m.playerPosition; }
+void musicStartup(Music& music, std::uint8_t& soundOff) {
+    soundOff = startCard(music.player, 0) ? 0 : kSoundOff;  // 0: port from ULTRASND, else probed
+}
+
+void preparePlayer(Music& music, std::uint8_t soundOff) {
+    if (soundOff == kSoundOff) return;
+    installPlayerTimer(music.player);
+}
+
+// Runs in silent mode too: PictureA's place comes from it.
+void fixUpModule(Music& music, std::uint16_t moduleParagraph, std::uint16_t& pictureAParagraph) {
+    music.moduleParagraph = moduleParagraph;
+    fixUpModule(music.machine, moduleParagraph, pictureAParagraph);
+}
+
+void startMusic(Music& music, std::uint8_t soundOff) {
+    if (soundOff == kSoundOff) return;
+    loadModule(music.player, pc::FarPtr{0, music.moduleParagraph});
+    setMasterVolume(music.player, kStartVolume);
+    startPlayback(music.player);
+}
+
+void stopMusic(Music& music, std::uint8_t soundOff) {
+    if (soundOff == kSoundOff) return;
+    silenceVoices(music.player);
+}
+
+void releasePlayer(Music& music, std::uint8_t soundOff) {
+    if (soundOff == kSoundOff) return;
+    restoreTimer(music.player);
+}
+
+const std::uint16_t& playerPosition(const Music& music) { return music.player.playerPosition; }
 
 }  // namespace music

@@ -1,17 +1,28 @@
 // The music control layer: the only way show control touches the music. Every
-// operation but `musicStartup` and `fixUpModule` does nothing in silent mode.
+// operation but `musicStartup` and `fixUpModule` does nothing in silent mode
+// (`soundOff` 0xFF; any other value counts as music mode).
+//
+// Show control calls them in this order: musicStartup (unless the command tail
+// asked for silence), preparePlayer, fixUpModule, startMusic, ... stopMusic,
+// releasePlayer. The pictures may be written over the song's samples only
+// after startMusic, which has copied them into the card.
 #pragma once
 
 #include <cstdint>
 
+#include "music/player.h"
 #include "pc/machine.h"
 
 namespace music {
 
+inline constexpr std::uint8_t kSoundOff = 0xFF;
+inline constexpr std::uint8_t kStartVolume = 58;
+
 struct Music {
-    explicit Music(pc::Machine& m) : machine(m) {}
+    explicit Music(pc::Machine& m) : machine(m), player(m) {}
     pc::Machine& machine;
-    std::uint16_t playerPosition = 0;  // the player's row counter
+    Player player;                    // holds playerPosition, the row counter
+    std::uint16_t moduleParagraph = 0;  // where fixUpModule found the song
 };
 
 void musicStartup(Music&, std::uint8_t& soundOff);
