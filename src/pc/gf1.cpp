@@ -2,6 +2,11 @@
 #include "pc/gf1.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if ODDBALL_GF1_SSE2
+#include <emmintrin.h>
+#endif
 
 namespace pc {
 namespace {
@@ -256,7 +261,7 @@ std::uint8_t RampControl::toByte() const {
                                      irqEnable << 5 | decreasing << 6 | irqPending << 7);
 }
 
-Gf1::Gf1(std::uint16_t base) : base_(base), dram_(kDramBytes, 0) {
+Gf1::Gf1(std::uint16_t base) : base_(base), dram_(kDramBytes + 1, 0) {
     out_.reserve(2 * kReservedFrames);
 }
 
@@ -303,7 +308,10 @@ void Gf1::out8(std::uint16_t port, std::uint8_t value, Time now) {
                           isWideRegister(registerSelect_) ? static_cast<std::uint16_t>(value << 8 | dataLow_) : value);
             break;
         case kDramDataPort:
-            if (reset_.run) dram_[dramAddress_] = value;
+            if (reset_.run) {
+                dram_[dramAddress_] = value;
+                if (dramAddress_ == 0) dram_[kDramBytes] = value;  // the copy that follows the top byte
+            }
             break;
         default: break;
     }
@@ -500,7 +508,8 @@ void Gf1::renderFrames(std::uint64_t count) {
 }
 
 // Frames are independent between voices except for the sums, so the block is
-// rendered voice by voice into wide accumulators, then saturated frame by frame.
+// rendered voice by voice into wide accumulators (one per side), then
+// saturated frame by frame.
 void Gf1::renderBlock(unsigned frames) {
     const std::size_t at = out_.size();
     out_.resize(at + 2 * std::size_t{frames});  // within the reserve unless nobody drains
@@ -509,7 +518,8 @@ void Gf1::renderBlock(unsigned frames) {
         std::fill(out, out + 2 * frames, std::int16_t{0});  // held in reset: silence, nothing moves
         return;
     }
-    std::fill(accumulator_.begin(), accumulator_.begin() + 2 * frames, 0);
+    std::fill(left_.begin(), left_.begin() + frames, 0);
+    std::fill(right_.begin(), right_.begin() + frames, 0);
     for (unsigned i = 0; i < activeVoices_; ++i) {
         Gf1Voice& v = voices_[i];
         if (v.control.sixteenBit) {
@@ -523,17 +533,21 @@ void Gf1::renderBlock(unsigned frames) {
         std::fill(out, out + 2 * frames, std::int16_t{0});
         return;
     }
-    for (unsigned i = 0; i < 2 * frames; ++i) out[i] = saturate16(accumulator_[i]);
+    for (unsigned i = 0; i < frames; ++i) {
+        out[2 * i] = saturate16(left_[i]);
+        out[2 * i + 1] = saturate16(right_[i]);
+    }
 }
 
 // One voice over a block: each frame adds the interpolated sample at the
 // current position times each side's gain, then moves the address, then the
 // volume. Stopped voices still sound.
 //
-// The block is cut into runs in which no boundary is crossed and no ramp limit
-// reached (and, for the slow rate scales, no ramp step is due): there the
-// address and volume only add their steps, which `plainRun` does without
-// tests. The frame that ends a run goes through the full rules in `fullFrame`.
+// The block is cut into runs in which no address boundary is crossed and no
+// ramp limit reached: there the address only adds its increment and the
+// volume its step on the frames the rate scale selects, which `plainRun` does
+// without tests. The frame that ends a run goes through the full rules in
+// `fullFrame`.
 template <bool SixteenBit>
 void Gf1::renderVoice(Gf1Voice& voice, unsigned index, unsigned frames) {
     VoiceState s{voice, index};
@@ -542,43 +556,40 @@ void Gf1::renderVoice(Gf1Voice& voice, unsigned index, unsigned frames) {
         // A stopped voice still tests its boundary every frame: the IRQ is raised again.
         s.control.irqPending = true;
     }
-    std::int32_t* acc = accumulator_.data();
     unsigned i = 0;
     while (i < frames) {
         const unsigned counter = (frameCounter_ + i) & 0x1FF;
         const bool moving = s.control.moving();
         const bool ramping = s.ramp.running();
-        unsigned run = frames - i;
-        if (moving) run = std::min(run, s.plainAddressFrames());
-        bool rampEveryFrame = false;
+        std::uint64_t run = frames - i;
+        if (moving) run = std::min<std::uint64_t>(run, s.plainAddressFrames());
+        RampSchedule schedule;
         if (ramping) {
-            if (s.scale == 0) {
-                run = std::min(run, s.plainRampSteps());
-                rampEveryFrame = true;
-            } else {
-                run = std::min(run, framesUntilRampStep(s.scale, counter, index));
-            }
+            schedule.period = 1u << (3 * s.scale);
+            schedule.firstDue = s.scale == 0 ? 0 : framesUntilRampStep(s.scale, counter, index);
+            // The run ends before the due frame whose step would reach the limit.
+            run = std::min<std::uint64_t>(run, schedule.firstDue + std::uint64_t{s.plainRampSteps()} * schedule.period);
         }
         if (run == 0) {
-            fullFrame<SixteenBit>(s, acc + 2 * i, counter);
+            fullFrame<SixteenBit>(s, i, counter);
             ++i;
             continue;
         }
-        std::int32_t* a = acc + 2 * i;
+        const auto length = static_cast<unsigned>(run);
         if (moving) {
-            if (rampEveryFrame) {
-                plainRun<SixteenBit, true, true>(s, a, run);
+            if (ramping) {
+                plainRun<SixteenBit, true, true>(s, i, length, schedule);
             } else {
-                plainRun<SixteenBit, true, false>(s, a, run);
+                plainRun<SixteenBit, true, false>(s, i, length, schedule);
             }
         } else {
-            if (rampEveryFrame) {
-                plainRun<SixteenBit, false, true>(s, a, run);
+            if (ramping) {
+                plainRun<SixteenBit, false, true>(s, i, length, schedule);
             } else {
-                plainRun<SixteenBit, false, false>(s, a, run);
+                plainRun<SixteenBit, false, false>(s, i, length, schedule);
             }
         }
-        i += run;
+        i += length;
     }
     s.store(voice);
 }
@@ -629,47 +640,192 @@ unsigned Gf1::VoiceState::plainRampSteps() const {
     return step == 0 ? kUnbounded : static_cast<unsigned>((volume - low) / step);
 }
 
-template <bool SixteenBit, bool Moving, bool RampEveryFrame>
-void Gf1::plainRun(VoiceState& s, std::int32_t* acc, unsigned frames) {
+template <bool SixteenBit, bool Moving, bool Ramping>
+void Gf1::plainRun(VoiceState& s, unsigned first, unsigned frames, RampSchedule schedule) {
     const std::uint8_t* dram = dram_.data();
-    std::uint32_t position = s.position;
-    const std::uint32_t increment = s.control.decreasing ? 0u - s.increment : s.increment;
-    int volume = s.volume;
-    const int volumeStep = s.ramp.decreasing ? -s.step : s.step;
-    std::int32_t left = sideGain(volume, s.attenuationLeft);
-    std::int32_t right = sideGain(volume, s.attenuationRight);
-    if constexpr (!Moving && !RampEveryFrame) {
-        const std::int32_t y = interpolate<SixteenBit>(dram, position);
-        const std::int32_t l = applyGain(y, left);
-        const std::int32_t r = applyGain(y, right);
+    std::int32_t* accLeft = left_.data() + first;
+    std::int32_t* accRight = right_.data() + first;
+    if constexpr (!Moving && !Ramping) {
+        const std::int32_t y = interpolate<SixteenBit>(dram, s.position);
+        const std::int32_t l = applyGain(y, sideGain(s.volume, s.attenuationLeft));
+        const std::int32_t r = applyGain(y, sideGain(s.volume, s.attenuationRight));
         for (unsigned i = 0; i < frames; ++i) {
-            acc[2 * i] += l;
-            acc[2 * i + 1] += r;
+            accLeft[i] += l;
+            accRight[i] += r;
         }
         return;
     }
-    for (unsigned i = 0; i < frames; ++i) {
+    // Inside a run the position neither wraps nor crosses, so a decreasing
+    // step is the same as adding its two's complement.
+    const std::uint32_t increment = s.control.decreasing ? 0u - s.increment : s.increment;
+    const int volumeStep = s.ramp.decreasing ? -s.step : s.step;
+    unsigned i = 0;
+#if ODDBALL_GF1_SSE2
+    if constexpr (!SixteenBit) i = mixRun8<Moving, Ramping>(s, first, frames, schedule);
+#endif
+    std::uint32_t position = s.position;
+    int volume = s.volume;
+    std::int32_t left = sideGain(volume, s.attenuationLeft);
+    std::int32_t right = sideGain(volume, s.attenuationRight);
+    for (; i < frames; ++i) {
         const std::int32_t y = interpolate<SixteenBit>(dram, position);
-        acc[2 * i] += applyGain(y, left);
-        acc[2 * i + 1] += applyGain(y, right);
-        if constexpr (Moving) position += increment;  // stays inside [start, end]: no wrap
-        if constexpr (RampEveryFrame) {
-            volume += volumeStep;
-            left = sideGain(volume, s.attenuationLeft);
-            right = sideGain(volume, s.attenuationRight);
+        accLeft[i] += applyGain(y, left);
+        accRight[i] += applyGain(y, right);
+        if constexpr (Moving) position += increment;
+        if constexpr (Ramping) {
+            if (i == schedule.firstDue) {
+                volume += volumeStep;
+                left = sideGain(volume, s.attenuationLeft);
+                right = sideGain(volume, s.attenuationRight);
+                schedule.firstDue += schedule.period;
+            }
         }
     }
     s.position = position;
     s.volume = volume;
 }
 
+#if ODDBALL_GF1_SSE2
+namespace {
+
+// Four frames of 8-bit interpolation: `pairs` holds the bytes s[k], s[k+1] of
+// each frame, `position` the four positions. Each 32-bit lane of the weights
+// is (f << 16) | (256 - f), so one multiply-add gives s[k](256-f) + s[k+1]f.
+inline __m128i interpolate4(const std::uint16_t* pairs, __m128i position) {
+    const __m128i f = _mm_and_si128(_mm_srli_epi32(position, 1), _mm_set1_epi32(0xFF));
+    const __m128i weights = _mm_or_si128(_mm_slli_epi32(f, 16), _mm_sub_epi32(_mm_set1_epi32(256), f));
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pairs));
+    const __m128i samples = _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);  // sign-extended bytes
+    return _mm_madd_epi16(samples, weights);
+}
+
+// The gain of four side volumes (already attenuated and at least 0) that share
+// one exponent: y * (256 + m) fits 32 bits, then one arithmetic shift.
+inline __m128i scale4(__m128i y, __m128i multiplier, int shift) {
+    // y is within 16 bits, so its lane's low half times the multiplier is the product.
+    return _mm_sra_epi32(_mm_madd_epi16(y, multiplier), _mm_cvtsi32_si128(shift));
+}
+
+inline void add4(std::int32_t* acc, __m128i v) {
+    __m128i* p = reinterpret_cast<__m128i*>(acc);
+    _mm_storeu_si128(p, _mm_add_epi32(_mm_loadu_si128(p), v));
+}
+
+// Side volumes of four frames of a ramp: max(V + j * step - attenuation, 0).
+inline __m128i sideVolumes4(__m128i volumes, int attenuation) {
+    const __m128i v = _mm_sub_epi32(volumes, _mm_set1_epi32(attenuation));
+    return _mm_andnot_si128(_mm_cmplt_epi32(v, _mm_setzero_si128()), v);
+}
+
+// Adds four frames of one side whose volumes move with the ramp. Within a run
+// the volume is monotonic, so the first and last lane bound the exponents.
+inline void addRamped4(std::int32_t* acc, __m128i y, __m128i volumes) {
+    const int first = _mm_cvtsi128_si32(volumes);
+    const int last = _mm_cvtsi128_si32(_mm_shuffle_epi32(volumes, 0xFF));
+    if ((first >> 8) == (last >> 8)) {
+        const __m128i multiplier = _mm_add_epi32(_mm_and_si128(volumes, _mm_set1_epi32(0xFF)), _mm_set1_epi32(256));
+        add4(acc, scale4(y, multiplier, 24 - (first >> 8)));
+        return;
+    }
+    alignas(16) std::int32_t ys[4];
+    alignas(16) std::int32_t vs[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ys), y);
+    _mm_store_si128(reinterpret_cast<__m128i*>(vs), volumes);
+    for (int j = 0; j < 4; ++j) acc[j] += applyGain(ys[j], kGain[vs[j]]);
+}
+
+}  // namespace
+
+// The 8-bit run four frames at a time; does a multiple of 4 frames, moves
+// the voice's position, volume and the schedule's next due frame past them,
+// and returns how many it did, leaving the rest to the scalar loop.
+template <bool Moving, bool Ramping>
+unsigned Gf1::mixRun8(VoiceState& s, unsigned first, unsigned frames, RampSchedule& schedule) {
+    const unsigned count = frames & ~3u;
+    if (count == 0) return 0;
+    const std::uint8_t* dram = dram_.data();
+    const std::uint32_t increment = s.control.decreasing ? 0u - s.increment : s.increment;
+    // The two neighbours of each frame, one 16-bit load each (the DRAM carries
+    // a copy of byte 0 after its end for k + 1 at the top).
+    std::uint32_t p = s.position;
+    for (unsigned i = 0; i < count; ++i) {
+        std::memcpy(&pairs_[i], dram + (p >> 9), 2);
+        if constexpr (Moving) p += increment;
+    }
+    const auto inc = static_cast<std::int32_t>(increment);
+    __m128i position = _mm_add_epi32(_mm_set1_epi32(static_cast<std::int32_t>(s.position)),
+                                     Moving ? _mm_set_epi32(3 * inc, 2 * inc, inc, 0) : _mm_setzero_si128());
+    const __m128i positionStep = _mm_set1_epi32(Moving ? 4 * inc : 0);
+    std::int32_t* accLeft = left_.data() + first;
+    std::int32_t* accRight = right_.data() + first;
+    int volume = s.volume;
+    struct SideGain {
+        __m128i multiplier;
+        int shift;
+    };
+    auto gainOf = [](int v, int attenuation) {
+        const int a = std::max(v - attenuation, 0);
+        return SideGain{_mm_set1_epi32(256 + (a & 0xFF)), 24 - (a >> 8)};
+    };
+    SideGain left = gainOf(volume, s.attenuationLeft);
+    SideGain right = gainOf(volume, s.attenuationRight);
+    if constexpr (Ramping) {
+        const int step = s.ramp.decreasing ? -s.step : s.step;
+        if (schedule.period == 1) {
+            // A step every frame: lane j of a group plays V + j * step.
+            __m128i volumes = _mm_add_epi32(_mm_set1_epi32(volume), _mm_set_epi32(3 * step, 2 * step, step, 0));
+            const __m128i volumeStep = _mm_set1_epi32(4 * step);
+            for (unsigned g = 0; g < count; g += 4) {
+                const __m128i y = interpolate4(&pairs_[g], position);
+                addRamped4(accLeft + g, y, sideVolumes4(volumes, s.attenuationLeft));
+                addRamped4(accRight + g, y, sideVolumes4(volumes, s.attenuationRight));
+                position = _mm_add_epi32(position, positionStep);
+                volumes = _mm_add_epi32(volumes, volumeStep);
+            }
+            s.volume = volume + static_cast<int>(count) * step;
+            schedule.firstDue += count;
+        } else {
+            // At most one step in a group of four: lanes after it play V + step.
+            const __m128i lanes = _mm_set_epi32(3, 2, 1, 0);
+            for (unsigned g = 0; g < count; g += 4) {
+                const __m128i y = interpolate4(&pairs_[g], position);
+                if (schedule.firstDue >= g + 4) {
+                    add4(accLeft + g, scale4(y, left.multiplier, left.shift));
+                    add4(accRight + g, scale4(y, right.multiplier, right.shift));
+                } else {
+                    const __m128i after = _mm_cmpgt_epi32(lanes, _mm_set1_epi32(static_cast<int>(schedule.firstDue - g)));
+                    const __m128i volumes = _mm_add_epi32(_mm_set1_epi32(volume), _mm_and_si128(after, _mm_set1_epi32(step)));
+                    addRamped4(accLeft + g, y, sideVolumes4(volumes, s.attenuationLeft));
+                    addRamped4(accRight + g, y, sideVolumes4(volumes, s.attenuationRight));
+                    volume += step;
+                    schedule.firstDue += schedule.period;
+                    left = gainOf(volume, s.attenuationLeft);
+                    right = gainOf(volume, s.attenuationRight);
+                }
+                position = _mm_add_epi32(position, positionStep);
+            }
+            s.volume = volume;
+        }
+    } else {
+        for (unsigned g = 0; g < count; g += 4) {
+            const __m128i y = interpolate4(&pairs_[g], position);
+            add4(accLeft + g, scale4(y, left.multiplier, left.shift));
+            add4(accRight + g, scale4(y, right.multiplier, right.shift));
+            position = _mm_add_epi32(position, positionStep);
+        }
+    }
+    if constexpr (Moving) s.position = p;
+    return count;
+}
+#endif
+
 // One frame under the full rules: output, then the address engine, then the
 // ramp engine (on the frames its rate scale selects).
 template <bool SixteenBit>
-void Gf1::fullFrame(VoiceState& s, std::int32_t* acc, unsigned counter) {
+void Gf1::fullFrame(VoiceState& s, unsigned frame, unsigned counter) {
     const std::int32_t y = interpolate<SixteenBit>(dram_.data(), s.position);
-    acc[0] += applyGain(y, sideGain(s.volume, s.attenuationLeft));
-    acc[1] += applyGain(y, sideGain(s.volume, s.attenuationRight));
+    left_[frame] += applyGain(y, sideGain(s.volume, s.attenuationLeft));
+    right_[frame] += applyGain(y, sideGain(s.volume, s.attenuationRight));
     if (s.control.moving()) {
         advanceAddress(s.position, s.control, s.ramp.rollover, s.increment, s.start, s.end);
     }

@@ -55,6 +55,14 @@
 #include "pc/io.h"
 #include "pc/time.h"
 
+// The frame loop uses SSE2 on x86-64 (which always has it); elsewhere
+// the same arithmetic runs scalar.
+#if defined(__SSE2__) && defined(__x86_64__)
+#define ODDBALL_GF1_SSE2 1
+#else
+#define ODDBALL_GF1_SSE2 0
+#endif
+
 namespace pc {
 
 // Voice (address) control, registers 00h / 80h.
@@ -138,7 +146,7 @@ public:
     // Inspection, for tests and tools.
     std::uint16_t base() const { return base_; }
     const Gf1Voice& voice(unsigned v) const { return voices_[v % kVoices]; }
-    std::span<const std::uint8_t> dram() const { return dram_; }
+    std::span<const std::uint8_t> dram() const { return {dram_.data(), kDramBytes}; }
     unsigned activeVoices() const { return activeVoices_; }
     double rateHz() const { return static_cast<double>(kClockPerVoiceHz) / activeVoices_; }
     std::uint64_t framesRendered() const { return framesRendered_; }
@@ -194,10 +202,17 @@ private:
     };
     template <bool SixteenBit>
     void renderVoice(Gf1Voice& voice, unsigned index, unsigned frames);
-    template <bool SixteenBit, bool Moving, bool RampEveryFrame>
-    void plainRun(VoiceState& s, std::int32_t* acc, unsigned frames);
+    // Which frames of a run step the ramp: firstDue, then every period-th.
+    struct RampSchedule {
+        unsigned firstDue = 0;
+        unsigned period = 1;
+    };
+    template <bool SixteenBit, bool Moving, bool Ramping>
+    void plainRun(VoiceState& s, unsigned first, unsigned frames, RampSchedule schedule);
+    template <bool Moving, bool Ramping>
+    unsigned mixRun8(VoiceState& s, unsigned first, unsigned frames, RampSchedule& schedule);
     template <bool SixteenBit>
-    void fullFrame(VoiceState& s, std::int32_t* acc, unsigned counter);
+    void fullFrame(VoiceState& s, unsigned frame, unsigned counter);
 
     bool isWideRegister(std::uint8_t reg) const;
     void writeRegister(std::uint8_t reg, std::uint16_t value);
@@ -210,7 +225,7 @@ private:
     Gf1Voice& selectedVoice() { return voices_[voiceSelect_]; }
 
     std::uint16_t base_;
-    std::vector<std::uint8_t> dram_;
+    std::vector<std::uint8_t> dram_;  // plus a copy of byte 0 after the end, for k + 1 at the top
     std::array<Gf1Voice, kVoices> voices_{};
 
     // Register protocol.
@@ -243,7 +258,9 @@ private:
     std::vector<std::int16_t> out_;
     std::array<RateSegment, kMaxRateSegments> segments_{};
     std::size_t segmentCount_ = 0;
-    std::array<std::int32_t, 2 * kBlockFrames> accumulator_{};
+    std::array<std::int32_t, kBlockFrames> left_{};
+    std::array<std::int32_t, kBlockFrames> right_{};
+    std::array<std::uint16_t, kBlockFrames> pairs_{};  // neighbouring sample bytes of a run
 };
 
 }  // namespace pc
