@@ -93,6 +93,52 @@ TEST_F(Gf1Timing, RenderingIsTheSameHoweverOftenItIsAskedFor) {
     EXPECT_EQ(pieces.samples, oneGo.samples);
 }
 
+// Twenty voices on loops of every kind with ramps looping at every rate
+// scale and across the whole volume range: rendered a frame at a time (each
+// frame under the full rules) it gives the same samples as in one go.
+TEST(Gf1Render, BusyCardFrameByFrameEqualsOneGo) {
+    CardBus bus;
+    bus.start(20);
+    for (std::uint8_t v = 0; v < 32; ++v) bus.park(v);
+    for (std::uint32_t i = 0; i < 0x800; ++i) {
+        bus.poke(0x1000 + i, static_cast<std::uint8_t>((i * 37) ^ (i >> 3) * 11));
+    }
+    const std::uint8_t controls[] = {0x08, 0x18, 0x48, 0x58, 0x0C};
+    for (std::uint8_t v = 0; v < 20; ++v) {
+        bus.selectVoice(v);
+        const std::uint32_t start = 0x1000 + 16 * v;
+        bus.setAddress(0x0A, 0x0B, start + 40);
+        bus.setAddress(0x02, 0x03, start);
+        bus.setAddress(0x04, 0x05, start + 200 + 13 * v);
+        bus.set16(0x01, static_cast<std::uint16_t>(170 + 211 * v));
+        bus.set8(0x0C, static_cast<std::uint8_t>(v % 16));
+        bus.set8(0x07, static_cast<std::uint8_t>(v % 3 == 0 ? 0x00 : 0x30));
+        bus.set8(0x08, static_cast<std::uint8_t>(v % 2 == 0 ? 0xFF : 0xC8));
+        bus.set16(0x09, static_cast<std::uint16_t>((0x400 + 150 * v) << 4));
+        bus.set8(0x06, static_cast<std::uint8_t>((v % 4) << 6 | (1 + (17 * v) % 63)));
+        bus.set8(0x0D, v % 5 == 4 ? 0x08 : 0x18);
+        bus.set8(0x00, controls[v % 5]);
+    }
+    CardBus twin;
+    twin.card = bus.card;
+    constexpr std::uint64_t kFrames = 20000;
+    FrameSink oneGo;
+    twin.now = frameAt20(kFrames);
+    twin.render(oneGo);
+    FrameSink single;
+    for (std::uint64_t m = 1; m <= kFrames; ++m) {
+        bus.now = frameAt20(m);
+        bus.render(single);
+    }
+    ASSERT_EQ(single.frames(), kFrames);
+    EXPECT_EQ(single.samples, oneGo.samples);
+    for (unsigned v = 0; v < 20; ++v) {
+        EXPECT_EQ(bus.card.voice(v).position, twin.card.voice(v).position) << v;
+        EXPECT_EQ(bus.card.voice(v).volume, twin.card.voice(v).volume) << v;
+        EXPECT_EQ(bus.card.voice(v).control.toByte(), twin.card.voice(v).control.toByte()) << v;
+    }
+}
+
 TEST_F(Gf1Timing, FramesRunAsSilenceDuringResetAndNothingMoves) {
     bus.selectVoice(1);
     bus.setAddress(0x0A, 0x0B, 0x4000);
