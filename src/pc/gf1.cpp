@@ -748,6 +748,7 @@ unsigned Gf1::mixRun8(VoiceState& s, unsigned first, unsigned frames, RampSchedu
     // The two neighbours of each frame, one 16-bit load each (the DRAM carries
     // a copy of byte 0 after its end for k + 1 at the top).
     std::uint32_t p = s.position;
+#pragma GCC unroll 4
     for (unsigned i = 0; i < count; ++i) {
         std::memcpy(&pairs_[i], dram + (p >> 9), 2);
         if constexpr (Moving) p += increment;
