@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include "music/song_fixture.h"
+#include "pc/bios.h"
+
+namespace {
+
+using namespace musictest;
+
+// A song playing from the first tick: card found, timer taken, module fixed
+// up and loaded, playback started. Each player interrupt is counted, and the
+// interrupts at which `playerPosition` changed are kept.
+struct Playing : Rig {
+    explicit Playing(const Song& song) {
+        layout = writeSong(machine, kModuleParagraph, song);
+        music::Player& p = player();
+        EXPECT_TRUE(music::startCard(p, 0));
+        music::installPlayerTimer(p);
+        countTicks();
+        std::uint16_t pictureA = 0;
+        music::fixUpModule(machine, kModuleParagraph, pictureA);
+        music::loadModule(p, pc::FarPtr{0, kModuleParagraph});
+        music::setMasterVolume(p, 58);
+        music::startPlayback(p);
+        onTick = [this] {
+            if (player().playerPosition == lastPosition) return;
+            lastPosition = player().playerPosition;
+            boundaries.push_back(tickCount);
+            rowsAfter.push_back(player().sequencer.rowIndex);
+            if (player().sequencer.rowIndex == 1) recordsStarted.push_back(player().sequencer.songIndex);
+        };
+    }
+    void runBoundaries(std::size_t n) {
+        while (boundaries.size() < n) machine.spin();
+    }
+    Layout layout;
+    std::uint16_t lastPosition = 0;
+    std::vector<std::uint64_t> boundaries;   // interrupt count at each change of playerPosition
+    std::vector<std::uint8_t> rowsAfter;     // rowIndex right after it
+    std::vector<std::uint8_t> recordsStarted;  // songIndex whenever a record's row 0 was read (before
+                                               // any jump on that row changes it)
+};
+
+TEST(Sequencer, FirstRowBoundaryAfter15TicksThenEverySpeedTicks) {
+    Song song;
+    song.records = {Record(64)};
+    Playing play(song);
+    play.runTicks(14);
+    EXPECT_EQ(play.player().playerPosition, 0);
+    play.runBoundaries(5);
+    EXPECT_EQ(play.boundaries, (std::vector<std::uint64_t>{15, 21, 27, 33, 39}));
+    EXPECT_EQ(play.player().playerPosition, 5);
+    // 50 ticks a second: the first boundary 0.3 s after the start.
+    EXPECT_NEAR(pc::timeToSeconds(play.machine.now()), 39 * 23863.0 / 1193182.0, 1e-6);
+}
+
+TEST(Sequencer, RowTiming) {
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        std::vector<std::uint64_t> boundaries;
+        std::vector<std::uint8_t> rows;  // rowIndex after each boundary
+    };
+    const Case cases[] = {
+        {"speed change lasts from its own row", {effect(2, 1, 3)}, {15, 21, 27, 30, 33}, {1, 2, 3, 4, 5}},
+        {"speed 0 keeps the speed", {effect(1, 1, 0)}, {15, 21, 27, 33}, {1, 2, 3, 4}},
+        {"pattern delay 3 holds the row three row times", {effect(1, 24, 3)}, {15, 21, 27, 33, 39, 45}, {1, 2, 2, 2, 3, 4}},
+        {"pattern delay 1 is no delay", {effect(1, 24, 1)}, {15, 21, 27, 33}, {1, 2, 3, 4}},
+        {"tempo 40: two interrupts a tick", {effect(1, 21, 40)}, {15, 21, 33, 45}, {1, 2, 3, 4}},
+        {"tempo 250 keeps one interrupt a tick", {effect(1, 21, 250)}, {15, 21, 27, 33}, {1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        Song song;
+        song.streams = {c.events};
+        song.records = {Record(64, {0})};
+        Playing play(song);
+        play.runBoundaries(c.boundaries.size());
+        EXPECT_EQ(play.boundaries, c.boundaries) << c.name;
+        EXPECT_EQ(play.rowsAfter, c.rows) << c.name;
+    }
+}
+
+TEST(Sequencer, TempoReprogramsTheTimerAtOnce) {
+    Song song;
+    song.streams = {{effect(0, 21, 250)}, {effect(0, 21, 40)}};
+    song.records = {Record(2, {0}), Record(2, {1})};
+    Playing play(song);
+    play.runBoundaries(1);
+    EXPECT_EQ(play.machine.pit().divisor(), 11931u);  // 5,965,900 / 500: 100 ticks a second
+    EXPECT_EQ(play.player().sequencer.timerDivisor, 11931);
+    play.runBoundaries(3);
+    EXPECT_EQ(play.machine.pit().divisor(), 37286u);  // 5,965,900 / 160, two interrupts a tick
+    EXPECT_EQ(play.player().sequencer.tickDividerReload, 2);
+}
+
+TEST(Sequencer, PatternRecordOrder) {
+    struct Case {
+        const char* name;
+        Song song;
+        std::vector<std::uint8_t> records;  // songIndex of each record begun
+    };
+    std::vector<Case> cases;
+    {
+        Song s;  // record 14 jumps back to record 3 at its last row
+        s.speed = 1;
+        s.streams = {{}, {effect(1, 13, 3)}};
+        for (int k = 0; k < 15; ++k) s.records.push_back(Record(2, {k == 14 ? 1 : 0}));
+        std::vector<std::uint8_t> order;
+        for (int k = 0; k < 15; ++k) order.push_back(static_cast<std::uint8_t>(k));
+        for (int round = 0; round < 2; ++round)
+            for (int k = 3; k < 15; ++k) order.push_back(static_cast<std::uint8_t>(k));
+        cases.push_back({"jump back repeats records 3..14", s, order});
+    }
+    {
+        Song s;  // no streams at all: rows still pass and are counted
+        s.records = {Record(3), Record(3), Record(3)};
+        cases.push_back({"records without streams", s, {0, 1, 2, 0, 1, 2}});
+    }
+    {
+        Song s;  // a break after row 1 of a long record
+        s.streams = {{effect(1, 12, 0)}};
+        s.records = {Record(64, {0}), Record(2), Record(64, {0})};
+        cases.push_back({"pattern break", s, {0, 1, 2, 0, 1}});
+    }
+    {
+        Song s;  // a jump past the song's end restarts it
+        s.streams = {{effect(1, 13, 9)}};
+        s.records = {Record(2), Record(2, {0}), Record(2)};
+        cases.push_back({"jump past the end", s, {0, 1, 0, 1, 0}});
+    }
+    {
+        Song s;  // break and jump on one row: the jump's record, counted one further
+        s.streams = {{effect(1, 13, 2), effect(1, 12, 0)}};
+        s.records = {Record(2, {0}), Record(2), Record(2), Record(2)};
+        cases.push_back({"break with jump", s, {0, 3, 0}});
+    }
+    for (const Case& c : cases) {
+        Playing play(c.song);
+        while (play.recordsStarted.size() < c.records.size()) play.machine.spin();
+        EXPECT_EQ(play.recordsStarted, c.records) << c.name;
+        EXPECT_EQ(play.player().playerPosition, play.boundaries.size()) << c.name << ": every boundary counted";
+    }
+}
+
+TEST(Sequencer, SongRestartSilencesItsChannelsAndResetsSpeed) {
+    Song song;
+    song.speed = 2;
+    song.instruments = {Instrument{std::vector<std::uint8_t>(100, 200)}};
+    song.streams = {{effect(0, 0, 0), note(0, 60, 40), effect(0, 1, 3)}};
+    song.records = {Record(2, {0})};
+    Playing play(song);
+    play.runBoundaries(1);
+    const music::Player& p = play.player();
+    EXPECT_EQ(p.channels[0].instrument, 0);
+    EXPECT_EQ(p.channels[0].volume, 40);
+    EXPECT_EQ(p.sequencer.speed, 3);
+    play.runBoundaries(2);  // row 1
+    ASSERT_EQ(p.sequencer.songIndex, 0);
+    const std::uint8_t voiceBefore = p.channels[0].currentVoice;
+    play.runBoundaries(3);  // past the last record: the song restarts, and row 0 starts the note again
+    EXPECT_EQ(p.sequencer.speed, 3) << "row 0 sets it again";
+    EXPECT_EQ(p.channels[0].volume, 40);
+    EXPECT_NE(p.channels[0].currentVoice, voiceBefore) << "a fresh voice for the restarted note";
+    EXPECT_EQ(play.boundaries[2] - play.boundaries[1], 3u);
+
+    // Channel 1 had nothing to play: the restart stopped both of its voices at VolumeTable[0].
+    EXPECT_EQ(play.card.voice(2).volume, 0x394);
+    EXPECT_EQ(play.card.voice(3).volume, 0x394);
+    EXPECT_FALSE(play.card.voice(3).control.moving());
+}
+
+TEST(Sequencer, SystemClockKeepsItsPaceWhileThePlayerRuns) {
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        bool play;
+    };
+    const Case cases[] = {
+        {"playing at 50 ticks a second", {}, true},
+        {"playing at tempo 250", {effect(0, 21, 250)}, true},
+        {"playing at tempo 40", {effect(0, 21, 40)}, true},
+        {"installed, not playing", {}, false},
+    };
+    for (const Case& c : cases) {
+        Song song;
+        song.streams = {c.events};
+        song.records = {Record(64, {0})};
+        Playing play(song);
+        if (!c.play) music::silenceVoices(play.player());
+        play.runTicks(16);  // the first row, with its tempo, has been read
+        const std::uint32_t before = pc::bios::timeOfDayTicks(play.machine);
+        const pc::Time start = play.machine.now();
+        while (play.machine.now() - start < 60 * pc::kTimeUnitsPerSecond) play.machine.spin();
+        const double ticks = pc::bios::timeOfDayTicks(play.machine) - before;
+        EXPECT_NEAR(ticks, 60 * 1193182.0 / 65536, 1.5) << c.name;  // 1,092.4
+    }
+}
+
+}  // namespace
