@@ -1,0 +1,228 @@
+// Module: the show's song, laid out as the player's block of 172,016 bytes.
+//
+//   header (76 bytes) | 31 instrument records of 65 bytes | track table
+//   (9 references) | 15 pattern records of 66 bytes | event streams of the
+//   nine distinct patterns | the three samples, back to back from a
+//   paragraph boundary, delta-coded | zeros up to the block's end.
+//
+// References are (offset, paragraph) counted from the block's first byte.
+// The header's point into the first 64 KB with paragraph 0; streams and
+// samples are referenced by their paragraph (a stream reference with
+// paragraph 0 would be an absent stream), each sample with offset 0 since
+// every sample is a whole number of paragraphs long, so no sample crosses
+// the 64 KB window of its reference. Pattern records that repeat a pattern
+// share its streams.
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "song.h"
+
+namespace forge::song {
+namespace {
+
+constexpr std::size_t kHeaderBytes = 76;
+constexpr std::size_t kInstrumentBytes = 65;
+constexpr std::size_t kPatternRecordBytes = 66;
+constexpr std::size_t kTrackEntries = 9;
+constexpr int kLowestNote = 53, kHighestNote = 79;
+constexpr std::size_t kPictureBytes = 2 * 64000;
+
+// The effects this song may use; the player knows more, the show's song keeps to these.
+constexpr Effect kUsedEffects[] = {kSetInstrument, kSpeed,        kVolumeSlide,  kSetVolume,     kTonePortamento,
+                                   kVibrato,       kVibratoVolumeSlide, kPatternBreak, kPositionJump, kSampleOffset};
+
+[[noreturn]] void fail(const std::string& why) { throw std::runtime_error("Module: " + why); }
+
+void put16(Bytes& b, std::size_t at, std::uint32_t v) {
+  b[at] = std::uint8_t(v);
+  b[at + 1] = std::uint8_t(v >> 8);
+}
+void put32(Bytes& b, std::size_t at, std::uint32_t v) {
+  put16(b, at, v & 0xFFFF);
+  put16(b, at + 2, v >> 16);
+}
+// A header reference to block offset `at`, with paragraph 0 (the first 64 KB).
+void putNearRef(Bytes& b, std::size_t where, std::size_t at) {
+  if (at > 0xFFFF) fail("a near reference beyond 64 KB");
+  put16(b, where, std::uint32_t(at));
+  put16(b, where + 2, 0);
+}
+// A reference by paragraph, as streams need: their paragraph 0 would mean "absent".
+void putParagraphRef(Bytes& b, std::size_t where, std::size_t at) {
+  if (at < 16) fail("a stream or sample in the block's first paragraph");
+  put16(b, where, std::uint32_t(at % 16));
+  put16(b, where + 2, std::uint32_t(at / 16));
+}
+
+void checkStream(const Stream& s, int pattern, int channel) {
+  int lastRow = 0;
+  for (const Event& e : s) {
+    const std::string where = "pattern " + std::to_string(pattern) + " channel " + std::to_string(channel) +
+                              " row " + std::to_string(e.row);
+    if (e.row >= kRows || e.row < lastRow) fail(where + ": rows out of order or past the pattern");
+    lastRow = e.row;
+    if (e.code < 0x80) {
+      if (e.code < kLowestNote || e.code > kHighestNote) fail(where + ": note outside 53..79");
+      if (e.param > 64 && e.param != kKeepVolume) fail(where + ": note volume above 64");
+    } else {
+      const int n = e.code - 0x80;
+      if (std::find(std::begin(kUsedEffects), std::end(kUsedEffects), n) == std::end(kUsedEffects))
+        fail(where + ": effect " + std::to_string(n) + " is not one the song uses");
+      if (n == kSetVolume && e.param > 64) fail(where + ": volume above 64");
+      if (n == kSetInstrument && e.param > 2) fail(where + ": no such instrument");
+    }
+  }
+}
+
+}  // namespace
+
+double noteRateHz(int note) {
+  // The player's period table (finetune 0) from C-1 up, and the card's
+  // frequency control for a period at 20 active voices.
+  static constexpr int kPeriods[] = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
+                                     428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,
+                                     214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
+  const int index = note - 48;
+  if (index < 0 || index >= int(std::size(kPeriods))) fail("no period for note " + std::to_string(note));
+  const int period = kPeriods[index];
+  const int control = 2 * ((1789682 / (period - 1)) / 31);
+  return control / 1024.0 * kFrameRateHz;
+}
+
+Bytes buildModule(const Score& score, const std::array<Sample, 3>& samples) {
+  Bytes b(kBlockBytes, 0);
+  if (score.patterns.empty()) fail("no patterns");
+  for (int p = 0; p < int(score.patterns.size()); ++p)
+    for (int c = 0; c < kChannels; ++c) checkStream(score.patterns[p].channels[c], p, c);
+
+  // Header.
+  b[0] = 1;
+  b[41] = kChannels;
+  const std::uint8_t order[8] = {0, 1, 3, 2, 4, 5, 7, 6};
+  std::copy(std::begin(order), std::end(order), b.begin() + 42);
+  b[58] = kInstrumentRecords;
+  const std::size_t instruments = kHeaderBytes;
+  const std::size_t trackTable = instruments + kInstrumentRecords * kInstrumentBytes;
+  const std::size_t records = trackTable + kTrackEntries * 4;
+  putNearRef(b, 59, instruments);
+  b[63] = kRecords;
+  putNearRef(b, 64, records);
+  put16(b, 68, kTrackEntries);
+  putNearRef(b, 70, trackTable);
+  b[74] = 125;
+  b[75] = 6;
+
+  // Streams, one set per distinct pattern.
+  std::size_t at = records + kRecords * kPatternRecordBytes;
+  std::vector<std::array<std::size_t, kChannels>> streamAt(score.patterns.size());
+  for (std::size_t p = 0; p < score.patterns.size(); ++p) {
+    for (int c = 0; c < kChannels; ++c) {
+      const Stream& s = score.patterns[p].channels[c];
+      streamAt[p][c] = 0;
+      if (s.empty()) continue;
+      if (at + 6 + 3 * s.size() > b.size()) fail("streams do not fit");
+      streamAt[p][c] = at;
+      at += 3;  // the lead-in, 0 0 0
+      for (const Event& e : s) {
+        b[at++] = e.row;
+        b[at++] = e.code;
+        b[at++] = e.param;
+      }
+      b[at++] = 0xFF;
+      b[at++] = 0xFF;
+      b[at++] = 0xFF;
+    }
+  }
+
+  // Pattern records in play order, and the track table: record 0's streams.
+  for (int r = 0; r < kRecords; ++r) {
+    const int p = score.order[r];
+    if (p < 0 || p >= int(score.patterns.size())) fail("a record names no pattern");
+    const std::size_t rec = records + r * kPatternRecordBytes;
+    put16(b, rec, kRows);
+    for (int c = 0; c < kChannels; ++c)
+      if (streamAt[p][c] != 0) putParagraphRef(b, rec + 2 + 4 * c, streamAt[p][c]);
+  }
+  for (int c = 0; c < kChannels; ++c)
+    if (streamAt[score.order[0]][c] != 0) putParagraphRef(b, trackTable + 4 * c, streamAt[score.order[0]][c]);
+
+  // Samples, back to back from the next paragraph.
+  at = (at + 15) & ~std::size_t(15);
+  const std::size_t firstSample = at;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const Sample& s = samples[i];
+    const std::string name = "sample " + std::to_string(i);
+    if (s.data.empty() || s.data.size() >= 65536) fail(name + ": length must be 1..65535");
+    if (s.data.size() % 16 != 0) fail(name + ": not a whole number of paragraphs");
+    if (s.loopEnd != 0 && (s.loopStart >= s.loopEnd || s.loopEnd >= s.data.size()))
+      fail(name + ": loop outside the sample");
+    if (at + s.data.size() > b.size()) fail("samples do not fit in the block");
+    const std::size_t rec = instruments + i * kInstrumentBytes;
+    b[rec] = 0;  // voice mode: the upload sets looping from the loop end
+    const std::string label = s.name + ".pat";
+    std::copy_n(label.begin(), std::min<std::size_t>(label.size(), 44), b.begin() + rec + 1);
+    putParagraphRef(b, rec + 46, at);
+    put32(b, rec + 50, std::uint32_t(s.data.size()));
+    put16(b, rec + 54, kSampleRateHz);
+    put32(b, rec + 57, s.loopStart);
+    put32(b, rec + 61, s.loopEnd);
+    std::uint8_t previous = 128;
+    for (std::uint8_t v : s.data) {
+      b[at++] = std::uint8_t(v - previous + 128);
+      previous = v;
+    }
+  }
+  if (at - firstSample < kPictureBytes) fail("samples too short to hold both pictures");
+  return b;
+}
+
+namespace {
+
+Bytes makeModule() {
+  return buildModule(composeScore(), {padSample(), bassSample(), drumSample()});
+}
+
+// The review sheet: the song as a piano roll (one column per row, records
+// side by side, notes coloured by channel; grey bars mark the records), and
+// below it the left and right levels of a rendering of the first 110 s.
+Image previewModule(const Bytes& block) {
+  constexpr int kRollHeight = (kHighestNote - kLowestNote + 1) * 4, kLevelHeight = 120;
+  constexpr int kWidth = kRecords * kRows;
+  Image image(kWidth, kRollHeight + 8 + 2 * kLevelHeight, 1);
+  const std::uint8_t colours[kChannels][3] = {{240, 120, 60}, {120, 220, 120}, {90, 160, 255}, {230, 210, 90}};
+  const std::size_t records = block[64] | block[65] << 8;
+  for (int r = 0; r < kRecords; ++r) {
+    for (int y = 0; y < kRollHeight; ++y) image.set(r * kRows, y, 70, 70, 70);
+    const std::size_t rec = records + r * kPatternRecordBytes;
+    for (int c = 0; c < kChannels; ++c) {
+      const std::size_t paragraph = block[rec + 4 + 4 * c] | block[rec + 5 + 4 * c] << 8;
+      if (paragraph == 0) continue;
+      std::size_t s = paragraph * 16 + (block[rec + 2 + 4 * c] | block[rec + 3 + 4 * c] << 8);
+      for (s += 3; block[s] != 0xFF; s += 3) {
+        const int row = block[s], code = block[s + 1];
+        if (code < kLowestNote || code > kHighestNote) continue;
+        const int y = (kHighestNote - code) * 4;
+        for (int dy = 0; dy < 3; ++dy) image.set(r * kRows + row, y + dy, colours[c][0], colours[c][1], colours[c][2]);
+      }
+    }
+  }
+  const Rendering song = renderModule(block, 110.0);
+  const std::size_t frames = song.frames.size() / 2, perColumn = std::max<std::size_t>(1, frames / kWidth);
+  for (int x = 0; x < kWidth; ++x) {
+    for (int side = 0; side < 2; ++side) {
+      int peak = 0;
+      for (std::size_t f = x * perColumn; f < std::min(frames, (x + 1) * perColumn); ++f)
+        peak = std::max(peak, std::abs(int(song.frames[2 * f + side])));
+      const int h = peak * kLevelHeight / 32768, top = kRollHeight + 8 + side * kLevelHeight;
+      for (int y = 0; y < h; ++y) image.set(x, top + kLevelHeight - 1 - y, peak > 32000 ? 255 : 160, 160, 160);
+    }
+  }
+  return image;
+}
+
+const Registration registration{"Module", makeModule, previewModule};
+
+}  // namespace
+}  // namespace forge::song

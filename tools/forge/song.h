@@ -1,0 +1,124 @@
+// The show's song as the forge builds it: three synthesized instruments, a
+// score of nine patterns in fifteen pattern records, and the writer that lays
+// both out as the player's Module block. song_samples.cpp makes the sounds,
+// song_score.cpp the notes, song.cpp the block, song_preview.cpp a rough
+// rendering of the block for review.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "forge.h"
+
+namespace forge::song {
+
+// Playback rate of a sample at note code 60 on the card as the show sets it
+// up (20 active voices): frequency control 270, i.e. 270 / 1024 samples per
+// frame at 30,870 frames a second. The instruments are tuned to this rate, so
+// a note plays at its pitch on that card rather than at a nominal 8363 Hz.
+inline constexpr double kNoteRateHz = 270.0 / 1024.0 * 30870.0;
+
+// The rate every instrument declares: finetune 0.
+inline constexpr std::uint16_t kSampleRateHz = 8368;
+
+inline constexpr int kChannels = 4;
+inline constexpr int kRows = 64;
+inline constexpr int kRecords = 15;
+inline constexpr int kInstrumentRecords = 31;
+inline constexpr std::size_t kBlockBytes = 172016;
+
+// Effect numbers as the events carry them (code 0x80 + number).
+enum Effect : std::uint8_t {
+  kSetInstrument = 0,
+  kSpeed = 1,
+  kVolumeSlide = 2,
+  kSetVolume = 3,
+  kTonePortamento = 6,
+  kVibrato = 9,
+  kVibratoVolumeSlide = 11,
+  kPatternBreak = 12,
+  kPositionJump = 13,
+  kSampleOffset = 16,
+};
+
+inline constexpr std::uint8_t kKeepVolume = 0xFF;
+
+struct Event {
+  std::uint8_t row = 0;
+  std::uint8_t code = 0;   // 0..0x7F a note, 0x80 + n effect n
+  std::uint8_t param = 0;  // the note's volume or the effect's parameter
+};
+
+// One channel's events of one pattern, in row order; empty = no stream.
+using Stream = std::vector<Event>;
+
+struct Pattern {
+  std::array<Stream, kChannels> channels;
+};
+
+struct Score {
+  std::vector<Pattern> patterns;
+  std::array<int, kRecords> order{};  // pattern number of each pattern record
+};
+
+// An instrument's sound: unsigned 8-bit samples, 128 = silence.
+struct Sample {
+  std::string name;
+  std::vector<std::uint8_t> data;
+  std::uint32_t loopStart = 0;
+  std::uint32_t loopEnd = 0;  // 0 = played once
+};
+
+// Instrument 0: a warm ensemble of detuned saws that swells in over its first
+// `kPadSwellBytes` and then loops; started at `kPadSustainOffset` (units of
+// 256 bytes) it sounds at once, which makes it the lead.
+inline constexpr std::uint32_t kPadSwellBytes = 12288;
+inline constexpr std::uint8_t kPadSustainOffset = kPadSwellBytes / 256;
+
+// Instrument 2, the drum kit: where each hit begins, in the units of the
+// sample offset effect, the note it was made to be played at, and how long it
+// sounds there. Each hit is followed by silence up to the next one; the
+// closed hat, the hit played highest, lies last so it can never ring into
+// another.
+struct DrumHit {
+  std::uint8_t offset;
+  std::uint8_t note;
+  double seconds;
+};
+inline constexpr DrumHit kKick{0, 60, 0.36};
+inline constexpr DrumHit kSnare{16, 67, 0.3};
+inline constexpr DrumHit kTom{32, 60, 0.42};        // pitched by its note
+inline constexpr DrumHit kOpenHat{48, 72, 0.24};
+inline constexpr DrumHit kRiser{64, 60, 1.5};       // a noise swell into the main theme
+inline constexpr DrumHit kCrash{112, 67, 0.98};     // a crash over a kick, for downbeats
+inline constexpr DrumHit kClosedHat{160, 72, 0.07};
+inline constexpr std::uint32_t kDrumBytes = 45056;
+
+// The card's playback rate of a sample at note code `note` (53..79).
+double noteRateHz(int note);
+
+Sample padSample();
+Sample bassSample();
+Sample drumSample();
+
+Score composeScore();
+
+// The block from its parts; checks the layout's limits and throws
+// std::runtime_error naming the first one broken.
+Bytes buildModule(const Score& score, const std::array<Sample, 3>& samples);
+
+// A rough stereo rendering of a Module block at 30,870 frames a second
+// (interleaved left, right), from the start of playback for `seconds`, at
+// master volume 58. It follows the player's reading of rows, speeds, notes,
+// volumes and the effects this song uses, and the card's volume law, pan and
+// 16-bit saturation, closely enough to judge levels, balance and timing.
+struct Rendering {
+  std::vector<std::int16_t> frames;
+  int clipped = 0;  // output words that saturated
+};
+inline constexpr int kFrameRateHz = 30870;
+Rendering renderModule(const Bytes& block, double seconds);
+
+}  // namespace forge::song
