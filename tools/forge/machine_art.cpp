@@ -10,8 +10,9 @@
 //   SpritePicture  50 x 50, values 0-31 (+160): a tracked machine with a mast.
 //                  Its top 13 rows are empty; the mast rises to row 13 in the
 //                  middle of columns 20-27, where the beam leaves its nozzle.
-//                  The two columns at either edge stay empty, so moving two
-//                  columns a frame the sprite wipes its own trail.
+//                  Four columns at either edge stay empty: moving two columns
+//                  a frame the sprite wipes its own trail, and at its left
+//                  turn the figure's rectangle covers its first four columns.
 #include <array>
 #include <cmath>
 
@@ -67,23 +68,23 @@ struct Lump {
 // The puff of frame f: a cluster of lumps that rises, grows and thins out
 // from frame 4 (just above the tip) to frame 0 (near the top).
 struct Puff {
-  std::array<Lump, 6> lumps;
+  std::array<Lump, 9> lumps;
   double density;
 };
 
 Puff puffFor(int f) {
   const double rise = (4 - f) / 4.0;  // 0 at the tip, 1 at the top
-  const double cy = kTipY - 5 - rise * 15.5;
+  const double cy = kTipY - 5 - rise * 14.5;
   const double cx = kStickX + 1.8 * std::sin(rise * 3.0);
-  const double size = 2.4 + rise * 2.8;
+  const double size = 2.3 + rise * 3.4;
   Rng rng(0xB11C + std::uint64_t(f));
   Puff p;
   for (std::size_t i = 0; i < p.lumps.size(); ++i) {
-    const double a = double(i) / p.lumps.size() * 6.283185307179586 + rng.range(-0.4, 0.4);
-    const double d = i == 0 ? 0 : size * rng.range(0.55, 0.9);
-    p.lumps[i] = {cx + d * std::cos(a) * 1.2, cy + d * std::sin(a) * 0.8, size * rng.range(0.6, 0.85)};
+    const double a = double(i) / p.lumps.size() * 6.283185307179586 + rng.range(-0.5, 0.5);
+    const double d = i == 0 ? 0 : size * rng.range(0.45, 1.0);
+    p.lumps[i] = {cx + d * std::cos(a) * 1.25, cy + d * std::sin(a) * 0.75, size * rng.range(0.45, 0.75)};
   }
-  p.density = 1.0 - 0.45 * rise;
+  p.density = 1.0 - 0.35 * rise;
   return p;
 }
 
@@ -114,9 +115,10 @@ Ink8 blinkerInk(int f, double x, double y) {
     field += g;
     top += g * -dy;
   }
-  const double cover = smoothstep(0.35, 0.9, field) * puff.density;
+  const double cover = smoothstep(0.2, 1.1, field) * puff.density;
   if (cover > 0) {
-    const double light = std::clamp(0.68 + 0.32 * top / std::max(field, 1e-6), 0.0, 1.0);
+    // Lit from above: the tops of the lumps bright, their undersides in shade.
+    const double light = std::clamp(0.55 + 0.5 * top / std::max(field, 1e-6) + 0.15 * cover, 0.0, 1.0);
     density = std::max(density, cover);
     const Rgb c = shade(kSmokeKeys, light);
     return inkOf({c.r * density, c.g * density, c.b * density});
@@ -176,41 +178,43 @@ Ink8 spriteInk(double x, double y) {
     if (x < 20.8 || x >= 27.2 || y >= 16.7) return inkOf(edge());
     return inkOf(shade(kBrassKeys, 0.9 - (x - 20) / 8 * 0.8));
   }
-  // The mast: a tube with two collars.
+  // The mast: a tube with two brass collars.
+  for (const double cy : {21.5, 25.5}) {
+    if (std::abs(y - cy) < 1.0 && std::abs(x - kMastX) < 2.6) {
+      if (y > cy + 0.5 || std::abs(x - kMastX) > 2.1) return inkOf(edge());
+      return inkOf(shade(kBrassKeys, 0.95 - 0.7 * (x - kMastX + 2.6) / 5.2));
+    }
+  }
   if (y >= 17.5 && y < 29 && std::abs(x - kMastX) < 1.8) {
     const double u = (x - kMastX) / 1.8;
-    const bool collar = std::abs(y - 21.5) < 0.8 || std::abs(y - 25.5) < 0.8;
-    if (collar && std::abs(x - kMastX) < 1.8) return inkOf(shade(kBrassKeys, 0.8 - 0.6 * (u + 1) / 2));
     if (std::abs(u) > 0.7) return inkOf(edge());
     return inkOf(steel(litFromUpperLeft(u, 0, std::sqrt(1 - u * u), 0.6)));
   }
-  if (y >= 20.5 && y < 22.5 && std::abs(x - kMastX) < 2.6) return inkOf(shade(kBrassKeys, 0.75 - (x - kMastX) / 6));
-  if (y >= 24.5 && y < 26.5 && std::abs(x - kMastX) < 2.6) return inkOf(shade(kBrassKeys, 0.75 - (x - kMastX) / 6));
 
   // The cabin: a rounded box with a window, rivets and a stripe.
-  const double cabin = roundedBoxDistance(p, 7, 28, 41, 41.5, 4);
+  const double cabin = roundedBoxDistance(p, 8, 28, 40, 41.5, 4);
   if (cabin < 0) {
     if (cabin > -0.9) return inkOf(edge());
-    const double window = roundedBoxDistance(p, 26, 30.5, 37, 35.5, 1.5);
+    const double window = roundedBoxDistance(p, 26, 30.5, 36.5, 35.5, 1.5);
     if (window < 0) {
       if (window > -0.7) return inkOf(steel(0.08));
       const bool glint = std::abs((x - 28) - (y - 31) * 1.2) < 1.0 && y < 35;
       return inkOf(shade(kLampKeys, glint ? 1.0 : 0.15 + 0.25 * (y - 30.5) / 5));
     }
-    if (y > 36.5 && y < 38.6) return inkOf(shade(kBrassKeys, 0.85 - (x - 7) / 34 * 0.6));
-    for (const double rx : {10.5, 15.5, 20.5}) {
+    if (y > 36.5 && y < 38.6) return inkOf(shade(kBrassKeys, 0.85 - (x - 8) / 32 * 0.6));
+    for (const double rx : {11.5, 16.0, 20.5}) {
       if (std::hypot(x - rx, y - 32.5) < 0.9) return inkOf(steel(std::hypot(x - rx + 0.3, y - 32.2) < 0.45 ? 0.95 : 0.25));
     }
     // The box face lit from the upper left, darker towards the bottom.
-    const double t = 0.82 - 0.4 * (y - 28) / 13.5 - 0.12 * (x - 7) / 34;
+    const double t = 0.82 - 0.4 * (y - 28) / 13.5 - 0.12 * (x - 8) / 32;
     return inkOf(steel(cabin > -2.0 && y < 31 ? t + 0.12 : t));
   }
 
   // The track: a dark band round four wheels.
-  const double track = roundedBoxDistance(p, 3, 40.5, 45, 49.5, 4.5);
+  const double track = roundedBoxDistance(p, 4, 40.5, 44, 49.5, 4.5);
   if (track < 0) {
     if (track > -0.9) return inkOf(edge());
-    for (const double wx : {8.5, 18.5, 29.5, 39.5}) {
+    for (const double wx : {9.5, 19.0, 29.0, 38.5}) {
       const double r = 3.3;
       const double d = std::hypot(x - wx, y - 45);
       if (d < r) {
@@ -231,7 +235,7 @@ Bytes makeSpritePicture() {
   Bytes px = bandPicture(kSpriteSize, kSpriteSize, 6, kSpriteBase, kLamp.last(), 0.3, spriteInk);
   for (int y = 0; y < kSpriteSize; ++y) {
     for (int x = 0; x < kSpriteSize; ++x) {
-      const bool mustBeEmpty = y < kSpriteEmptyRows || x < 2 || x >= kSpriteSize - 2;
+      const bool mustBeEmpty = y < kSpriteEmptyRows || x < 4 || x >= kSpriteSize - 4;
       require(!mustBeEmpty || px[std::size_t(y) * kSpriteSize + x] == 0,
               "the sprite leaves its top rows and edge columns empty");
     }
