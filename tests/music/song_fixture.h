@@ -227,6 +227,13 @@ struct Rig {
             if (onTick) onTick();
         });
     }
+    // The card renders lazily; brings its voices up to the current time.
+    void catchUpCard() {
+        struct Discard : pc::AudioSink {
+            void audioFrames(std::span<const std::int16_t>, double) override {}
+        } discard;
+        card.renderUntil(machine.now(), discard);
+    }
     std::uint64_t tickCount = 0;
     std::function<void()> onTick;
 };

@@ -1,0 +1,350 @@
+#include <gtest/gtest.h>
+
+#include "music/song_fixture.h"
+#include "music/tables.h"
+
+namespace {
+
+using namespace musictest;
+using music::EffectMode;
+using music::PeriodTables;
+
+// Two instruments: 0 looped from 100 to 900 of its 1,000 bytes, 1 played
+// once (500 bytes, finetune +1), an empty one (2), on a card that is set up,
+// with playback started but no time passing unless a test lets it.
+Song benchSong(std::vector<std::vector<Event>> streams = {}) {
+    Song song;
+    song.instruments = {
+        Instrument{std::vector<std::uint8_t>(1000, 160), kRate0, 100, 900},
+        Instrument{std::vector<std::uint8_t>(500, 90), 8427},
+        Instrument{},
+    };
+    song.streams = std::move(streams);
+    song.records = {Record(64, {song.streams.empty() ? -1 : 0})};
+    return song;
+}
+
+struct Bench : Rig {
+    explicit Bench(const Song& song = benchSong()) {
+        writeSong(machine, kModuleParagraph, song);
+        music::Player& p = player();
+        EXPECT_TRUE(music::startCard(p, 0));
+        music::installPlayerTimer(p);
+        countTicks();
+        std::uint16_t pictureA = 0;
+        music::fixUpModule(machine, kModuleParagraph, pictureA);
+        music::loadModule(p, pc::FarPtr{0, kModuleParagraph});
+        music::setMasterVolume(p, 58);
+        music::startPlayback(p);
+    }
+    music::ChannelState& ch(unsigned c = 0) { return player().channels[c]; }
+    void effect(std::uint8_t n, std::uint8_t parameter, unsigned c = 0) {
+        music::selectVoice(player(), ch(c).currentVoice);
+        music::runEffect(player(), c, n, parameter);
+    }
+    void tick(unsigned c = 0) {
+        music::selectVoice(player(), ch(c).currentVoice);
+        music::runMode(player(), c);
+    }
+    const pc::Gf1Voice& sounding(unsigned c = 0) { return card.voice(ch(c).currentVoice); }
+    std::uint16_t frequency(std::uint16_t period) const { return music::frequencyOf(music.player, period); }
+    // Lets the song play up to the n-th row boundary (n = 1: row 0 has been read).
+    void playRows(unsigned n) {
+        while (player().playerPosition < n) machine.spin();
+    }
+};
+
+TEST(Effects, VolumeSums) {
+    struct Case {
+        std::uint8_t volume, step, expected;
+    };
+    const Case cases[] = {
+        {4, 0xF8, 0},   // -8 from 4
+        {60, 8, 64},    // +8 from 60
+        {64, 1, 64},
+        {20, 0x40, 64}, // 84 is too loud
+        {50, 0x7F, 0},  // 177 counts as below 0
+        {10, 0, 10},
+        {30, 0xF6, 20},
+    };
+    for (const Case& c : cases) {
+        Bench b;
+        b.ch().volume = c.volume;
+        b.effect(2, c.step);
+        EXPECT_EQ(b.ch().effectMode, EffectMode::VolumeSlide);
+        b.tick();
+        EXPECT_EQ(b.ch().volume, c.expected) << int(c.volume) << " + " << int(c.step);
+        // fine volume (17) sums alike, but sets the level at once
+        Bench f;
+        f.ch().volume = c.volume;
+        f.effect(17, c.step);
+        EXPECT_EQ(f.ch().volume, c.expected) << int(c.volume) << " + " << int(c.step);
+        if (c.expected != c.volume) {
+            EXPECT_EQ(f.sounding().volume, music::cardVolume(f.player(), c.expected) >> 4);
+        }
+    }
+}
+
+TEST(Effects, PeriodSlidesStopAt113And856) {
+    struct Case {
+        std::uint8_t effect;
+        std::uint16_t period;
+        std::uint8_t step;
+        std::uint16_t expected;
+    };
+    const Case cases[] = {
+        {4, 118, 0xF8, 113}, {4, 850, 8, 856}, {4, 400, 0x80, 272}, {4, 5, 0x80, 113},  // past 0 too
+        {4, 1712, 1, 856},   {22, 400, 0x80, 528}, {22, 120, 0xF0, 113}, {22, 850, 8, 856}, {22, 300, 0xFF, 299},
+    };
+    for (const Case& c : cases) {
+        Bench b;
+        b.ch().basePeriod = c.period;
+        b.effect(c.effect, c.step);
+        if (c.effect == 4) {
+            EXPECT_EQ(b.ch().effectMode, EffectMode::PeriodSlide);
+            b.tick();
+        }
+        EXPECT_EQ(b.ch().basePeriod, c.expected) << int(c.effect) << ": " << c.period << " by " << int(c.step);
+        EXPECT_EQ(b.sounding().frequency, b.frequency(c.expected));
+    }
+    Bench b;  // a period slide of 0 sets nothing
+    b.ch().effectMode = EffectMode::None;
+    b.effect(4, 0);
+    EXPECT_EQ(b.ch().effectMode, EffectMode::None);
+}
+
+TEST(Effects, VibratoSwingsAroundTheBasePeriod) {
+    Bench b;
+    b.ch().basePeriod = 400;
+    b.effect(9, 0x1F);  // speed 4, depth 15
+    EXPECT_EQ(b.ch().memory.vibratoSpeed, 4);
+    b.ch().memory.vibratoPosition = 60;
+    b.tick();  // position 64: the sine's peak, first half: down
+    EXPECT_EQ(b.sounding().frequency, b.frequency(400 - 29));
+    b.ch().memory.vibratoPosition = 188;
+    b.tick();  // 192: the peak of the second half: up
+    EXPECT_EQ(b.sounding().frequency, b.frequency(400 + 29));
+    EXPECT_EQ(b.ch().basePeriod, 400);
+    b.ch().basePeriod = 60;
+    b.ch().memory.vibratoPosition = 60;
+    b.tick();
+    EXPECT_EQ(b.sounding().frequency, b.frequency(54)) << "limited to 54";
+    b.effect(9, 0);  // no parameter: the memories go on
+    EXPECT_EQ(b.ch().memory.vibratoDepth, 15);
+    EXPECT_EQ(b.ch().memory.vibratoSpeed, 4);
+}
+
+TEST(Effects, ArpeggioCyclesThroughThreeNotes) {
+    Bench b;
+    b.ch().instrument = 0;
+    b.ch().noteIndex = 24;
+    b.ch().basePeriod = PeriodTables[0][24];
+    b.effect(8, 0x37);
+    const std::uint8_t expected[] = {27, 31, 24, 27, 31};
+    for (std::uint8_t note : expected) {
+        b.tick();
+        EXPECT_EQ(b.sounding().frequency, b.frequency(PeriodTables[0][note])) << int(note);
+    }
+    EXPECT_EQ(b.ch().basePeriod, PeriodTables[0][24]);
+}
+
+TEST(Effects, TremoloSetsTheLevelAtOnceAndKeepsTheVolume) {
+    Bench b;
+    b.ch().volume = 40;
+    b.effect(7, 0x4F);  // speed 16, depth 15
+    b.tick();           // position 16: sine 98, swing 15 x 98 / 256 - 15 = -10
+    EXPECT_EQ(b.sounding().volume, music::VolumeTable[30 * 58 / 64] >> 4);
+    EXPECT_EQ(b.ch().volume, 40);
+}
+
+TEST(Effects, NoteStartsOnTheOtherVoiceOfThePair) {
+    Bench b;
+    music::ChannelState& ch = b.ch(1);
+    ch.instrument = 0;
+    ch.volume = 64;
+    ch.notePeriod = 428;
+    music::startNote(b.player(), 1);
+    EXPECT_EQ(ch.currentVoice, 3);
+    const pc::Gf1Voice& looped = b.card.voice(3);
+    EXPECT_TRUE(looped.control.loop);
+    EXPECT_TRUE(looped.control.moving());
+    EXPECT_EQ(looped.position >> 9, 0u);
+    EXPECT_EQ(looped.start >> 9, 100u);
+    EXPECT_EQ(looped.end >> 9, 900u);
+    EXPECT_EQ(looped.frequency, b.frequency(428));
+    EXPECT_EQ(looped.rampEnd, music::cardVolume(b.player(), 64) >> 8);
+    EXPECT_EQ(ch.basePeriod, 428);
+    b.machine.spin();  // a few milliseconds: the ramp up has arrived
+    b.catchUpCard();
+    // (the card's ramp stops on its last step short of the end: within one step of 63)
+    EXPECT_NEAR(b.card.voice(3).volume, music::cardVolume(b.player(), 64) >> 4, 63);
+
+    ch.instrument = 1;
+    b.effect(16, 2, 1);  // sample offset 512
+    music::startNote(b.player(), 1);
+    EXPECT_EQ(ch.currentVoice, 2);
+    const pc::Gf1Voice& once = b.card.voice(2);
+    EXPECT_FALSE(once.control.loop);
+    EXPECT_EQ(once.position >> 9, 1000u + 512);
+    EXPECT_EQ(once.end >> 9, 1499u) << "the sample's last byte";
+    EXPECT_EQ(ch.effectMode, EffectMode::None) << "the offset is used up";
+    // The note before fades to the floor on voice 3 and goes on playing there.
+    EXPECT_EQ(b.card.voice(3).rampStart, music::kFloorLevel);
+    EXPECT_TRUE(b.card.voice(3).rampControl.decreasing);
+    EXPECT_TRUE(b.card.voice(3).control.moving());
+}
+
+TEST(Effects, RowEventsOnTheStream) {
+    Bench b(benchSong({{
+        effect(0, 0, 0), note(0, 60, 50),  // row 0: instrument 0, period 428
+        note(1, 62, 0xFF),                 // row 1: volume kept
+        effect(2, 6, 4), note(2, 64, 30),  // row 2: glide to 339, no new note
+        note(3, 62, 0),                    // row 3: volume 0: very low, still playing
+        effect(4, 0, 2), note(4, 60, 40),  // row 4: instrument 2 is empty: none
+        effect(5, 0, 1), note(5, 60), effect(5, 20, 0),  // row 5: a cut of 0 takes the note back
+    }}));
+    music::ChannelState& ch = b.ch();
+    b.playRows(1);
+    EXPECT_EQ(ch.volume, 50);
+    EXPECT_EQ(ch.basePeriod, 428);
+    EXPECT_EQ(ch.currentVoice, 1);
+
+    b.playRows(2);
+    EXPECT_EQ(ch.volume, 50);
+    EXPECT_EQ(ch.currentVoice, 0);
+
+    b.playRows(3);
+    EXPECT_EQ(ch.currentVoice, 0) << "portamento consumed the note";
+    EXPECT_EQ(ch.memory.portamentoTarget, PeriodTables[0][28]);
+    EXPECT_EQ(ch.volume, 30);
+    EXPECT_EQ(ch.basePeriod, PeriodTables[0][26]) << "row 1's note";
+    const std::uint16_t start = ch.basePeriod;
+    b.runTicks(1);
+    EXPECT_EQ(ch.basePeriod, start - 4);
+    EXPECT_EQ(b.sounding().frequency, b.frequency(static_cast<std::uint16_t>(start - 4)));
+    ch.memory.portamentoSpeed = 200;
+    b.runTicks(1);
+    EXPECT_EQ(ch.basePeriod, PeriodTables[0][28]) << "does not pass the target";
+
+    b.playRows(4);
+    EXPECT_EQ(ch.volume, 0);
+    EXPECT_TRUE(b.sounding().control.moving());
+    const std::uint8_t voiceBeforeEmpty = ch.currentVoice;
+
+    b.playRows(5);
+    EXPECT_EQ(ch.instrument, music::kNoInstrument);
+    EXPECT_NE(ch.currentVoice, voiceBeforeEmpty);
+    EXPECT_FALSE(b.sounding().control.moving()) << "nothing starts";
+    EXPECT_EQ(b.card.voice(voiceBeforeEmpty).rampStart, music::kFloorLevel) << "the old note fades";
+    EXPECT_TRUE(b.card.voice(voiceBeforeEmpty).control.moving());
+
+    const std::uint8_t voiceBeforeCut = ch.currentVoice;
+    b.playRows(6);
+    EXPECT_EQ(ch.instrument, 1);
+    EXPECT_EQ(ch.currentVoice, voiceBeforeCut) << "no note started";
+}
+
+TEST(Effects, SetVolumeToTheSameValueDoesNothing) {
+    Bench b;
+    b.ch().volume = 10;
+    music::selectVoice(b.player(), b.ch().currentVoice);
+    const std::size_t before = b.recorder.log.size();
+    music::runEffect(b.player(), 0, 3, 10);
+    EXPECT_EQ(b.recorder.log.size(), before);
+    music::runEffect(b.player(), 0, 3, 11);
+    EXPECT_EQ(b.ch().volume, 11);
+    EXPECT_GT(b.recorder.log.size(), before);
+    EXPECT_TRUE(b.sounding().rampControl.running());
+}
+
+TEST(Effects, CountedEffects) {
+    Bench b;
+    music::ChannelState& ch = b.ch();
+    ch.instrument = 0;
+    ch.volume = 40;
+
+    b.effect(20, 2);  // note cut after two ticks
+    b.tick();
+    EXPECT_EQ(ch.volume, 40);
+    b.tick();
+    EXPECT_EQ(ch.volume, 0);
+    EXPECT_EQ(b.sounding().rampRate.toByte(), 9) << "the slower rate stays with the voice";
+    EXPECT_EQ(b.sounding().rampStart, music::kFloorLevel);
+    b.tick();  // only exactly at 0
+    EXPECT_EQ(b.sounding().rampRate.toByte(), 9);
+
+    ch.volume = 40;
+    b.effect(15, 3);  // retrigger every third tick, and after this row's events
+    EXPECT_TRUE(ch.triggerPending);
+    ch.triggerPending = false;
+    std::uint8_t voice = ch.currentVoice;
+    b.tick();
+    b.tick();
+    EXPECT_EQ(ch.currentVoice, voice);
+    b.tick();
+    EXPECT_NE(ch.currentVoice, voice);
+    voice = ch.currentVoice;
+    b.tick();
+    b.tick();
+    b.tick();
+    EXPECT_NE(ch.currentVoice, voice) << "and again after the interval";
+
+    b.effect(19, 2);  // restart after two ticks
+    voice = ch.currentVoice;
+    b.tick();
+    EXPECT_EQ(ch.currentVoice, voice);
+    b.tick();
+    EXPECT_NE(ch.currentVoice, voice);
+    EXPECT_EQ(ch.effectMode, EffectMode::None);
+    b.effect(19, 0);
+    EXPECT_EQ(ch.effectMode, EffectMode::None);
+}
+
+TEST(Effects, InstrumentFinetuneAndPan) {
+    Bench b;
+    music::ChannelState& ch = b.ch();
+    b.effect(0, 1);
+    EXPECT_EQ(ch.instrument, 1);
+    b.effect(0, 2);
+    EXPECT_EQ(ch.instrument, music::kNoInstrument) << "no sample";
+    b.effect(0, 3);
+    EXPECT_EQ(ch.instrument, music::kNoInstrument) << "beyond the count";
+    b.effect(18, 5);
+    b.effect(0, 0);
+    b.effect(18, 0x13);  // mod 16
+    EXPECT_EQ(b.player().instruments[0].periodTable, 3);
+    EXPECT_EQ(music::notePeriodOf(b.player(), 0, 24), PeriodTables[3][24]);
+
+    struct Pan {
+        std::uint8_t parameter, pan;
+    };
+    const Pan pans[] = {{0xC4, 0}, {60, 15}, {0, 7}, {0xF0, 5}};
+    for (const Pan& p : pans) {
+        b.effect(23, p.parameter);
+        EXPECT_EQ(b.sounding().pan, p.pan) << int(p.parameter);
+    }
+    const std::uint8_t other = ch.currentVoice ^ 1;
+    EXPECT_EQ(b.card.voice(other).pan, 5) << "the pair's other voice keeps its pan";
+}
+
+TEST(Effects, SlidesCombinedWithVolume) {
+    Bench b;
+    music::ChannelState& ch = b.ch();
+    ch.volume = 20;
+    ch.basePeriod = 400;
+    ch.memory.portamentoTarget = 300;
+    ch.memory.portamentoSpeed = 10;
+    b.effect(10, 0x02);
+    b.tick();
+    EXPECT_EQ(ch.basePeriod, 390);
+    EXPECT_EQ(ch.volume, 22);
+    b.effect(11, 0xFE);
+    ch.memory.vibratoDepth = 15;
+    ch.memory.vibratoSpeed = 4;
+    ch.memory.vibratoPosition = 188;
+    b.tick();
+    EXPECT_EQ(b.sounding().frequency, b.frequency(390 + 29));
+    EXPECT_EQ(ch.volume, 20);
+}
+
+}  // namespace
