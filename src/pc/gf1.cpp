@@ -4,6 +4,14 @@
 #include <algorithm>
 #include <cstring>
 
+// The frame loop uses SSE2 on x86-64 (which always has it); elsewhere the
+// same integer arithmetic runs scalar, with the same results.
+#if defined(__SSE2__) && defined(__x86_64__)
+#define ODDBALL_GF1_SSE2 1
+#else
+#define ODDBALL_GF1_SSE2 0
+#endif
+
 #if ODDBALL_GF1_SSE2
 #include <emmintrin.h>
 #endif

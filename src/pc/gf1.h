@@ -44,6 +44,9 @@
 //   - Power-up: held in reset, all voices stopped with ramps stopped at volume
 //     0, pan 7, 14 active voices, mix control 0Bh (line output off), DRAM 0.
 //   - Bits a voice register does not store read back as 1.
+//   - Rendered frames wait in a buffer reserved for 65,536 frames (more than
+//     a second at any rate) until `renderUntil` drains it; it grows only if
+//     nobody drains it for that long. Nothing is allocated per frame.
 #pragma once
 
 #include <array>
@@ -54,14 +57,6 @@
 
 #include "pc/io.h"
 #include "pc/time.h"
-
-// The frame loop uses SSE2 on x86-64 (which always has it); elsewhere
-// the same arithmetic runs scalar.
-#if defined(__SSE2__) && defined(__x86_64__)
-#define ODDBALL_GF1_SSE2 1
-#else
-#define ODDBALL_GF1_SSE2 0
-#endif
 
 namespace pc {
 
