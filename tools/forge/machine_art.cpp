@@ -3,9 +3,9 @@
 // written, value 0 showing black):
 //
 //   BlinkerFrames  5 frames of 40 x 40, values 0-49 (+192): a smouldering
-//                  stick with a puff of smoke, just above the glowing tip in
-//                  frame 4 and highest in frame 0, since the frames play from
-//                  4 down to 0 and the puff must rise.
+//                  stick in its holder with a puff of smoke, just above the
+//                  glowing tip in frame 4 and highest in frame 0, since the
+//                  frames play from 4 down to 0 and the puff must rise.
 //   BlockPicture   8 x 8, values 0-19 (+128): a small orange ball.
 //   SpritePicture  50 x 50, values 0-31 (+160): a tracked machine with a mast.
 //                  Its top 13 rows are empty; the mast rises to row 13 in the
@@ -89,6 +89,13 @@ Puff puffFor(int f) {
 }
 
 Ink8 blinkerInk(int f, double x, double y) {
+  // A little dome-shaped holder the stick stands in, at the frame's foot.
+  const double holder = ellipseDistance({x, y}, {kStickX, 40.2}, 5.2, 3.6);
+  if (holder < 0) {
+    if (holder > -0.8) return inkOf(shade(kStickKeys, 0.0));
+    const double nx = (x - kStickX) / 5.2, ny = (y - 40.2) / 3.6;
+    return inkOf(shade(kStickKeys, 0.1 + 0.8 * litFromUpperLeft(nx, ny, std::sqrt(std::max(0.0, 1 - nx * nx - ny * ny)), 0.5)));
+  }
   // The stick, lit from the left, with its tip glowing.
   const double half = 1.3;
   if (y > kTipY && std::abs(x - kStickX) < half) {
