@@ -258,8 +258,16 @@ Part limbPart(Point p, const Limb& l) {
   double d, dEnd;
   Vec3 nEnd;
   if (l.arm) {
-    dEnd = circleDistance(p, l.end, kHandRadius);
-    nEnd = bulge(p, l.end, kHandRadius, kHandRadius);
+    // A round hand with a thumb on its upper side (or, on an arm that hangs
+    // straight, on the side towards the body).
+    const double fx = l.end.x - l.joint.x, fy = l.end.y - l.joint.y, fl = std::hypot(fx, fy);
+    const double ux = fx / fl, uy = fy / fl;
+    double px = uy, py = -ux;
+    if (std::abs(py) < 0.2 ? px * (kAxis - l.end.x) < 0 : py > 0) px = -px, py = -py;
+    const Point thumb{l.end.x + 0.6 * ux + 2.5 * px, l.end.y + 0.6 * uy + 2.5 * py};
+    const double dHand = circleDistance(p, l.end, kHandRadius), dThumb = circleDistance(p, thumb, 1.4);
+    dEnd = smoothUnion(dHand, dThumb, 0.8);
+    nEnd = blendNormals({{dHand, bulge(p, l.end, kHandRadius, kHandRadius)}, {dThumb, bulge(p, thumb, 1.4, 1.4)}});
   } else {
     // The foot points outwards, its toe raised by footTilt.
     const double side = l.right ? 1 : -1;
