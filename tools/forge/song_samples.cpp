@@ -118,7 +118,14 @@ Sample makePad() {
     }
     signal[i] = v;
   }
-  normalize(signal, 0, length, 120.0);
+  // A gentle saturation rounds the ensemble's rare tall peaks, so the pad
+  // sounds fuller for the same peak level.
+  normalize(signal, 0, length, 1.25);
+  for (double& v : signal) {
+    const double x = std::clamp(v, -1.0, 1.0);
+    v = 1.5 * x - 0.5 * x * x * x;
+  }
+  normalize(signal, 0, length, 122.0);
   // The swell: from silence to full over the part before the loop, eased at both ends.
   for (std::size_t i = 0; i < start; ++i) {
     const double s = sineTurns(double(i) / double(start) / 4.0);

@@ -96,7 +96,7 @@ std::vector<Item> parseLine(std::string_view line) {
 }
 
 struct LeadStyle {
-  int volume = 44;
+  int volume = 58;
   int offset = kPadSustainOffset;  // where in the pad sample a struck note starts
   std::uint8_t vibrato = 0x52;     // speed 5, depth 2
   int vibratoFrom = 2;             // rows into a note before the vibrato sets in
@@ -182,17 +182,17 @@ struct Hit {
 };
 bool hitFor(char c, Hit& h) {
   switch (c) {
-    case 'K': h = {kKick, kKick.note, 62}; return true;
-    case 'S': h = {kSnare, kSnare.note, 54}; return true;
-    case 's': h = {kSnare, kSnare.note, 30}; return true;
-    case 'H': h = {kClosedHat, kClosedHat.note, 34}; return true;
-    case 'h': h = {kClosedHat, kClosedHat.note + 2, 22}; return true;
-    case 'O': h = {kOpenHat, kOpenHat.note, 30}; return true;
-    case 'C': h = {kCrash, kCrash.note, 60}; return true;
-    case '1': h = {kTom, 67, 50}; return true;
-    case '2': h = {kTom, 64, 50}; return true;
-    case '3': h = {kTom, 60, 52}; return true;
-    case '4': h = {kTom, 57, 54}; return true;
+    case 'K': h = {kKick, kKick.note, 64}; return true;
+    case 'S': h = {kSnare, kSnare.note, 60}; return true;
+    case 's': h = {kSnare, kSnare.note, 36}; return true;
+    case 'H': h = {kClosedHat, kClosedHat.note, 42}; return true;
+    case 'h': h = {kClosedHat, kClosedHat.note + 2, 28}; return true;
+    case 'O': h = {kOpenHat, kOpenHat.note, 38}; return true;
+    case 'C': h = {kCrash, kCrash.note, 64}; return true;
+    case '1': h = {kTom, 67, 56}; return true;
+    case '2': h = {kTom, 64, 56}; return true;
+    case '3': h = {kTom, 60, 58}; return true;
+    case '4': h = {kTom, 57, 60}; return true;
     default: return false;
   }
 }
@@ -228,15 +228,15 @@ struct DrumTrack {
 Pattern opening0() {
   Writer w;
   w.effect(kBass, 0, kSpeed, 9);
-  w.note(kChords, 0, kPad, padNote("a3"), 40);
-  w.note(kDrums, 4, kPad, padNote("c4"), 34);
-  w.note(kLead, 8, kPad, padNote("e4"), 32);
-  w.note(kBass, 16, kBassInstrument, bassNote("a1"), 40);
+  w.note(kChords, 0, kPad, padNote("a3"), 30);
+  w.note(kDrums, 4, kPad, padNote("c4"), 24);
+  w.note(kLead, 8, kPad, padNote("e4"), 24);
+  w.note(kBass, 16, kBassInstrument, bassNote("a1"), 32);
   // F: the top voice glides up a semitone, the bass steps down.
   w.glide(kLead, 32, padNote("f4"), 2, 4);
-  w.note(kBass, 32, kBassInstrument, bassNote("f1"), 42);
+  w.note(kBass, 32, kBassInstrument, bassNote("f1"), 34);
   LeadStyle soft;
-  soft.volume = 34;
+  soft.volume = 30;
   soft.offset = 24;
   soft.vibrato = 0x42;
   melody(w, kLead, 44, "e5:8 d5:4 c5:4 a4:4", soft);
@@ -248,19 +248,21 @@ Pattern opening1() {
   Writer w;
   w.effect(kBass, 0, kSpeed, 9);
   LeadStyle lead;
-  lead.volume = 40;
+  lead.volume = 34;
   lead.offset = 36;
   lead.vibrato = 0x42;
   lead.vibratoFrom = 3;
   melody(w, kLead, 0, "f5:8 e5:4 d5:4 e5:12 c5:4 c5:8 a4:4 c5:4 d5:8 b4:4 g4:4", lead);
+  // The two chord voices held from record 0 move to the nearest tones of each
+  // chord by slow glides (a swell restarted would dip).
   const char* chords[4] = {"Dm", "Am", "F", "G"};
+  const char* low[4] = {nullptr, nullptr, nullptr, "g3"};
+  const char* high[4] = {"d4", "e4", "c4", "b3"};
   for (int bar = 0; bar < 4; ++bar) {
-    const Chord& c = chord(chords[bar]);
     const int row = 16 * bar;
-    w.note(kBass, row, kBassInstrument, bassNote(c.bassRoot), 44);
-    // Two chord voices, re-struck from the middle of the swell.
-    w.note(kChords, row, kPad, padNote(c.voices[0]), 36, 20);
-    w.note(kDrums, row + 2, kPad, padNote(c.voices[bar == 1 ? 2 : 1]), 30, 20);
+    w.note(kBass, row, kBassInstrument, bassNote(chord(chords[bar]).bassRoot), 36);
+    if (low[bar]) w.glide(kChords, row, padNote(low[bar]), 3, 3);
+    w.glide(kDrums, row + 1, padNote(high[bar]), 3, 3);
   }
   return w.done();
 }
@@ -283,16 +285,17 @@ Pattern opening2() {
   lead.vibratoFrom = 1;
   melody(w, kLead, 15, "e5:5", lead);
 
-  w.note(kBass, 0, kBassInstrument, bassNote("c2"), 44);
-  w.note(kChords, 0, kPad, padNote("g3"), 36, 20);
-  w.note(kDrums, 1, kPad, padNote("c4"), 30, 20);
-  w.note(kBass, 7, kBassInstrument, bassNote("f1"), 44);
-  w.note(kChords, 7, kPad, padNote("a3"), 36, 32);
+  w.note(kBass, 0, kBassInstrument, bassNote("c2"), 38);
+  // The chord voices go on from record 1 (G3 and B3), gliding: C, F, G, E.
+  w.note(kBass, 0, kBassInstrument, bassNote("c2"), 38);
+  w.glide(kDrums, 1, padNote("c4"), 3, 3);
+  w.note(kBass, 7, kBassInstrument, bassNote("f1"), 40);
+  w.glide(kChords, 7, padNote("a3"), 3, 2);
   const char* run[] = {"g1", "a1", "b1", "c2", "d2"};
-  for (int i = 0; i < 5; ++i) w.note(kBass, 10 + i, kBassInstrument, bassNote(run[i]), 46);
-  w.note(kChords, 10, kPad, padNote("b3"), 36, 32);
-  w.note(kBass, 15, kBassInstrument, bassNote("e2"), 50);
-  w.note(kChords, 15, kPad, padNote("g#3"), 38, 32);
+  for (int i = 0; i < 5; ++i) w.note(kBass, 10 + i, kBassInstrument, bassNote(run[i]), 40 + 2 * i);
+  w.glide(kChords, 10, padNote("b3"), 6, 2);
+  w.note(kBass, 15, kBassInstrument, bassNote("e2"), 48);
+  w.glide(kChords, 15, padNote("g#3"), 3, 3);
 
   // Toms climbing through the quickening, then the riser on the drum channel.
   const int toms[] = {57, 59, 60, 62, 64, 67};
@@ -319,8 +322,8 @@ Pattern theme(const ThemePart& part) {
   w.effect(kBass, 0, kSpeed, 5);
   for (int bar = 0; bar < 4; ++bar) {
     const Chord& c = chord(part.chords[bar]);
-    bassBar(w, 16 * bar, c, part.bass, 54);
-    if (part.brokenChords) brokenChords(w, 16 * bar, c, 30);
+    bassBar(w, 16 * bar, c, part.bass, 50);
+    if (part.brokenChords) brokenChords(w, 16 * bar, c, 38);
   }
   melody(w, kLead, 0, part.lead, LeadStyle{});
   DrumTrack d;
