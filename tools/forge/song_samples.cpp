@@ -120,11 +120,8 @@ Sample makePad() {
   }
   // A gentle saturation rounds the ensemble's rare tall peaks, so the pad
   // sounds fuller for the same peak level.
-  normalize(signal, 0, length, 1.25);
-  for (double& v : signal) {
-    const double x = std::clamp(v, -1.0, 1.0);
-    v = 1.5 * x - 0.5 * x * x * x;
-  }
+  normalize(signal, 0, length, 1.0);
+  for (double& v : signal) v = 1.5 * v - 0.5 * v * v * v;
   normalize(signal, 0, length, 122.0);
   // The swell: from silence to full over the part before the loop, eased at both ends.
   for (std::size_t i = 0; i < start; ++i) {
@@ -224,7 +221,19 @@ std::size_t hitLength(DrumHit h) { return std::size_t(h.seconds * noteRateHz(h.n
 Sample makeDrums() {
   std::vector<double> kit(kDrumBytes, 0.0);
   Rng rng(0x4452554D53ull);
-  auto level = [&kit](DrumHit h, double peak) { normalize(kit, hitStart(h), hitStart(h) + hitLength(h), peak); };
+  // Brings a hit to `peak`, first driving it `drive` times into a soft
+  // clipper: a kick or snare driven a little hits harder at the same peak.
+  auto level = [&kit](DrumHit h, double peak, double drive = 0.0) {
+    const std::size_t from = hitStart(h), to = from + hitLength(h);
+    if (drive > 0) {
+      normalize(kit, from, to, drive);
+      for (std::size_t i = from; i < to; ++i) {
+        const double x = std::clamp(kit[i], -1.0, 1.0);
+        kit[i] = 1.5 * x - 0.5 * x * x * x;
+      }
+    }
+    normalize(kit, from, to, peak);
+  };
 
   addKick(kit, hitStart(kKick), noteRateHz(kKick.note), 1.0, rng);
 
@@ -291,9 +300,9 @@ Sample makeDrums() {
     });
   }
 
-  level(kKick, 126);
-  level(kSnare, 124);
-  level(kTom, 124);
+  level(kKick, 126, 1.5);
+  level(kSnare, 124, 1.4);
+  level(kTom, 124, 1.2);
   level(kOpenHat, 110);
   level(kClosedHat, 110);
   level(kCrash, 126);

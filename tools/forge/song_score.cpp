@@ -96,7 +96,7 @@ std::vector<Item> parseLine(std::string_view line) {
 }
 
 struct LeadStyle {
-  int volume = 58;
+  int volume = 60;
   int offset = kPadSustainOffset;  // where in the pad sample a struck note starts
   std::uint8_t vibrato = 0x52;     // speed 5, depth 2
   int vibratoFrom = 2;             // rows into a note before the vibrato sets in
