@@ -107,7 +107,7 @@ const std::array<LimbPose, 6> kLeftLegs{{
     {{29.5, 67}, {31.5, 74.9}, 0},      // knee out
     {{29, 67}, {22.5, 69}, 0.45},      // kicked out
     {{37, 68.5}, {38.5, 74.9}, 0},      // tucked in
-    {{31.5, 65}, {30.5, 70.5}, 0.15},  // lifted
+    {{30.5, 64}, {30, 68.5}, 0.2},     // lifted
     {{31.5, 68}, {28.5, 74.9}, 0},      // spread
 }};
 const std::array<LimbPose, 6> kRightLegs{{
@@ -115,7 +115,7 @@ const std::array<LimbPose, 6> kRightLegs{{
     {{28.5, 65.5}, {21.5, 65}, 0.7},   // kicked high
     {{33, 68.8}, {31, 74.9}, 0},        // stretched
     {{33, 68}, {33.5, 74.9}, 0},        // easy
-    {{30.5, 64.5}, {32, 70}, -0.1},      // lifted
+    {{30, 63.5}, {31.5, 68.5}, 0.1},     // lifted
     {{32, 68.5}, {29.5, 74.9}, 0},      // spread
 }};
 
