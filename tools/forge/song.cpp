@@ -29,7 +29,8 @@ constexpr std::size_t kTrackEntries = 9;
 constexpr int kLowestNote = 53, kHighestNote = 79;
 constexpr std::size_t kPictureBytes = 2 * 64000;
 
-// The effects this song may use; the player knows more, the show's song keeps to these.
+// The effects this song uses, every one of them and no other; the player
+// knows more, the show's song keeps to these.
 constexpr Effect kUsedEffects[] = {kSetInstrument, kSpeed,        kVolumeSlide,  kSetVolume,     kTonePortamento,
                                    kVibrato,       kVibratoVolumeSlide, kPatternBreak, kPositionJump, kSampleOffset};
 
@@ -96,6 +97,13 @@ Bytes buildModule(const Score& score, const std::array<Sample, 3>& samples) {
   if (score.patterns.empty()) fail("no patterns");
   for (int p = 0; p < int(score.patterns.size()); ++p)
     for (int c = 0; c < kChannels; ++c) checkStream(score.patterns[p].channels[c], p, c);
+  for (Effect e : kUsedEffects) {
+    bool used = false;
+    for (const Pattern& p : score.patterns)
+      for (const Stream& s : p.channels)
+        for (const Event& ev : s) used = used || ev.code == 0x80 + e;
+    if (!used) fail("effect " + std::to_string(int(e)) + " is never used");
+  }
 
   // Header.
   b[0] = 1;

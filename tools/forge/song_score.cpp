@@ -216,7 +216,8 @@ struct DrumTrack {
       const int next = i + 1 < hits.size() ? hits[i + 1].row : endRow;
       const double speedUp = noteRateHz(p.hit.note) / noteRateHz(p.hit.hit.note);
       const int rang = int(std::ceil(p.hit.hit.seconds / speedUp / rowSeconds - 1e-9));
-      if (p.row + rang < next && p.row + rang < kRows) w.effect(kDrums, p.row + rang, kSetVolume, 0);
+      const bool last = p.hit.hit.offset == kClosedHat.offset;  // nothing follows it in the kit
+      if (!last && p.row + rang < next && p.row + rang < kRows) w.effect(kDrums, p.row + rang, kSetVolume, 0);
     }
   }
 };
@@ -261,8 +262,8 @@ Pattern opening1() {
   for (int bar = 0; bar < 4; ++bar) {
     const int row = 16 * bar;
     w.note(kBass, row, kBassInstrument, bassNote(chord(chords[bar]).bassRoot), 36);
-    if (low[bar]) w.glide(kChords, row, padNote(low[bar]), 3, 3);
-    w.glide(kDrums, row + 1, padNote(high[bar]), 3, 3);
+    if (low[bar]) w.glide(kChords, row, padNote(low[bar]), 3, 6);
+    w.glide(kDrums, row + 1, padNote(high[bar]), 3, 6);
   }
   return w.done();
 }
@@ -381,8 +382,8 @@ Pattern themeE() {
   lead.offset = 32;
   melody(w, kLead, 0, "-:32 e5:8 d5:4 c5:4 b4:12 -:4", lead);
   DrumTrack d;
-  d.bar(0, "K.h.h.h.h.h.h.h.");
-  d.bar(16, "K.h.h.h.h.h.h.h.");
+  d.bar(0, "K.......h...h.h.");
+  d.bar(16, "K.......h.h.h.hh");
   d.bar(32, "K.H.h.H.K.H.h.H.");
   d.bar(48, "K.H.S.H.K.H.S.SS");
   d.write(w, kMainRowSeconds);
