@@ -188,8 +188,23 @@ Bytes buildModule(const Score& score, const std::array<Sample, 3>& samples) {
 
 namespace {
 
+// The show waits on the row counter, so the song must keep these moments:
+// record 1, record 2, the credits' fade, and the theme's first row.
+struct Moment {
+  int position;
+  double seconds;
+};
+constexpr Moment kMoments[] = {{1, 0.30}, {65, 11.82}, {129, 23.34}, {144, 26.22}, {149, 27.72}};
+
 Bytes makeModule() {
-  return buildModule(composeScore(), {padSample(), bassSample(), drumSample()});
+  Bytes block = buildModule(composeScore(), {padSample(), bassSample(), drumSample()});
+  for (const Moment& m : kMoments) {
+    const double at = secondsToPosition(block, m.position);
+    if (at < m.seconds - 1e-6 || at > m.seconds + 1e-6)
+      fail("row " + std::to_string(m.position) + " comes at " + std::to_string(at) + " s, not " +
+           std::to_string(m.seconds) + " s");
+  }
+  return block;
 }
 
 // The review sheet: the song as a piano roll (one column per row, records

@@ -121,4 +121,8 @@ struct Rendering {
 inline constexpr int kFrameRateHz = 30870;
 Rendering renderModule(const Bytes& block, double seconds);
 
+// When, after the start of playback, the row counter reaches `position`
+// (50 ticks a second); -1 if not within an hour.
+double secondsToPosition(const Bytes& block, int position);
+
 }  // namespace forge::song

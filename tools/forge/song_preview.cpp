@@ -78,6 +78,7 @@ struct Player {
   std::size_t records = 0;
   int songLength = 0, speed = 6, ticksLeft = 15, rowsLeft = 0, rowIndex = 0, songIndex = 0, nextRecord = 0;
   bool breakPending = false, jumpPending = false;
+  int position = 0;  // row boundaries so far, as the show counts them
 
   explicit Player(const Bytes& block) : b(block), sound(block.size(), 0) {
     const std::size_t first = ref(b, 59);
@@ -224,6 +225,7 @@ struct Player {
 
   void tick() {
     if (--ticksLeft != 0) return perTick();
+    ++position;
     ticksLeft = speed;
     if (breakPending) {
       breakPending = jumpPending = false;
@@ -270,6 +272,15 @@ struct Player {
 };
 
 }  // namespace
+
+double secondsToPosition(const Bytes& block, int position) {
+  Player player(block);
+  for (long tick = 1; tick <= 50L * 3600; ++tick) {
+    player.tick();
+    if (player.position >= position) return double(tick) / 50.0;
+  }
+  return -1;
+}
 
 Rendering renderModule(const Bytes& block, double seconds) {
   Rendering out;
