@@ -378,9 +378,12 @@ Pattern themeE() {
     w.note(kChords, row, kPad, padNote(c.voices[0]), 40, 16);
     w.note(kChords, row + 8, kPad, padNote(c.voices[2]), 34, 32);
   }
+  // The lead channel holds a middle chord voice until the tune comes back.
+  for (int bar = 0; bar < 2; ++bar) w.note(kLead, 16 * bar, kPad, padNote(chord(chords[bar]).voices[1]), 34, 16);
+  for (int r = 28; r < 32; ++r) w.effect(kLead, r, kVolumeSlide, 0xFF);
   LeadStyle lead;
   lead.offset = 32;
-  melody(w, kLead, 0, "-:32 e5:8 d5:4 c5:4 b4:12 -:4", lead);
+  melody(w, kLead, 32, "e5:8 d5:4 c5:4 b4:12 -:4", lead);
   DrumTrack d;
   d.bar(0, "K.......h...h.h.");
   d.bar(16, "K.......h.h.h.hh");
