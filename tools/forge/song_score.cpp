@@ -315,7 +315,6 @@ struct ThemePart {
   const char* lead;        // 64 rows
   const char* drums[4];    // a bar each
   const char* bass = "R..RO.R.R..RO.F.";
-  bool brokenChords = true;
 };
 
 Pattern theme(const ThemePart& part) {
@@ -324,7 +323,7 @@ Pattern theme(const ThemePart& part) {
   for (int bar = 0; bar < 4; ++bar) {
     const Chord& c = chord(part.chords[bar]);
     bassBar(w, 16 * bar, c, part.bass, 50);
-    if (part.brokenChords) brokenChords(w, 16 * bar, c, 38);
+    brokenChords(w, 16 * bar, c, 38);
   }
   melody(w, kLead, 0, part.lead, LeadStyle{});
   DrumTrack d;
@@ -353,7 +352,8 @@ Pattern themeB() {
 Pattern themeC() {
   return theme({{"F", "G", "Em", "Am"},
                 "a4:6 c5:2 ~f5:8 g5:6 f5:2 ~d5:8 e5:6 d5:2 b4:8 c5:4 b4:4 a4:6 -:2",
-                {"C.H.S.H.K.KHS.HO", kGroove2, kGroove, "K.H.S.HKK.S.4321"}});
+                {"C.H.S.H.K.KHS.HO", kGroove2, kGroove, "K.H.S.HKK.S.4321"},
+                "R...O...R..RO.F."});
 }
 
 // Climbing broken lines (records 7, 13).
@@ -361,7 +361,8 @@ Pattern themeD() {
   return theme({{"Dm", "Em", "F", "G"},
                 "d5:2 f5:2 a4:2 d5:2 f5:2 a4:2 d5:2 f5:2 e5:2 g5:2 b4:2 e5:2 g5:2 b4:2 e5:2 g5:2 "
                 "f5:2 a4:2 c5:2 f5:2 a4:2 c5:2 f5:2 e5:2 ~g5:8 ~d5:4 b4:4",
-                {kGroove, kGroove2, kGroove, "K.H.S.HKS.SSSSSS"}});
+                {kGroove, kGroove2, kGroove, "K.H.S.HKS.SSSSSS"},
+                "R.RO.RR.R.RO.RF."});
 }
 
 // The breakdown (record 8): held chords, hats and a sparse kick, the tune
