@@ -282,11 +282,10 @@ Pattern opening2() {
   lead.offset = 40;
   lead.vibrato = 0x42;
   melody(w, kLead, 0, "e5:7 d5:2 c5:1 b4:1 c5:1 d5:1 e5:1 f5:1", lead);
-  lead.vibrato = 0x53;
+  lead.vibrato = 0x52;
   lead.vibratoFrom = 1;
   melody(w, kLead, 15, "e5:5", lead);
 
-  w.note(kBass, 0, kBassInstrument, bassNote("c2"), 38);
   // The chord voices go on from record 1 (G3 and B3), gliding: C, F, G, E.
   w.note(kBass, 0, kBassInstrument, bassNote("c2"), 38);
   w.glide(kDrums, 1, padNote("c4"), 3, 3);
