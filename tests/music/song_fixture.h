@@ -168,6 +168,7 @@ struct PortAccess {
     std::uint16_t port;
     std::uint8_t value;
     bool write;
+    bool interruptsEnabled;  // the flag at the moment of the access
 };
 class PortRecorder : public pc::PortDevice {
 public:
@@ -175,11 +176,11 @@ public:
     bool claims(std::uint16_t port) const override { return port >= 0x200 && port < 0x400; }
     std::uint8_t in8(std::uint16_t port, pc::Time now) override {
         const std::uint8_t v = card_ && card_->claims(port) ? card_->in8(port, now) : 0xFF;
-        log.push_back({port, v, false});
+        log.push_back({port, v, false, machine && machine->interruptsEnabled()});
         return v;
     }
     void out8(std::uint16_t port, std::uint8_t value, pc::Time now) override {
-        log.push_back({port, value, true});
+        log.push_back({port, value, true, machine && machine->interruptsEnabled()});
         if (card_ && card_->claims(port)) card_->out8(port, value, now);
     }
     // The base ports the accesses belong to, in the order first touched.
@@ -192,6 +193,7 @@ public:
         return bases;
     }
     std::vector<PortAccess> log;
+    const pc::Machine* machine = nullptr;
 
 private:
     pc::PortDevice* card_;
@@ -205,6 +207,7 @@ struct Rig {
     explicit Rig(std::optional<std::uint16_t> cardPort = 0x240, std::vector<std::string> environment = {})
         : card(cardPort.value_or(0x240)), recorder(cardPort ? &card : nullptr) {
         machine.attach(recorder);
+        recorder.machine = &machine;
         pc::dos::loadProgram(machine, "", environment);
     }
     NullHost host;
