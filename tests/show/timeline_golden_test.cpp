@@ -29,6 +29,7 @@
 #include "host/headless.h"
 #include "host/png.h"
 #include "pc/time.h"
+#include "support/golden.h"
 
 namespace {
 
@@ -61,39 +62,13 @@ struct Captured {
     bool taken = false;
 };
 
-// FNV-1a over the indexed frame, then the colour table.
-std::uint64_t frameHash(const pc::Frame& f) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (auto span : {f.pixels, f.dac}) {
-        for (std::uint8_t b : span) h = (h ^ b) * 1099511628211ull;
-    }
-    return h;
-}
+std::uint64_t frameHash(const pc::Frame& f) { return testing_support::fnv1a({f.pixels, f.dac}); }
 
-std::string goldenPath() { return std::string(ODDBALL_SOURCE_DIR) + "/tests/show/timeline_golden.txt"; }
-
-std::map<std::string, std::uint64_t> readGolden() {
-    std::map<std::string, std::uint64_t> golden;
-    std::ifstream in(goldenPath());
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        std::string seconds, hash;
-        if (fields >> seconds >> hash) golden[seconds] = std::stoull(hash, nullptr, 16);
-    }
-    return golden;
-}
+std::string goldenPath() { return testing_support::goldenPath("timeline_golden.txt"); }
 
 std::string secondsKey(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3f", seconds);
-    return text;
-}
-
-std::string hex(std::uint64_t h) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
     return text;
 }
 
@@ -124,19 +99,21 @@ const std::vector<Captured>& shots() {
 
 TEST(TimelineGolden, FramesMatchTheirHashes) {
     const std::vector<Captured>& c = shots();
-    if (std::getenv("ODDBALL_UPDATE_GOLDEN")) {
-        std::ofstream out(goldenPath(), std::ios::trunc);
-        out << "# Hashes of the frames that timeline_golden_test.cpp checks: seconds, FNV-1a 64 of\n"
-               "# the 64,000 indexed pixels and the 768 DAC bytes, what the frame shows.\n"
-               "# Regenerate: ODDBALL_UPDATE_GOLDEN=1 test_show --gtest_filter='TimelineGolden.*'\n";
-        for (std::size_t i = 0; i < c.size(); ++i) {
-            out << secondsKey(kMoments[i].seconds) << ' ' << hex(c[i].hash) << ' ' << kMoments[i].what << '\n';
-        }
-        ASSERT_TRUE(out.good()) << "cannot write " << goldenPath();
+    if (testing_support::updatingGolden()) {
+        std::vector<testing_support::GoldenEntry> entries;
+        for (std::size_t i = 0; i < c.size(); ++i)
+            entries.push_back({secondsKey(kMoments[i].seconds), c[i].hash, kMoments[i].what});
+        ASSERT_TRUE(testing_support::writeGolden(
+            goldenPath(),
+            "# Hashes of the frames that timeline_golden_test.cpp checks: seconds, FNV-1a 64 of\n"
+            "# the 64,000 indexed pixels and the 768 DAC bytes, what the frame shows.\n"
+            "# Regenerate: ODDBALL_UPDATE_GOLDEN=1 test_show --gtest_filter='TimelineGolden.*'\n",
+            entries))
+            << "cannot write " << goldenPath();
         std::printf("wrote %s\n", goldenPath().c_str());
         return;
     }
-    const auto golden = readGolden();
+    const auto golden = testing_support::readGolden(goldenPath());
     ASSERT_FALSE(golden.empty()) << "no hashes in " << goldenPath();
     const char* tmp = std::getenv("TMPDIR");
     const std::string dumpDir = std::string(tmp ? tmp : "/tmp") + "/oddball-golden";
@@ -152,8 +129,8 @@ TEST(TimelineGolden, FramesMatchTheirHashes) {
         f.videoMode = 0x13;
         const std::string path = dumpDir + "/" + host::shotFileName(kMoments[i].seconds);
         host::writePng(path, f);
-        ADD_FAILURE() << kMoments[i].what << " at " << kMoments[i].seconds << " s: hash " << hex(c[i].hash)
-                      << ", expected " << hex(expected->second) << "; the frame is in " << path;
+        ADD_FAILURE() << kMoments[i].what << " at " << kMoments[i].seconds << " s: hash " << testing_support::hashText(c[i].hash)
+                      << ", expected " << testing_support::hashText(expected->second) << "; the frame is in " << path;
     }
 }
 

@@ -1,0 +1,68 @@
+// The song as the card plays it in the show: the line output of the first
+// minute, in music mode, hashed five seconds at a time so a change is placed
+// in time. Expected hashes: song_golden.txt; after a deliberate change listen
+// to the new WAV (oddball --headless --wav song.wav --key-at 60) and regenerate:
+//
+//   ODDBALL_UPDATE_GOLDEN=1 BUILD/tests/test_show --gtest_filter='SongGolden.*'
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include <unistd.h>
+
+#include "host/cli.h"
+#include "host/headless.h"
+#include "support/golden.h"
+
+namespace {
+
+const std::string kFile = "song_golden.txt";
+constexpr int kSegmentSeconds = 5;
+constexpr int kSegments = 12;
+
+TEST(SongGolden, LineOutputMatchesItsHashes) {
+    const auto wav = std::filesystem::temp_directory_path() / ("oddball-song-golden-" + std::to_string(getpid()) + ".wav");
+    host::Config config;
+    config.headless = true;
+    config.keyAtSeconds = 60.0;
+    config.wavPath = wav.string();
+    const host::HeadlessResult r = host::runHeadless(config, {});
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    std::ifstream in(wav, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(wav);
+    ASSERT_GT(bytes.size(), 44u);
+    const std::uint32_t rate = bytes[24] | (bytes[25] << 8) | (bytes[26] << 16) | (static_cast<std::uint32_t>(bytes[27]) << 24);
+    ASSERT_EQ(rate, 30870u);
+    const std::size_t segmentBytes = static_cast<std::size_t>(rate) * 4 * kSegmentSeconds;
+    ASSERT_GE(bytes.size() - 44, segmentBytes * kSegments);
+
+    std::vector<testing_support::GoldenEntry> entries;
+    for (int s = 0; s < kSegments; ++s) {
+        const std::span<const std::uint8_t> part(bytes.data() + 44 + s * segmentBytes, segmentBytes);
+        char key[16];
+        std::snprintf(key, sizeof key, "%d-%d", s * kSegmentSeconds, (s + 1) * kSegmentSeconds);
+        entries.push_back({key, testing_support::fnv1a({part}), "seconds of the line output"});
+    }
+    const std::string path = testing_support::goldenPath(kFile);
+    if (testing_support::updatingGolden()) {
+        ASSERT_TRUE(testing_support::writeGolden(
+            path,
+            "# The show's line output in music mode (16-bit stereo at 30,870 Hz), FNV-1a 64 of each\n"
+            "# five-second stretch of the WAV's frames, checked by song_golden_test.cpp.\n",
+            entries));
+        return;
+    }
+    const auto golden = testing_support::readGolden(path);
+    for (const auto& e : entries) {
+        const auto expected = golden.find(e.key);
+        ASSERT_NE(expected, golden.end()) << "no hash for " << e.key << " in " << path;
+        EXPECT_EQ(testing_support::hashText(e.hash), testing_support::hashText(expected->second))
+            << "the sound changed in seconds " << e.key;
+    }
+}
+
+}  // namespace
