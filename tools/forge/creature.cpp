@@ -178,8 +178,8 @@ Vec3 tube(Point p, Point a, Point b, double r) {
 double lighting(Vec3 n, double gloss) {
   const double diffuse = std::max(0.0, dot(n, kLight));
   const double bounce = std::max(0.0, dot(n, kBounce));
-  const double spec = std::pow(std::max(0.0, dot(n, kHalf)), 24) * gloss;
-  return 0.1 + 0.72 * diffuse + 0.14 * bounce + spec;
+  const double highlight = std::pow(std::max(0.0, dot(n, kHalf)), 24) * gloss;
+  return 0.1 + 0.72 * diffuse + 0.14 * bounce + highlight;
 }
 
 // One shaded part: its distance and normal at the sample.

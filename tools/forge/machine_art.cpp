@@ -51,8 +51,8 @@ double litFromUpperLeft(double nx, double ny, double nz, double gloss) {
   const double lx = -0.45, ly = -0.6, lz = 0.66;
   const double diffuse = std::max(0.0, nx * lx + ny * ly + nz * lz);
   const double hx = lx, hy = ly, hz = lz + 1, hn = std::sqrt(hx * hx + hy * hy + hz * hz);
-  const double spec = std::pow(std::max(0.0, (nx * hx + ny * hy + nz * hz) / hn), 20) * gloss;
-  return 0.12 + 0.8 * diffuse + spec;
+  const double highlight = std::pow(std::max(0.0, (nx * hx + ny * hy + nz * hz) / hn), 20) * gloss;
+  return 0.12 + 0.8 * diffuse + highlight;
 }
 
 // ---- Blinkers. ---------------------------------------------------------------
