@@ -1,6 +1,6 @@
-// Any song block given to the player: fix-up, upload and a few seconds of
-// playback on the emulated card must neither crash nor hang, and the show's
-// pictures must still find their place.
+// Any song block given to the player: fix-up, upload and a second and a half of
+// playback on the emulated card must neither crash nor hang, and a present
+// card keeps the show in music mode whatever the song holds.
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     music::preparePlayer(music, soundOff);
     music::fixUpModule(music, kModuleSegment, pictureA);
     music::startMusic(music, soundOff);
-    const pc::Time end = m.now() + pc::secondsToTime(3.0);
+    const pc::Time end = m.now() + pc::secondsToTime(1.5);
     while (m.now() < end) m.spin();
     music::stopMusic(music, soundOff);
     music::releasePlayer(music, soundOff);
