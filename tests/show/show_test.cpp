@@ -83,6 +83,30 @@ TEST(StartUp, SetsTheGraphicsModeAndUploadsTheGreyRamp) {
     for (std::uint8_t c : s.animationPalette) EXPECT_LT(c, 64);  // converted, not uploaded
 }
 
+TEST(StartUp, PicturesLieOverTheFirstSampleOrApartWhenTheSongHasNone) {
+    for (bool emptySong : {false, true}) {
+        QuietHost host;
+        pc::Machine m(host);
+        ASSERT_TRUE(pc::dos::loadProgram(m, "N", {}));
+        show::Show s(m);
+        if (emptySong) *m.at(show::kModuleSegment, 58) = 0;  // no instruments, so no sample to lie over
+        show::startUp(s);
+        const std::uint32_t module = pc::FarPtr{0, show::kModuleSegment}.linear();
+        const std::uint32_t pictureA = pc::FarPtr{0, s.pictureAParagraph}.linear();
+        if (emptySong) {
+            EXPECT_EQ(s.pictureAParagraph, show::kSpareSegment);
+        } else {
+            EXPECT_GT(pictureA, module);
+            EXPECT_LE(pictureA + 2 * show::kPictureBytes, module + show::kModuleBytes);
+        }
+        EXPECT_EQ(s.scenes.pictureA, m.at(pictureA));
+        EXPECT_EQ(s.scenes.pictureB, m.at(pictureA + show::kPictureBytes));
+        // The vector table is where it was: the timer still reaches the show's handler.
+        EXPECT_EQ(m.vector(8), show::kFallbackTickAddress);
+        EXPECT_EQ(m.vector(0x10), pc::FarPtr{});
+    }
+}
+
 TEST(Shutdown, LeavesThePcAsItFoundIt) {
     QuietHost host;
     pc::Machine m(host);
