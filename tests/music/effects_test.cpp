@@ -25,18 +25,7 @@ Song benchSong(std::vector<std::vector<Event>> streams = {}) {
 }
 
 struct Bench : Rig {
-    explicit Bench(const Song& song = benchSong()) {
-        writeSong(machine, kModuleParagraph, song);
-        music::Player& p = player();
-        EXPECT_TRUE(music::startCard(p, 0));
-        music::installPlayerTimer(p);
-        countTicks();
-        std::uint16_t pictureA = 0;
-        music::fixUpModule(machine, kModuleParagraph, pictureA);
-        music::loadModule(p, pc::FarPtr{0, kModuleParagraph});
-        music::setMasterVolume(p, 58);
-        music::startPlayback(p);
-    }
+    explicit Bench(const Song& song = benchSong()) { startSong(song); }
     music::ChannelState& ch(unsigned c = 0) { return player().channels[c]; }
     void effect(std::uint8_t n, std::uint8_t parameter, unsigned c = 0) {
         music::selectVoice(player(), ch(c).currentVoice);

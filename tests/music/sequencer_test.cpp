@@ -12,16 +12,7 @@ using namespace musictest;
 // interrupts at which `playerPosition` changed are kept.
 struct Playing : Rig {
     explicit Playing(const Song& song) {
-        layout = writeSong(machine, kModuleParagraph, song);
-        music::Player& p = player();
-        EXPECT_TRUE(music::startCard(p, 0));
-        music::installPlayerTimer(p);
-        countTicks();
-        std::uint16_t pictureA = 0;
-        music::fixUpModule(machine, kModuleParagraph, pictureA);
-        music::loadModule(p, pc::FarPtr{0, kModuleParagraph});
-        music::setMasterVolume(p, 58);
-        music::startPlayback(p);
+        layout = startSong(song);
         onTick = [this] {
             if (player().playerPosition == lastPosition) return;
             lastPosition = player().playerPosition;

@@ -217,6 +217,21 @@ struct Rig {
     music::Music music{machine};
     music::Player& player() { return music.player; }
 
+    // Writes the song, then brings the player up as the show does: card, timer
+    // (counted), fix-up, upload, master volume 58, playback.
+    Layout startSong(const Song& song) {
+        const Layout layout = writeSong(machine, kModuleParagraph, song);
+        music::Player& p = player();
+        EXPECT_TRUE(music::startCard(p, 0));
+        music::installPlayerTimer(p);
+        countTicks();
+        std::uint16_t pictureA = 0;
+        music::fixUpModule(machine, kModuleParagraph, pictureA);
+        music::loadModule(p, pc::FarPtr{0, kModuleParagraph});
+        music::setMasterVolume(p, 58);
+        music::startPlayback(p);
+        return layout;
+    }
     // Lets virtual time run until `ticks` more player interrupts have come.
     void runTicks(unsigned ticks) {
         const std::uint64_t until = tickCount + ticks;

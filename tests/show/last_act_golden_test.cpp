@@ -56,22 +56,11 @@ TEST(LastActGolden, FramesMatchTheirHashes) {
         ASSERT_TRUE(taken[i]) << kMoments[i].what;
         entries.push_back({key, hashes[i], kMoments[i].what});
     }
-    const std::string path = testing_support::goldenPath(kFile);
-    if (testing_support::updatingGolden()) {
-        ASSERT_TRUE(testing_support::writeGolden(
-            path,
-            "# Frames of the last act (silent mode) that last_act_golden_test.cpp checks: seconds,\n"
-            "# FNV-1a 64 of the 64,000 indexed pixels and the 768 DAC bytes, what the frame shows.\n",
-            entries));
-        return;
-    }
-    const auto golden = testing_support::readGolden(path);
-    for (const auto& e : entries) {
-        const auto expected = golden.find(e.key);
-        ASSERT_NE(expected, golden.end()) << "no hash for " << e.key << " in " << path;
-        EXPECT_EQ(testing_support::hashText(e.hash), testing_support::hashText(expected->second))
-            << e.what << " at " << e.key << " s; look with: oddball --headless N --key-at 130 --shot " << e.key;
-    }
+    testing_support::checkGolden(
+        testing_support::goldenPath(kFile),
+        "# Frames of the last act (silent mode) that last_act_golden_test.cpp checks: seconds,\n"
+        "# FNV-1a 64 of the 64,000 indexed pixels and the 768 DAC bytes, what the frame shows.\n",
+        entries, "look with oddball --headless N --key-at 130 --shot SECONDS");
 }
 
 }  // namespace

@@ -47,22 +47,11 @@ TEST(SongGolden, LineOutputMatchesItsHashes) {
         std::snprintf(key, sizeof key, "%d-%d", s * kSegmentSeconds, (s + 1) * kSegmentSeconds);
         entries.push_back({key, testing_support::fnv1a({part}), "seconds of the line output"});
     }
-    const std::string path = testing_support::goldenPath(kFile);
-    if (testing_support::updatingGolden()) {
-        ASSERT_TRUE(testing_support::writeGolden(
-            path,
-            "# The show's line output in music mode (16-bit stereo at 30,870 Hz), FNV-1a 64 of each\n"
-            "# five-second stretch of the WAV's frames, checked by song_golden_test.cpp.\n",
-            entries));
-        return;
-    }
-    const auto golden = testing_support::readGolden(path);
-    for (const auto& e : entries) {
-        const auto expected = golden.find(e.key);
-        ASSERT_NE(expected, golden.end()) << "no hash for " << e.key << " in " << path;
-        EXPECT_EQ(testing_support::hashText(e.hash), testing_support::hashText(expected->second))
-            << "the sound changed in seconds " << e.key;
-    }
+    testing_support::checkGolden(
+        testing_support::goldenPath(kFile),
+        "# The show's line output in music mode (16-bit stereo at 30,870 Hz), FNV-1a 64 of each\n"
+        "# five-second stretch of the WAV's frames, checked by song_golden_test.cpp.\n",
+        entries, "the sound changed in these seconds; listen with oddball --headless --wav song.wav");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // ODDBALL_UPDATE_GOLDEN=1 set, never by hand.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +62,22 @@ inline bool writeGolden(const std::string& path, const std::string& header, cons
     out << header;
     for (const GoldenEntry& e : entries) out << e.key << ' ' << hashText(e.hash) << ' ' << e.what << '\n';
     return out.good();
+}
+
+// Compares `entries` with the golden file, or rewrites it when updating.
+// `advice` says how to look at a changed entry.
+inline void checkGolden(const std::string& path, const std::string& header,
+                        const std::vector<GoldenEntry>& entries, const std::string& advice) {
+    if (updatingGolden()) {
+        ASSERT_TRUE(writeGolden(path, header, entries)) << "cannot write " << path;
+        return;
+    }
+    const auto golden = readGolden(path);
+    for (const GoldenEntry& e : entries) {
+        const auto expected = golden.find(e.key);
+        ASSERT_NE(expected, golden.end()) << "no hash for " << e.key << " in " << path;
+        EXPECT_EQ(hashText(e.hash), hashText(expected->second)) << e.what << " (" << e.key << "): " << advice;
+    }
 }
 
 }  // namespace testing_support
