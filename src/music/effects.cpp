@@ -165,108 +165,108 @@ void startNote(Player& p, unsigned channel) {
     setRegister8(p, R::kVoiceControl, voiceMode);
 }
 
-void runEffect(Player& p, unsigned channel, std::uint8_t effect, std::uint8_t parameter) {
+void runEffect(Player& p, unsigned channel, Effect effect, std::uint8_t parameter) {
     ChannelState& ch = p.channels[channel];
     EffectMemories& mem = ch.memory;
     const std::uint8_t high = parameter >> 4;
     const std::uint8_t low = parameter & 0x0F;
     switch (effect) {
-    case 0:  // set instrument
+    case Effect::SetInstrument:
         ch.instrument = parameter < p.instrumentCount && p.instruments[parameter].hasSample ? parameter : kNoInstrument;
         return;
-    case 2:
+    case Effect::VolumeSlide:
         mem.volumeSlideStep = parameter;
         ch.effectMode = EffectMode::VolumeSlide;
         return;
-    case 3:
+    case Effect::SetVolume:
         setVolume(p, ch, parameter);
         return;
-    case 4:
+    case Effect::PeriodSlide:
         if (parameter == 0) return;
         mem.periodSlideStep = parameter;
         ch.effectMode = EffectMode::PeriodSlide;
         return;
-    case 6: {  // tone portamento; a note on the same row becomes its target
+    case Effect::TonePortamento: {  // a note on the same row becomes its target
         if (parameter != 0) mem.portamentoSpeed = parameter;
         ch.effectMode = EffectMode::Portamento;
         if (ch.stream.segment == 0) return;
         pc::Machine& m = p.machine;
         const std::uint32_t next = ch.stream.linear();
-        const std::uint8_t code = *m.at(next + 1);
-        if (*m.at(next) != p.sequencer.rowIndex || code >= EventStream::kFirstEffect) return;
+        const std::uint8_t code = *m.at(next + EventStream::kCode);
+        if (*m.at(next + EventStream::kRow) != p.sequencer.rowIndex || code >= EventStream::kFirstEffect) return;
         ch.stream.offset = static_cast<std::uint16_t>(ch.stream.offset + EventStream::kEventBytes);
-        mem.portamentoTarget = notePeriodOf(p, ch.instrument, static_cast<std::uint8_t>(code - 36));
-        const std::uint8_t volume = *m.at(next + 2);
+        mem.portamentoTarget = notePeriodOf(p, ch.instrument, static_cast<std::uint8_t>(code - EventStream::kNoteBase));
+        const std::uint8_t volume = *m.at(next + EventStream::kParameter);
         if (volume != EventStream::kKeepVolume) setVolume(p, ch, volume);
         return;
     }
-    case 7:
+    case Effect::Tremolo:
         ch.effectMode = EffectMode::Tremolo;
         if (high != 0) mem.tremoloSpeed = static_cast<std::uint8_t>(high * 4);
         if (low != 0) mem.tremoloDepth = low;
         return;
-    case 8:
+    case Effect::Arpeggio:
         ch.effectMode = EffectMode::Arpeggio;
         mem.arpeggioPhase = 1;
         mem.arpeggioHigh = high;
         mem.arpeggioLow = low;
         return;
-    case 9:
+    case Effect::Vibrato:
         ch.effectMode = EffectMode::Vibrato;
         if (low != 0) mem.vibratoDepth = low;
         if (high != 0) mem.vibratoSpeed = static_cast<std::uint8_t>(high * 4);
         return;
-    case 10:
+    case Effect::PortamentoVolumeSlide:
         mem.portamentoVolumeStep = parameter;
         ch.effectMode = EffectMode::PortamentoVolumeSlide;
         return;
-    case 11:
+    case Effect::VibratoVolumeSlide:
         mem.vibratoVolumeStep = parameter;
         ch.effectMode = EffectMode::VibratoVolumeSlide;
         return;
-    case 15:  // retrigger: the note starts again after this row's events
+    case Effect::Retrigger:  // the note starts again after this row's events
         ch.triggerPending = true;
         if (parameter == 0) return;
         mem.retriggerInterval = parameter;
         mem.retriggerCount = parameter;
         ch.effectMode = EffectMode::Retrigger;
         return;
-    case 16:
+    case Effect::SampleOffset:
         ch.sampleOffset = parameter;
         ch.effectMode = EffectMode::SampleOffsetPending;
         return;
-    case 17: {  // fine volume: at once, no ramp
+    case Effect::FineVolume: {  // at once, no ramp
         const std::uint8_t volume = volumeSum(ch.volume, parameter);
         if (volume == ch.volume) return;
         ch.volume = volume;
         setRegister16(p, R::kVolume, cardVolume(p, volume));
         return;
     }
-    case 18:  // set finetune, for every channel that plays the instrument
+    case Effect::SetFinetune:  // for every channel that plays the instrument
         if (ch.instrument == kNoInstrument) return;
         p.instruments[ch.instrument].periodTable = parameter % kFinetunes;
         return;
-    case 19:
+    case Effect::RestartDelay:
         mem.restartDelay = parameter;
         ch.effectMode = parameter == 0 ? EffectMode::None : EffectMode::RestartDelay;
         return;
-    case 20:
+    case Effect::NoteCut:
         mem.cutCount = parameter;
         ch.effectMode = EffectMode::NoteCut;
         if (parameter == 0) ch.triggerPending = false;
         return;
-    case 22:
+    case Effect::FinePeriodSlide:
         ch.basePeriod = slidePeriod(ch.basePeriod, parameter, true);
         setFrequency(p, ch.basePeriod);
         return;
-    case 23:  // pan -60..+60 as a signed byte onto 0..15, on the sounding voice only
+    case Effect::SetPan:  // pan -60..+60 as a signed byte onto 0..15, on the sounding voice only
         setRegister8(p, R::kPan, static_cast<std::uint8_t>(static_cast<std::uint8_t>(parameter + 60) / 8));
         return;
-    case 1:
-    case 12:
-    case 13:
-    case 21:
-    case 24:
+    case Effect::Speed:
+    case Effect::PatternBreak:
+    case Effect::PositionJump:
+    case Effect::Tempo:
+    case Effect::PatternDelay:
         runSequenceEffect(p, effect, parameter);
         return;
     default:  // 5, 14, 25, 26: none

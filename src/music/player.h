@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 
+#include "music/format.h"
 #include "music/tables.h"
 #include "pc/machine.h"
 
@@ -205,9 +206,10 @@ void loadRecord(Player&);
 void readRow(Player&);
 void startNote(Player&, unsigned channel);
 void applyVolume(Player&, std::uint8_t volume);
-void runEffect(Player&, unsigned channel, std::uint8_t effect, std::uint8_t parameter);
-// Effects 1, 12, 13, 21 and 24, which act on the sequence itself.
-void runSequenceEffect(Player&, std::uint8_t effect, std::uint8_t parameter);
+void runEffect(Player&, unsigned channel, Effect effect, std::uint8_t parameter);
+// Speed, pattern break, position jump, tempo and pattern delay: the effects
+// that act on the sequence itself.
+void runSequenceEffect(Player&, Effect effect, std::uint8_t parameter);
 void runMode(Player&, unsigned channel);
 std::uint16_t cardVolume(const Player&, std::uint8_t volume);
 std::uint16_t frequencyOf(const Player&, std::uint16_t period);

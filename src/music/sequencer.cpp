@@ -100,17 +100,17 @@ void readRow(Player& p) {
 
         for (unsigned n = 0; n < kMaxEventsPerRow; ++n) {
             const std::uint32_t event = ch.stream.linear();
-            if (*m.at(event) != row) break;
+            if (*m.at(event + EventStream::kRow) != row) break;
             ch.stream.offset = static_cast<std::uint16_t>(ch.stream.offset + EventStream::kEventBytes);
-            const std::uint8_t code = *m.at(event + 1);
-            const std::uint8_t parameter = *m.at(event + 2);
+            const std::uint8_t code = *m.at(event + EventStream::kCode);
+            const std::uint8_t parameter = *m.at(event + EventStream::kParameter);
             if (code < EventStream::kFirstEffect) {
-                ch.noteIndex = static_cast<std::uint8_t>(code - 36);
+                ch.noteIndex = static_cast<std::uint8_t>(code - EventStream::kNoteBase);
                 ch.notePeriod = notePeriodOf(p, ch.instrument, ch.noteIndex);
                 ch.triggerPending = true;
                 if (parameter != EventStream::kKeepVolume) ch.volume = parameter;
             } else if (code <= EventStream::kLastEffect) {
-                runEffect(p, c, static_cast<std::uint8_t>(code - EventStream::kFirstEffect), parameter);
+                runEffect(p, c, static_cast<Effect>(code - EventStream::kFirstEffect), parameter);
             }
         }
         if (ch.triggerPending) {
@@ -120,25 +120,25 @@ void readRow(Player& p) {
     }
 }
 
-void runSequenceEffect(Player& p, std::uint8_t effect, std::uint8_t parameter) {
+void runSequenceEffect(Player& p, Effect effect, std::uint8_t parameter) {
     Sequencer& s = p.sequencer;
     switch (effect) {
-    case 1:  // speed: the row being read already lasts the new count
+    case Effect::Speed:  // the row being read already lasts the new count
         if (parameter == 0) return;
         s.speed = parameter;
         s.ticksLeft = parameter;
         return;
-    case 12:  // pattern break: the next record starts at its first row
+    case Effect::PatternBreak:  // the next record starts at its first row
         s.breakPending = true;
         return;
-    case 13: {  // position jump
+    case Effect::PositionJump: {
         const pc::FarPtr first = readModuleRef(p.machine, p.module.linear() + ModuleHeader::kPatterns);
         s.songIndex = parameter;
         s.nextRecord = {static_cast<std::uint16_t>(first.offset + PatternRecord::kBytes * parameter), first.segment};
         s.jumpPending = true;
         return;
     }
-    case 21: {  // tempo: the timer is reprogrammed at once
+    case Effect::Tempo: {  // the timer is reprogrammed at once
         if (parameter < kSlowestTempo) return;  // no such tempo; the song must not ask for one
         const TempoSetting& t = TempoTable[parameter - kSlowestTempo];
         programTimer(p, t.divisor);
@@ -147,7 +147,7 @@ void runSequenceEffect(Player& p, std::uint8_t effect, std::uint8_t parameter) {
         s.tickDividerReload = t.tickDivider;
         return;
     }
-    case 24:  // pattern delay: p row times in all for this row
+    case Effect::PatternDelay:  // p row times in all for this row
         s.delayRows = parameter;
         return;
     default:

@@ -27,9 +27,9 @@ Song benchSong(std::vector<std::vector<Event>> streams = {}) {
 struct Bench : Rig {
     explicit Bench(const Song& song = benchSong()) { startSong(song); }
     music::ChannelState& ch(unsigned c = 0) { return player().channels[c]; }
-    void effect(std::uint8_t n, std::uint8_t parameter, unsigned c = 0) {
+    void effect(Effect e, std::uint8_t parameter, unsigned c = 0) {
         music::selectVoice(player(), ch(c).currentVoice);
-        music::runEffect(player(), c, n, parameter);
+        music::runEffect(player(), c, e, parameter);
     }
     void tick(unsigned c = 0) {
         music::selectVoice(player(), ch(c).currentVoice);
@@ -59,14 +59,14 @@ TEST(Effects, VolumeSums) {
     for (const Case& c : cases) {
         Bench b;
         b.ch().volume = c.volume;
-        b.effect(2, c.step);
+        b.effect(Effect::VolumeSlide, c.step);
         EXPECT_EQ(b.ch().effectMode, EffectMode::VolumeSlide);
         b.tick();
         EXPECT_EQ(b.ch().volume, c.expected) << int(c.volume) << " + " << int(c.step);
         // fine volume (17) sums alike, but sets the level at once
         Bench f;
         f.ch().volume = c.volume;
-        f.effect(17, c.step);
+        f.effect(Effect::FineVolume, c.step);
         EXPECT_EQ(f.ch().volume, c.expected) << int(c.volume) << " + " << int(c.step);
         if (c.expected != c.volume) {
             EXPECT_EQ(f.sounding().volume, music::cardVolume(f.player(), c.expected) >> 4);
@@ -76,20 +76,23 @@ TEST(Effects, VolumeSums) {
 
 TEST(Effects, PeriodSlidesStopAt113And856) {
     struct Case {
-        std::uint8_t effect;
+        Effect effect;
         std::uint16_t period;
         std::uint8_t step;
         std::uint16_t expected;
     };
     const Case cases[] = {
-        {4, 118, 0xF8, 113}, {4, 850, 8, 856}, {4, 400, 0x80, 272}, {4, 5, 0x80, 113},  // past 0 too
-        {4, 1712, 1, 856},   {22, 400, 0x80, 528}, {22, 120, 0xF0, 113}, {22, 850, 8, 856}, {22, 300, 0xFF, 299},
+        {Effect::PeriodSlide, 118, 0xF8, 113},     {Effect::PeriodSlide, 850, 8, 856},
+        {Effect::PeriodSlide, 400, 0x80, 272},     {Effect::PeriodSlide, 5, 0x80, 113},  // past 0 too
+        {Effect::PeriodSlide, 1712, 1, 856},       {Effect::FinePeriodSlide, 400, 0x80, 528},
+        {Effect::FinePeriodSlide, 120, 0xF0, 113}, {Effect::FinePeriodSlide, 850, 8, 856},
+        {Effect::FinePeriodSlide, 300, 0xFF, 299},
     };
     for (const Case& c : cases) {
         Bench b;
         b.ch().basePeriod = c.period;
         b.effect(c.effect, c.step);
-        if (c.effect == 4) {
+        if (c.effect == Effect::PeriodSlide) {
             EXPECT_EQ(b.ch().effectMode, EffectMode::PeriodSlide);
             b.tick();
         }
@@ -98,14 +101,14 @@ TEST(Effects, PeriodSlidesStopAt113And856) {
     }
     Bench b;  // a period slide of 0 sets nothing
     b.ch().effectMode = EffectMode::None;
-    b.effect(4, 0);
+    b.effect(Effect::PeriodSlide, 0);
     EXPECT_EQ(b.ch().effectMode, EffectMode::None);
 }
 
 TEST(Effects, VibratoSwingsAroundTheBasePeriod) {
     Bench b;
     b.ch().basePeriod = 400;
-    b.effect(9, 0x1F);  // speed 4, depth 15
+    b.effect(Effect::Vibrato, 0x1F);  // speed 4, depth 15
     EXPECT_EQ(b.ch().memory.vibratoSpeed, 4);
     b.ch().memory.vibratoPosition = 60;
     b.tick();  // position 64: the sine's peak, first half: down
@@ -118,7 +121,7 @@ TEST(Effects, VibratoSwingsAroundTheBasePeriod) {
     b.ch().memory.vibratoPosition = 60;
     b.tick();
     EXPECT_EQ(b.sounding().frequency, b.frequency(54)) << "limited to 54";
-    b.effect(9, 0);  // no parameter: the memories go on
+    b.effect(Effect::Vibrato, 0);  // no parameter: the memories go on
     EXPECT_EQ(b.ch().memory.vibratoDepth, 15);
     EXPECT_EQ(b.ch().memory.vibratoSpeed, 4);
 }
@@ -128,7 +131,7 @@ TEST(Effects, ArpeggioCyclesThroughThreeNotes) {
     b.ch().instrument = 0;
     b.ch().noteIndex = 24;
     b.ch().basePeriod = PeriodTables[0][24];
-    b.effect(8, 0x37);
+    b.effect(Effect::Arpeggio, 0x37);
     const std::uint8_t expected[] = {27, 31, 24, 27, 31};
     for (std::uint8_t note : expected) {
         b.tick();
@@ -140,7 +143,7 @@ TEST(Effects, ArpeggioCyclesThroughThreeNotes) {
 TEST(Effects, TremoloSetsTheLevelAtOnceAndKeepsTheVolume) {
     Bench b;
     b.ch().volume = 40;
-    b.effect(7, 0x4F);  // speed 16, depth 15
+    b.effect(Effect::Tremolo, 0x4F);  // speed 16, depth 15
     b.tick();           // position 16: sine 98, swing 15 x 98 / 256 - 15 = -10
     EXPECT_EQ(b.sounding().volume, music::VolumeTable[30 * 58 / 64] >> 4);
     EXPECT_EQ(b.ch().volume, 40);
@@ -169,7 +172,7 @@ TEST(Effects, NoteStartsOnTheOtherVoiceOfThePair) {
     EXPECT_NEAR(b.card.voice(3).volume, music::cardVolume(b.player(), 64) >> 4, 63);
 
     ch.instrument = 1;
-    b.effect(16, 2, 1);  // sample offset 512
+    b.effect(Effect::SampleOffset, 2, 1);  // sample offset 512
     music::startNote(b.player(), 1);
     EXPECT_EQ(ch.currentVoice, 2);
     const pc::Gf1Voice& once = b.card.voice(2);
@@ -185,12 +188,12 @@ TEST(Effects, NoteStartsOnTheOtherVoiceOfThePair) {
 
 TEST(Effects, RowEventsOnTheStream) {
     Bench b(benchSong({{
-        effect(0, 0, 0), note(0, 60, 50),  // row 0: instrument 0, period 428
+        effect(0, Effect::SetInstrument, 0), note(0, 60, 50),  // row 0: instrument 0, period 428
         note(1, 62, 0xFF),                 // row 1: volume kept
-        effect(2, 6, 4), note(2, 64, 30),  // row 2: glide to 339, no new note
+        effect(2, Effect::TonePortamento, 4), note(2, 64, 30),  // row 2: glide to 339, no new note
         note(3, 62, 0),                    // row 3: volume 0: very low, still playing
-        effect(4, 0, 2), note(4, 60, 40),  // row 4: instrument 2 is empty: none
-        effect(5, 0, 1), note(5, 60), effect(5, 20, 0),  // row 5: a cut of 0 takes the note back
+        effect(4, Effect::SetInstrument, 2), note(4, 60, 40),  // row 4: instrument 2 is empty: none
+        effect(5, Effect::SetInstrument, 1), note(5, 60), effect(5, Effect::NoteCut, 0),  // row 5: a cut of 0 takes the note back
     }}));
     music::ChannelState& ch = b.ch();
     b.playRows(1);
@@ -238,9 +241,9 @@ TEST(Effects, SetVolumeToTheSameValueDoesNothing) {
     b.ch().volume = 10;
     music::selectVoice(b.player(), b.ch().currentVoice);
     const std::size_t before = b.recorder.log.size();
-    music::runEffect(b.player(), 0, 3, 10);
+    music::runEffect(b.player(), 0, Effect::SetVolume, 10);
     EXPECT_EQ(b.recorder.log.size(), before);
-    music::runEffect(b.player(), 0, 3, 11);
+    music::runEffect(b.player(), 0, Effect::SetVolume, 11);
     EXPECT_EQ(b.ch().volume, 11);
     EXPECT_GT(b.recorder.log.size(), before);
     EXPECT_TRUE(b.sounding().rampControl.running());
@@ -252,7 +255,7 @@ TEST(Effects, CountedEffects) {
     ch.instrument = 0;
     ch.volume = 40;
 
-    b.effect(20, 2);  // note cut after two ticks
+    b.effect(Effect::NoteCut, 2);  // note cut after two ticks
     b.tick();
     EXPECT_EQ(ch.volume, 40);
     b.tick();
@@ -263,7 +266,7 @@ TEST(Effects, CountedEffects) {
     EXPECT_EQ(b.sounding().rampRate.toByte(), 9);
 
     ch.volume = 40;
-    b.effect(15, 3);  // retrigger every third tick, and after this row's events
+    b.effect(Effect::Retrigger, 3);  // retrigger every third tick, and after this row's events
     EXPECT_TRUE(ch.triggerPending);
     ch.triggerPending = false;
     std::uint8_t voice = ch.currentVoice;
@@ -278,29 +281,29 @@ TEST(Effects, CountedEffects) {
     b.tick();
     EXPECT_NE(ch.currentVoice, voice) << "and again after the interval";
 
-    b.effect(19, 2);  // restart after two ticks
+    b.effect(Effect::RestartDelay, 2);  // restart after two ticks
     voice = ch.currentVoice;
     b.tick();
     EXPECT_EQ(ch.currentVoice, voice);
     b.tick();
     EXPECT_NE(ch.currentVoice, voice);
     EXPECT_EQ(ch.effectMode, EffectMode::None);
-    b.effect(19, 0);
+    b.effect(Effect::RestartDelay, 0);
     EXPECT_EQ(ch.effectMode, EffectMode::None);
 }
 
 TEST(Effects, InstrumentFinetuneAndPan) {
     Bench b;
     music::ChannelState& ch = b.ch();
-    b.effect(0, 1);
+    b.effect(Effect::SetInstrument, 1);
     EXPECT_EQ(ch.instrument, 1);
-    b.effect(0, 2);
+    b.effect(Effect::SetInstrument, 2);
     EXPECT_EQ(ch.instrument, music::kNoInstrument) << "no sample";
-    b.effect(0, 3);
+    b.effect(Effect::SetInstrument, 3);
     EXPECT_EQ(ch.instrument, music::kNoInstrument) << "beyond the count";
-    b.effect(18, 5);
-    b.effect(0, 0);
-    b.effect(18, 0x13);  // mod 16
+    b.effect(Effect::SetFinetune, 5);
+    b.effect(Effect::SetInstrument, 0);
+    b.effect(Effect::SetFinetune, 0x13);  // mod 16
     EXPECT_EQ(b.player().instruments[0].periodTable, 3);
     EXPECT_EQ(music::notePeriodOf(b.player(), 0, 24), PeriodTables[3][24]);
 
@@ -309,7 +312,7 @@ TEST(Effects, InstrumentFinetuneAndPan) {
     };
     const Pan pans[] = {{0xC4, 0}, {60, 15}, {0, 7}, {0xF0, 5}};
     for (const Pan& p : pans) {
-        b.effect(23, p.parameter);
+        b.effect(Effect::SetPan, p.parameter);
         EXPECT_EQ(b.sounding().pan, p.pan) << int(p.parameter);
     }
     const std::uint8_t other = ch.currentVoice ^ 1;
@@ -323,11 +326,11 @@ TEST(Effects, SlidesCombinedWithVolume) {
     ch.basePeriod = 400;
     ch.memory.portamentoTarget = 300;
     ch.memory.portamentoSpeed = 10;
-    b.effect(10, 0x02);
+    b.effect(Effect::PortamentoVolumeSlide, 0x02);
     b.tick();
     EXPECT_EQ(ch.basePeriod, 390);
     EXPECT_EQ(ch.volume, 22);
-    b.effect(11, 0xFE);
+    b.effect(Effect::VibratoVolumeSlide, 0xFE);
     ch.memory.vibratoDepth = 15;
     ch.memory.vibratoSpeed = 4;
     ch.memory.vibratoPosition = 188;

@@ -13,7 +13,7 @@ using namespace musictest;
 Song shortSong() {
     Song song;
     song.instruments = {Instrument{std::vector<std::uint8_t>(3000, 150), kRate0, 0, 2999}};
-    song.streams = {{effect(0, 0, 0), note(0, 60, 64), note(8, 62)}};
+    song.streams = {{effect(0, Effect::SetInstrument, 0), note(0, 60, 64), note(8, 62)}};
     song.records = {Record(16, {0, 0}), Record(16, {-1, 0})};
     return song;
 }
@@ -188,10 +188,10 @@ TEST(MusicControl, HostileEventsAreStillPlayedRowByRow) {
         for (int s = 0; s < 8; ++s) {
             std::vector<Event> events;
             for (int e = 0; e < 300; ++e) {
-                std::uint8_t code = byte();
-                if (code >= 0x80 && code <= 0x9A && code - 0x80 == 21) code = 0x95;  // tempo: keep it at 32 and above
+                const std::uint8_t code = byte();
                 Event ev{static_cast<std::uint8_t>(e / 5), code, byte()};
-                if (code == 0x95 && ev.parameter < 32) ev.parameter = static_cast<std::uint8_t>(32 + ev.parameter);
+                if (code == music::effectCode(Effect::Tempo) && ev.parameter < 32)  // tempo: keep it at 32 and above
+                    ev.parameter = static_cast<std::uint8_t>(32 + ev.parameter);
                 events.push_back(ev);
             }
             song.streams.push_back(events);

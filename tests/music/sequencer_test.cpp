@@ -53,12 +53,12 @@ TEST(Sequencer, RowTiming) {
         std::vector<std::uint8_t> rows;  // rowIndex after each boundary
     };
     const Case cases[] = {
-        {"speed change lasts from its own row", {effect(2, 1, 3)}, {15, 21, 27, 30, 33}, {1, 2, 3, 4, 5}},
-        {"speed 0 keeps the speed", {effect(1, 1, 0)}, {15, 21, 27, 33}, {1, 2, 3, 4}},
-        {"pattern delay 3 holds the row three row times", {effect(1, 24, 3)}, {15, 21, 27, 33, 39, 45}, {1, 2, 2, 2, 3, 4}},
-        {"pattern delay 1 is no delay", {effect(1, 24, 1)}, {15, 21, 27, 33}, {1, 2, 3, 4}},
-        {"tempo 40: two interrupts a tick", {effect(1, 21, 40)}, {15, 21, 33, 45}, {1, 2, 3, 4}},
-        {"tempo 250 keeps one interrupt a tick", {effect(1, 21, 250)}, {15, 21, 27, 33}, {1, 2, 3, 4}},
+        {"speed change lasts from its own row", {effect(2, Effect::Speed, 3)}, {15, 21, 27, 30, 33}, {1, 2, 3, 4, 5}},
+        {"speed 0 keeps the speed", {effect(1, Effect::Speed, 0)}, {15, 21, 27, 33}, {1, 2, 3, 4}},
+        {"pattern delay 3 holds the row three row times", {effect(1, Effect::PatternDelay, 3)}, {15, 21, 27, 33, 39, 45}, {1, 2, 2, 2, 3, 4}},
+        {"pattern delay 1 is no delay", {effect(1, Effect::PatternDelay, 1)}, {15, 21, 27, 33}, {1, 2, 3, 4}},
+        {"tempo 40: two interrupts a tick", {effect(1, Effect::Tempo, 40)}, {15, 21, 33, 45}, {1, 2, 3, 4}},
+        {"tempo 250 keeps one interrupt a tick", {effect(1, Effect::Tempo, 250)}, {15, 21, 27, 33}, {1, 2, 3, 4}},
     };
     for (const Case& c : cases) {
         Song song;
@@ -73,7 +73,7 @@ TEST(Sequencer, RowTiming) {
 
 TEST(Sequencer, TempoReprogramsTheTimerAtOnce) {
     Song song;
-    song.streams = {{effect(0, 21, 250)}, {effect(0, 21, 40)}};
+    song.streams = {{effect(0, Effect::Tempo, 250)}, {effect(0, Effect::Tempo, 40)}};
     song.records = {Record(2, {0}), Record(2, {1})};
     Playing play(song);
     play.runBoundaries(1);
@@ -94,7 +94,7 @@ TEST(Sequencer, PatternRecordOrder) {
     {
         Song s;  // record 14 jumps back to record 3 at its last row
         s.speed = 1;
-        s.streams = {{}, {effect(1, 13, 3)}};
+        s.streams = {{}, {effect(1, Effect::PositionJump, 3)}};
         for (int k = 0; k < 15; ++k) s.records.push_back(Record(2, {k == 14 ? 1 : 0}));
         std::vector<std::uint8_t> order;
         for (int k = 0; k < 15; ++k) order.push_back(static_cast<std::uint8_t>(k));
@@ -109,19 +109,19 @@ TEST(Sequencer, PatternRecordOrder) {
     }
     {
         Song s;  // a break after row 1 of a long record
-        s.streams = {{effect(1, 12, 0)}};
+        s.streams = {{effect(1, Effect::PatternBreak, 0)}};
         s.records = {Record(64, {0}), Record(2), Record(64, {0})};
         cases.push_back({"pattern break", s, {0, 1, 2, 0, 1}});
     }
     {
         Song s;  // a jump past the song's end restarts it
-        s.streams = {{effect(1, 13, 9)}};
+        s.streams = {{effect(1, Effect::PositionJump, 9)}};
         s.records = {Record(2), Record(2, {0}), Record(2)};
         cases.push_back({"jump past the end", s, {0, 1, 0, 1, 0}});
     }
     {
         Song s;  // break and jump on one row: the jump's record, counted one further
-        s.streams = {{effect(1, 13, 2), effect(1, 12, 0)}};
+        s.streams = {{effect(1, Effect::PositionJump, 2), effect(1, Effect::PatternBreak, 0)}};
         s.records = {Record(2, {0}), Record(2), Record(2), Record(2)};
         cases.push_back({"break with jump", s, {0, 3, 0}});
     }
@@ -137,7 +137,7 @@ TEST(Sequencer, SongRestartSilencesItsChannelsAndResetsSpeed) {
     Song song;
     song.speed = 2;
     song.instruments = {Instrument{std::vector<std::uint8_t>(100, 200)}};
-    song.streams = {{effect(0, 0, 0), note(0, 60, 40), effect(0, 1, 3)}};
+    song.streams = {{effect(0, Effect::SetInstrument, 0), note(0, 60, 40), effect(0, Effect::Speed, 3)}};
     song.records = {Record(2, {0})};
     Playing play(song);
     play.runBoundaries(1);
@@ -168,8 +168,8 @@ TEST(Sequencer, SystemClockKeepsItsPaceWhileThePlayerRuns) {
     };
     const Case cases[] = {
         {"playing at 50 ticks a second", {}, true},
-        {"playing at tempo 250", {effect(0, 21, 250)}, true},
-        {"playing at tempo 40", {effect(0, 21, 40)}, true},
+        {"playing at tempo 250", {effect(0, Effect::Tempo, 250)}, true},
+        {"playing at tempo 40", {effect(0, Effect::Tempo, 40)}, true},
         {"installed, not playing", {}, false},
     };
     for (const Case& c : cases) {

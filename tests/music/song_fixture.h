@@ -39,9 +39,8 @@ struct Event {
     std::uint8_t parameter;
 };
 inline Event note(std::uint8_t row, std::uint8_t code, std::uint8_t volume = 0xFF) { return {row, code, volume}; }
-inline Event effect(std::uint8_t row, std::uint8_t number, std::uint8_t parameter) {
-    return {row, static_cast<std::uint8_t>(0x80 + number), parameter};
-}
+using music::Effect;
+inline Event effect(std::uint8_t row, Effect e, std::uint8_t parameter) { return {row, music::effectCode(e), parameter}; }
 
 struct Record {
     Record(std::uint16_t rowCount = 64, std::initializer_list<int> channelStreams = {}) : rows(rowCount) {

@@ -31,8 +31,9 @@ constexpr std::size_t kPictureBytes = 2 * 64000;
 
 // The effects this song uses, every one of them and no other; the player
 // knows more, the show's song keeps to these.
-constexpr Effect kUsedEffects[] = {kSetInstrument, kSpeed,        kVolumeSlide,  kSetVolume,     kTonePortamento,
-                                   kVibrato,       kVibratoVolumeSlide, kPatternBreak, kPositionJump, kSampleOffset};
+constexpr Effect kUsedEffects[] = {
+    Effect::SetInstrument, Effect::Speed,        Effect::VolumeSlide,  Effect::SetVolume,    Effect::TonePortamento,
+    Effect::Vibrato,       Effect::VibratoVolumeSlide, Effect::PatternBreak, Effect::PositionJump, Effect::SampleOffset};
 
 [[noreturn]] void fail(const std::string& why) { throw std::runtime_error("Module: " + why); }
 
@@ -64,15 +65,15 @@ void checkStream(const Stream& s, int pattern, int channel) {
                               " row " + std::to_string(e.row);
     if (e.row >= kRows || e.row < lastRow) fail(where + ": rows out of order or past the pattern");
     lastRow = e.row;
-    if (e.code < 0x80) {
+    if (e.code < music::EventStream::kFirstEffect) {
       if (e.code < kLowestNote || e.code > kHighestNote) fail(where + ": note outside 53..79");
       if (e.param > 64 && e.param != kKeepVolume) fail(where + ": note volume above 64");
     } else {
-      const int n = e.code - 0x80;
+      const auto n = Effect(e.code - music::EventStream::kFirstEffect);
       if (std::find(std::begin(kUsedEffects), std::end(kUsedEffects), n) == std::end(kUsedEffects))
-        fail(where + ": effect " + std::to_string(n) + " is not one the song uses");
-      if (n == kSetVolume && e.param > 64) fail(where + ": volume above 64");
-      if (n == kSetInstrument && e.param > 2) fail(where + ": no such instrument");
+        fail(where + ": effect " + std::to_string(int(n)) + " is not one the song uses");
+      if (n == Effect::SetVolume && e.param > 64) fail(where + ": volume above 64");
+      if (n == Effect::SetInstrument && e.param > 2) fail(where + ": no such instrument");
     }
   }
 }
@@ -101,7 +102,7 @@ Bytes buildModule(const Score& score, const std::array<Sample, 3>& samples) {
     bool used = false;
     for (const Pattern& p : score.patterns)
       for (const Stream& s : p.channels)
-        for (const Event& ev : s) used = used || ev.code == 0x80 + e;
+        for (const Event& ev : s) used = used || ev.code == music::effectCode(e);
     if (!used) fail("effect " + std::to_string(int(e)) + " is never used");
   }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "forge.h"
+#include "music/format.h"
 
 namespace forge::song {
 
@@ -29,21 +30,10 @@ inline constexpr int kRecords = 15;
 inline constexpr int kInstrumentRecords = 31;
 inline constexpr std::size_t kBlockBytes = 172016;
 
-// Effect numbers as the events carry them (code 0x80 + number).
-enum Effect : std::uint8_t {
-  kSetInstrument = 0,
-  kSpeed = 1,
-  kVolumeSlide = 2,
-  kSetVolume = 3,
-  kTonePortamento = 6,
-  kVibrato = 9,
-  kVibratoVolumeSlide = 11,
-  kPatternBreak = 12,
-  kPositionJump = 13,
-  kSampleOffset = 16,
-};
-
-inline constexpr std::uint8_t kKeepVolume = 0xFF;
+// The effects by name, and how a note keeps the channel's volume, as the
+// player reads them.
+using music::Effect;
+inline constexpr std::uint8_t kKeepVolume = music::EventStream::kKeepVolume;
 
 struct Event {
   std::uint8_t row = 0;

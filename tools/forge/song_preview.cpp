@@ -143,34 +143,34 @@ struct Player {
     v.moving = true;
   }
 
-  void effect(Channel& c, int n, int p) {
+  void effect(Channel& c, Effect n, int p) {
     switch (n) {
-      case kSetInstrument: c.instrument = p < kInstrumentRecords && instruments[p].present ? p : -1; break;
-      case kSpeed:
+      case Effect::SetInstrument: c.instrument = p < kInstrumentRecords && instruments[p].present ? p : -1; break;
+      case Effect::Speed:
         if (p != 0) speed = ticksLeft = p;
         break;
-      case kVolumeSlide: c.slideStep = p, c.mode = kSlide; break;
-      case kSetVolume:
+      case Effect::VolumeSlide: c.slideStep = p, c.mode = kSlide; break;
+      case Effect::SetVolume:
         if (p != c.volume) c.volume = p, applyVolume(c);
         break;
-      case kTonePortamento:
+      case Effect::TonePortamento:
         if (p != 0) c.portaSpeed = p;
         c.mode = kPorta;
         if (b[c.stream] == rowIndex && b[c.stream + 1] < 0x80) {
           c.portaTarget = kPeriods[b[c.stream + 1] - 36];
-          if (b[c.stream + 2] != kKeepVolume) effect(c, kSetVolume, b[c.stream + 2]);
+          if (b[c.stream + 2] != kKeepVolume) effect(c, Effect::SetVolume, b[c.stream + 2]);
           c.stream += 3;
         }
         break;
-      case kVibrato:
+      case Effect::Vibrato:
         c.mode = kVib;
         if (p & 15) c.vibDepth = p & 15;
         if (p >> 4) c.vibSpeed = (p >> 4) * 4;
         break;
-      case kVibratoVolumeSlide: c.vibSlideStep = p, c.mode = kVibSlide; break;
-      case kPatternBreak: breakPending = true; break;
-      case kPositionJump: songIndex = p, nextRecord = p, jumpPending = true; break;
-      case kSampleOffset: c.offset = p, c.mode = kOffsetPending; break;
+      case Effect::VibratoVolumeSlide: c.vibSlideStep = p, c.mode = kVibSlide; break;
+      case Effect::PatternBreak: breakPending = true; break;
+      case Effect::PositionJump: songIndex = p, nextRecord = p, jumpPending = true; break;
+      case Effect::SampleOffset: c.offset = p, c.mode = kOffsetPending; break;
       default: break;
     }
   }
@@ -189,7 +189,7 @@ struct Player {
           c.trigger = true;
           if (p != kKeepVolume) c.volume = p;
         } else if (code <= 0x9A) {
-          effect(c, code - 0x80, p);
+          effect(c, Effect(code - 0x80), p);
         }
       }
       if (c.trigger) startNote(c), c.trigger = false;

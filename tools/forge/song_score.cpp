@@ -49,20 +49,20 @@ class Writer {
     pattern_.channels[channel].push_back({std::uint8_t(row), code, param});
   }
   void effect(int channel, int row, Effect e, std::uint8_t param) {
-    event(channel, row, std::uint8_t(0x80 + e), param);
+    event(channel, row, music::effectCode(e), param);
   }
   // A note of `instrument` from sample offset `offset` (units of 256 bytes).
   void note(int channel, int row, int instrument, int code, int volume, int offset = 0) {
-    effect(channel, row, kSetInstrument, std::uint8_t(instrument));
-    if (offset != 0) effect(channel, row, kSampleOffset, std::uint8_t(offset));
+    effect(channel, row, Effect::SetInstrument, std::uint8_t(instrument));
+    if (offset != 0) effect(channel, row, Effect::SampleOffset, std::uint8_t(offset));
     event(channel, row, std::uint8_t(code), std::uint8_t(volume));
   }
   // A glide to `code` from whatever the channel plays, at `speed` periods a
   // tick, kept up for `rows` rows.
   void glide(int channel, int row, int code, int speed, int rows, std::uint8_t volume = kKeepVolume) {
-    effect(channel, row, kTonePortamento, std::uint8_t(speed));
+    effect(channel, row, Effect::TonePortamento, std::uint8_t(speed));
     event(channel, row, std::uint8_t(code), volume);
-    for (int r = row + 1; r < std::min(kRows, row + rows); ++r) effect(channel, r, kTonePortamento, 0);
+    for (int r = row + 1; r < std::min(kRows, row + rows); ++r) effect(channel, r, Effect::TonePortamento, 0);
   }
   Pattern done() {
     for (Stream& s : pattern_.channels)
@@ -111,16 +111,16 @@ int melody(Writer& w, int channel, int row, std::string_view line, const LeadSty
   for (const Item& item : parseLine(line)) {
     if (item.name == "-") {
       if (sounding)
-        for (int r = row; r < row + item.rows; ++r) w.effect(channel, r, kVibratoVolumeSlide, style.fade);
+        for (int r = row; r < row + item.rows; ++r) w.effect(channel, r, Effect::VibratoVolumeSlide, style.fade);
       sounding = false;
     } else if (item.name[0] == '~') {
       const int glideRows = std::min(item.rows, 3);
       w.glide(channel, row, padNote(item.name.substr(1)), style.glideSpeed, glideRows);
-      for (int r = row + glideRows; r < row + item.rows; ++r) w.effect(channel, r, kVibrato, style.vibrato);
+      for (int r = row + glideRows; r < row + item.rows; ++r) w.effect(channel, r, Effect::Vibrato, style.vibrato);
       sounding = true;
     } else {
       w.note(channel, row, kPad, padNote(item.name), style.volume, style.offset);
-      for (int r = row + style.vibratoFrom; r < row + item.rows; ++r) w.effect(channel, r, kVibrato, style.vibrato);
+      for (int r = row + style.vibratoFrom; r < row + item.rows; ++r) w.effect(channel, r, Effect::Vibrato, style.vibrato);
       sounding = true;
     }
     row += item.rows;
@@ -152,7 +152,7 @@ void brokenChords(Writer& w, int row, const Chord& c, int volume) {
   for (int i = 0; i < 8; ++i) {
     const int r = row + 2 * i;
     w.note(kChords, r, kPad, padNote(c.voices[kOrder[i]]), i % 4 == 0 ? volume + 4 : volume, kPadSustainOffset);
-    w.effect(kChords, r + 1, kVolumeSlide, 0xFE);
+    w.effect(kChords, r + 1, Effect::VolumeSlide, 0xFE);
   }
 }
 
@@ -217,7 +217,7 @@ struct DrumTrack {
       const double speedUp = noteRateHz(p.hit.note) / noteRateHz(p.hit.hit.note);
       const int rang = int(std::ceil(p.hit.hit.seconds / speedUp / rowSeconds - 1e-9));
       const bool last = p.hit.hit.offset == kClosedHat.offset;  // nothing follows it in the kit
-      if (!last && p.row + rang < next && p.row + rang < kRows) w.effect(kDrums, p.row + rang, kSetVolume, 0);
+      if (!last && p.row + rang < next && p.row + rang < kRows) w.effect(kDrums, p.row + rang, Effect::SetVolume, 0);
     }
   }
 };
@@ -228,7 +228,7 @@ struct DrumTrack {
 // first phrase of the tune over F.
 Pattern opening0() {
   Writer w;
-  w.effect(kBass, 0, kSpeed, 9);
+  w.effect(kBass, 0, Effect::Speed, 9);
   w.note(kChords, 0, kPad, padNote("a3"), 30);
   w.note(kDrums, 4, kPad, padNote("c4"), 24);
   w.note(kLead, 8, kPad, padNote("e4"), 24);
@@ -247,7 +247,7 @@ Pattern opening0() {
 // Record 1: Dm, Am, F, G under the tune; the title appears at row 14.
 Pattern opening1() {
   Writer w;
-  w.effect(kBass, 0, kSpeed, 9);
+  w.effect(kBass, 0, Effect::Speed, 9);
   LeadStyle lead;
   lead.volume = 34;
   lead.offset = 36;
@@ -274,8 +274,8 @@ Pattern opening1() {
 Pattern opening2() {
   Writer w;
   const int speeds[][2] = {{0, 9}, {7, 12}, {9, 15}, {10, 10}, {11, 9}, {12, 8}, {13, 7}, {14, 8}, {15, 15}};
-  for (const auto& s : speeds) w.effect(kBass, s[0], kSpeed, std::uint8_t(s[1]));
-  w.effect(kBass, 19, kPatternBreak, 0);
+  for (const auto& s : speeds) w.effect(kBass, s[0], Effect::Speed, std::uint8_t(s[1]));
+  w.effect(kBass, 19, Effect::PatternBreak, 0);
 
   LeadStyle lead;
   lead.volume = 42;
@@ -318,7 +318,7 @@ struct ThemePart {
 
 Pattern theme(const ThemePart& part) {
   Writer w;
-  w.effect(kBass, 0, kSpeed, 5);
+  w.effect(kBass, 0, Effect::Speed, 5);
   for (int bar = 0; bar < 4; ++bar) {
     const Chord& c = chord(part.chords[bar]);
     bassBar(w, 16 * bar, c, part.bass, 50);
@@ -368,7 +368,7 @@ Pattern themeD() {
 // coming back in its second half.
 Pattern themeE() {
   Writer w;
-  w.effect(kBass, 0, kSpeed, 5);
+  w.effect(kBass, 0, Effect::Speed, 5);
   const char* chords[4] = {"F", "G", "Am", "E"};
   for (int bar = 0; bar < 4; ++bar) {
     const Chord& c = chord(chords[bar]);
@@ -380,7 +380,7 @@ Pattern themeE() {
   }
   // The lead channel holds a middle chord voice until the tune comes back.
   for (int bar = 0; bar < 2; ++bar) w.note(kLead, 16 * bar, kPad, padNote(chord(chords[bar]).voices[1]), 34, 16);
-  for (int r = 28; r < 32; ++r) w.effect(kLead, r, kVolumeSlide, 0xFF);
+  for (int r = 28; r < 32; ++r) w.effect(kLead, r, Effect::VolumeSlide, 0xFF);
   LeadStyle lead;
   lead.offset = 32;
   melody(w, kLead, 32, "e5:8 d5:4 c5:4 b4:12 -:4", lead);
@@ -400,7 +400,7 @@ Pattern themeF() {
                  "c5:3 e5:3 a4:2 c5:2 e5:2 a4:4 g#4:6 b4:2 e5:8",
                  {"C.H.S.H.K.KHS.HO", kGroove2, kGroove, "K.S.S.SSS.SSSS11"}};
   Pattern p = theme(part);
-  p.channels[kBass].push_back({63, std::uint8_t(0x80 + kPositionJump), 3});
+  p.channels[kBass].push_back({63, music::effectCode(Effect::PositionJump), 3});
   return p;
 }
 
