@@ -4,16 +4,15 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "host/capture.h"
 #include "host/cli.h"
 #include "pc/host.h"
 
 namespace host {
 
-struct HeadlessResult {
-    int exitCode = 0;     // the program's, or 1 when a file could not be written
-    std::string error;    // one line, when exitCode is 1 for the host's sake
-};
+using HeadlessResult = Outcome;
 
 // Runs the whole show as `config` says. `onFrame`, when given, sees every
 // frame at its retrace (the golden tests hash them).

@@ -25,12 +25,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     const std::vector<std::string> environment = host::hostEnvironment();
-    if (config.headless) {
-        const host::HeadlessResult r = host::runHeadless(config, environment);
-        if (!r.error.empty()) std::fprintf(stderr, "oddball: %s\n", r.error.c_str());
-        return r.exitCode;
-    }
-    const host::WindowResult r = host::runWindow(config, environment);
-    if (!r.error.empty()) std::fprintf(stderr, "oddball: %s\n", r.error.c_str());
+    const host::Outcome r =
+        config.headless ? host::runHeadless(config, environment) : host::runWindow(config, environment);
+    host::reportProblems(r);
     return r.exitCode;
 }

@@ -30,6 +30,7 @@ RunResult runShow(pc::Host& host, const RunSetup& setup) {
         r.poweredOff = true;
         machine->flushAudio();
     }
+    r.endTime = machine->now();
     return r;
 }
 

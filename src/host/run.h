@@ -20,6 +20,7 @@ struct RunSetup {
 struct RunResult {
     int exitCode = 0;
     bool poweredOff = false;  // the host switched the machine off before the program ended
+    pc::Time endTime = 0;     // virtual time when the run ended
 };
 
 RunResult runShow(pc::Host& host, const RunSetup& setup);

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "host/capture.h"
 #include "host/png.h"
-#include "host/run.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -266,19 +266,15 @@ private:
 }  // namespace
 
 WindowResult runWindow(const Config& config, const std::vector<std::string>& environment) {
-    WindowResult result;
-    WindowHost host(config);
-    if (!host.open(result.error)) {
-        result.exitCode = 1;
-        return result;
+    WindowHost window(config);
+    Capture capture(window);
+    std::string error;
+    if (!addOutputs(capture, config, error)) return {1, error};
+    if (!window.open(error)) {
+        capture.finish(0);
+        return {1, error};
     }
-    RunSetup setup;
-    setup.commandTail = config.commandTail;
-    setup.environment = environment;
-    setup.cardPort = config.cardPort;
-    setup.keyAtSeconds = config.keyAtSeconds;
-    result.exitCode = runShow(host, setup).exitCode;  // closing the window ends the show cleanly
-    return result;
+    return runCaptured(capture, config, environment);  // closing the window ends the show cleanly
 }
 
 }  // namespace host

@@ -6,14 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "host/capture.h"
 #include "host/cli.h"
 
 namespace host {
 
-struct WindowResult {
-    int exitCode = 0;
-    std::string error;  // one line when the window could not be opened (exit code 1)
-};
+using WindowResult = Outcome;  // exit code 1 with one line when the window could not be opened
 
 WindowResult runWindow(const Config& config, const std::vector<std::string>& environment);
 
