@@ -1,9 +1,8 @@
-// Notes, volumes and the effects on the card's voices. Each channel plays on
-// a pair of voices: a new note starts on the one that rests while the note
-// before fades out on the other, which avoids clicks.
+#include "music/effects.h"
+
 #include <algorithm>
 
-#include "music/module.h"
+#include "music/card.h"
 #include "music/player.h"
 
 namespace music {

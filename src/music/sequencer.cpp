@@ -1,6 +1,6 @@
-// playerTick and what it advances: the tick divider, the ticks of a row, the
-// row boundaries that `playerPosition` counts, the pattern records in play
-// order, and the passing on of the timer interrupt to the handler it replaced.
+#include "music/sequencer.h"
+
+#include "music/card.h"
 #include "music/module.h"
 #include "music/player.h"
 #include "pc/pic.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "music/card.h"
 #include "music/module.h"
 #include "music/song_fixture.h"
 #include "pc/pit.h"

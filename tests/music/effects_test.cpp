@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "music/card.h"
+#include "music/effects.h"
 #include "music/song_fixture.h"
 #include "music/tables.h"
 

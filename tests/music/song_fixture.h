@@ -13,6 +13,7 @@
 
 #include "music/module.h"
 #include "music/music.h"
+#include "music/sequencer.h"
 #include "pc/dos.h"
 #include "pc/gf1.h"
 #include "pc/machine.h"

@@ -1,0 +1,54 @@
+#include "music/card.h"
+
+#include "music/player.h"
+#include "pc/pit.h"
+
+namespace music {
+
+std::uint16_t cardPort(const Player& p, std::uint16_t offset) { return static_cast<std::uint16_t>(p.port + offset); }
+
+void selectVoice(Player& p, std::uint8_t voice) { p.machine.out8(cardPort(p, CardPort::kVoiceSelect), voice); }
+
+void setRegister8(Player& p, std::uint8_t reg, std::uint8_t value) {
+    p.machine.out8(cardPort(p, CardPort::kRegisterSelect), reg);
+    p.machine.out8(cardPort(p, CardPort::kData8), value);
+}
+
+void setRegister16(Player& p, std::uint8_t reg, std::uint16_t value) {
+    p.machine.out8(cardPort(p, CardPort::kRegisterSelect), reg);
+    p.machine.out16(cardPort(p, CardPort::kData16), value);
+}
+
+std::uint8_t readRegister8(Player& p, std::uint8_t reg) {
+    p.machine.out8(cardPort(p, CardPort::kRegisterSelect), reg);
+    return p.machine.in8(cardPort(p, CardPort::kData8));
+}
+
+void pokeCard(Player& p, std::uint32_t address, std::uint8_t value) {
+    setRegister16(p, CardRegister::kDramAddressLow, static_cast<std::uint16_t>(address));
+    setRegister8(p, CardRegister::kDramAddressHigh, static_cast<std::uint8_t>(address >> 16));
+    p.machine.out8(cardPort(p, CardPort::kDram), value);
+}
+
+std::uint8_t peekCard(Player& p, std::uint32_t address) {
+    setRegister16(p, CardRegister::kDramAddressLow, static_cast<std::uint16_t>(address));
+    setRegister8(p, CardRegister::kDramAddressHigh, static_cast<std::uint8_t>(address >> 16));
+    return p.machine.in8(cardPort(p, CardPort::kDram));
+}
+
+void cardDelay(Player& p) {
+    for (int i = 0; i < 8; ++i) p.machine.in8(cardPort(p, CardPort::kMixControl));
+}
+
+void setCardAddress(Player& p, std::uint8_t high, std::uint8_t low, std::uint32_t address) {
+    setRegister16(p, high, static_cast<std::uint16_t>(address >> 7));
+    setRegister16(p, low, static_cast<std::uint16_t>((address & 0x7F) << 9));
+}
+
+void programTimer(Player& p, std::uint16_t divisor) {
+    p.machine.out8(pc::Pit::kControl, 0x36);
+    p.machine.out8(pc::Pit::kChannel0, static_cast<std::uint8_t>(divisor & 0xFF));
+    p.machine.out8(pc::Pit::kChannel0, static_cast<std::uint8_t>(divisor >> 8));
+}
+
+}  // namespace music
