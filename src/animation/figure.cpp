@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "display/bytes.h"
+
 namespace animation {
 namespace {
 
@@ -12,31 +14,20 @@ const std::uint8_t* frameAt(const std::uint8_t* frameSet, FrameRef ref) {
     return frameSet + start;
 }
 
-// Overlays are read a 16-bit word at a time, low byte first: the pixel at the
-// even index, then the one after it. Colour 0 is transparent.
+// Colour 0 of an overlay is transparent.
 void overlayStraight(FigureBuffer& buffer, const std::uint8_t* source) {
-    for (std::size_t i = 0; i < kFrameBytes; i += 2) {
-        const std::uint16_t pair = static_cast<std::uint16_t>(source[i] | (source[i + 1] << 8));
-        const auto even = static_cast<std::uint8_t>(pair);
-        const auto odd = static_cast<std::uint8_t>(pair >> 8);
-        if (even) buffer.bytes[i] = even;
-        if (odd) buffer.bytes[i + 1] = odd;
-    }
+    display::overlayBytes(buffer.bytes.data(), source, kFrameBytes);
 }
 
-// Reflects about column 43: stored row r, column x goes to index 80r + 86 - x.
-// Columns 0-6 run past the end of the row into the next one (the spare row
-// for the last), which the buffer has room for.
+// Reflects about column 43: stored row r, column x goes to index 80r + 86 - x,
+// so each reversed row lands 7 bytes into its place and its columns 0-6 run
+// into the next row (the spare row for the last), which the buffer has room for.
 void overlayMirrored(FigureBuffer& buffer, const std::uint8_t* source) {
-    for (std::size_t i = 0; i < kFrameBytes; i += 2) {
-        const std::uint16_t pair = static_cast<std::uint16_t>(source[i] | (source[i + 1] << 8));
-        const auto even = static_cast<std::uint8_t>(pair);
-        const auto odd = static_cast<std::uint8_t>(pair >> 8);
-        const std::size_t row = i / kFrameSide;
-        const std::size_t x = i % kFrameSide;
-        const std::size_t target = row * kFrameSide + 86 - x;  // the even pixel's place; the odd one's is left of it
-        if (even) buffer.bytes[target] = even;
-        if (odd) buffer.bytes[target - 1] = odd;
+    constexpr std::size_t kShift = 86 - (kFrameSide - 1);
+    std::array<std::uint8_t, kFrameSide> reversed;
+    for (std::size_t row = 0; row < kFrameSide; ++row) {
+        std::reverse_copy(source + row * kFrameSide, source + (row + 1) * kFrameSide, reversed.begin());
+        display::overlayBytes(buffer.bytes.data() + row * kFrameSide + kShift, reversed.data(), kFrameSide);
     }
 }
 

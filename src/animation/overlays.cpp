@@ -29,11 +29,7 @@ void blitRaised(display::Display& d, std::uint16_t x, std::uint16_t y, const std
                 std::size_t height, std::uint8_t add) {
     const std::uint16_t origin = offsetOf(x, y);
     for (std::size_t row = 0; row < height; ++row) {
-        const auto line = static_cast<std::uint16_t>(origin + 320 * row);
-        for (std::size_t col = 0; col < width; ++col) {
-            d.screen.at(static_cast<std::uint16_t>(line + col)) =
-                static_cast<std::uint8_t>(picture[row * width + col] + add);
-        }
+        d.screen.copyRaised(static_cast<std::uint16_t>(origin + 320 * row), picture + row * width, width, add);
     }
 }
 

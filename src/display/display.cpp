@@ -2,25 +2,40 @@
 
 #include <algorithm>
 
-namespace display {
+#include "display/bytes.h"
 
-void Screen::copy(std::uint16_t offset, const std::uint8_t* source, std::size_t count) {
-    while (count > 0) {
-        const std::size_t run = std::min(count, kWindowBytes - offset);
-        std::copy_n(source, run, window_ + offset);
-        source += run;
-        count -= run;
+namespace display {
+namespace {
+
+// Calls `write(target, done, run)` for the one or two stretches of `count`
+// bytes from `offset` on, split only where they cross the end of the window.
+template <typename Write>
+void forEachRun(std::uint8_t* window, std::uint16_t offset, std::size_t count, Write write) {
+    std::size_t done = 0;
+    while (done < count) {
+        const std::size_t run = std::min(count - done, Screen::kWindowBytes - offset);
+        write(window + offset, done, run);
+        done += run;
         offset = static_cast<std::uint16_t>(offset + run);
     }
 }
 
+}  // namespace
+
+void Screen::copy(std::uint16_t offset, const std::uint8_t* source, std::size_t count) {
+    forEachRun(window_, offset, count,
+               [source](std::uint8_t* to, std::size_t done, std::size_t run) { std::copy_n(source + done, run, to); });
+}
+
 void Screen::fill(std::uint16_t offset, std::uint8_t value, std::size_t count) {
-    while (count > 0) {
-        const std::size_t run = std::min(count, kWindowBytes - offset);
-        std::fill_n(window_ + offset, run, value);
-        count -= run;
-        offset = static_cast<std::uint16_t>(offset + run);
-    }
+    forEachRun(window_, offset, count,
+               [value](std::uint8_t* to, std::size_t, std::size_t run) { std::fill_n(to, run, value); });
+}
+
+void Screen::copyRaised(std::uint16_t offset, const std::uint8_t* source, std::size_t count, std::uint8_t add) {
+    forEachRun(window_, offset, count, [source, add](std::uint8_t* to, std::size_t done, std::size_t run) {
+        addBytes(to, source + done, run, add);
+    });
 }
 
 void setPalette(Display& d, const std::uint8_t* source, std::uint16_t count) {

@@ -28,6 +28,8 @@ public:
     std::uint8_t at(std::uint16_t offset) const { return window_[offset]; }
     void copy(std::uint16_t offset, const std::uint8_t* source, std::size_t count);
     void fill(std::uint16_t offset, std::uint8_t value, std::size_t count);
+    // `copy` with every byte raised by `add` (modulo 256).
+    void copyRaised(std::uint16_t offset, const std::uint8_t* source, std::size_t count, std::uint8_t add);
     std::uint8_t* window() { return window_; }
     const std::uint8_t* window() const { return window_; }
 

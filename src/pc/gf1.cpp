@@ -454,6 +454,7 @@ void Gf1::setActiveVoices(std::uint8_t value) {
     activeVoices_ = n;
     origin_ = lastAccess_;
     framesSinceOrigin_ = 0;
+    nextFrameDue_ = frameTime(1);
 }
 
 // Wavetable (bit 5) and ramp (bit 6) IRQs of any voice, when the master IRQ
@@ -486,11 +487,13 @@ std::uint8_t Gf1::irqSource() {
 void Gf1::catchUp(Time now) {
     if (now < lastAccess_) return;  // time never runs back; an earlier stamp renders nothing
     lastAccess_ = now;
+    if (now < nextFrameDue_) return;  // most accesses: no frame due, no division
     const std::uint64_t due = periodicEventsUntil(origin_, now, activeVoices_, kClockPerVoiceHz);
     if (due > framesSinceOrigin_) {
         renderFrames(due - framesSinceOrigin_);
         framesSinceOrigin_ = due;
     }
+    nextFrameDue_ = frameTime(1);
 }
 
 void Gf1::renderUntil(Time now, AudioSink& sink) {

@@ -246,6 +246,7 @@ private:
     Time lastAccess_ = 0;
     Time origin_ = 0;                   // where the count at the current rate began
     std::uint64_t framesSinceOrigin_ = 0;
+    Time nextFrameDue_ = frameTime(1);  // when frame framesSinceOrigin_ + 1 is due
     std::uint64_t framesRendered_ = 0;  // since power-on, across rate changes
     std::uint16_t frameCounter_ = 0;    // the chip's 9-bit frame counter
 

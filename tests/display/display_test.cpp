@@ -112,6 +112,15 @@ TEST(Screen, OffsetsWrapAtSixtyFourKilobytes) {
     EXPECT_EQ(s.at(65534), 0xEE);
     EXPECT_EQ(s.at(1), 0xEE);
     EXPECT_EQ(s.at(2), 9);
+    // Longer than one vector step, so both the wide and the byte loop run on each side.
+    std::array<std::uint8_t, 40> picture{};
+    for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>(250 + i);
+    s.copyRaised(65536 - 21, picture.data(), picture.size(), 10);
+    EXPECT_EQ(s.at(65536 - 21), 4) << "raised modulo 256";
+    EXPECT_EQ(s.at(65535), static_cast<std::uint8_t>(250 + 20 + 10));
+    EXPECT_EQ(s.at(0), static_cast<std::uint8_t>(250 + 21 + 10));
+    EXPECT_EQ(s.at(18), static_cast<std::uint8_t>(250 + 39 + 10));
+    EXPECT_EQ(s.at(19), 0);
     EXPECT_EQ(*m.at(0xA0000 + 64000 + 5), 0);  // the hidden bytes are memory like the rest
 }
 

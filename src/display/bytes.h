@@ -1,0 +1,42 @@
+// Byte-row kernels for drawing, 16 bytes at a time where the compiler has
+// vector types (every x86-64 target has 16-byte vectors; elsewhere the same
+// code compiles to scalar operations with the same results).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace display {
+
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
+inline Bytes16 load16(const std::uint8_t* p) {
+    Bytes16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store16(std::uint8_t* p, Bytes16 v) { std::memcpy(p, &v, sizeof v); }
+
+// to[i] = from[i] + add (modulo 256). The two ranges do not overlap.
+inline void addBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t count, std::uint8_t add) {
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) store16(to + i, load16(from + i) + add);
+    for (; i < count; ++i) to[i] = static_cast<std::uint8_t>(from[i] + add);
+}
+
+// to[i] = from[i] wherever from[i] is not 0: colour 0 is transparent.
+inline void overlayBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const Bytes16 s = load16(from + i);
+        const auto keep = reinterpret_cast<Bytes16>(s == 0);  // FFh where the pixel is transparent
+        store16(to + i, s | (load16(to + i) & keep));
+    }
+    for (; i < count; ++i) {
+        if (from[i]) to[i] = from[i];
+    }
+}
+
+}  // namespace display
