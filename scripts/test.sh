@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds oddball and runs every test: once in a normal build with warnings as
-# errors, once with AddressSanitizer and UndefinedBehaviorSanitizer.
+# errors, once with AddressSanitizer and UndefinedBehaviorSanitizer; then
+# packs the first into a .deb and checks the package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
 export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-dummy}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 for variant in plain sanitize; do
     dir=build-test-$variant
@@ -16,3 +17,6 @@ for variant in plain sanitize; do
     echo "== $variant tests" >&2
     ctest --test-dir "$dir" -j"$JOBS" --output-on-failure
 done
+echo "== Debian package" >&2
+deb=$(bash scripts/package.sh build-test-plain)
+bash tests/package/deb_test.sh "$deb" .

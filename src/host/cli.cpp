@@ -52,7 +52,7 @@ bool parsePort(const std::string& text, std::uint16_t& out) {
 }  // namespace
 
 std::string usageText() {
-    return "usage: oddball [OPTIONS] [WORD...]\n"
+    return "Usage: oddball [OPTIONS] [WORD...]\n"
            "\n"
            "Plays the intro. WORDs form the DOS command tail; an N or n in it plays silently.\n"
            "\n"

@@ -7,6 +7,7 @@
 #include "host/headless.h"
 #include "host/run.h"
 #include "host/sdl_host.h"
+#include "host/version.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (config.version) {
-        std::printf("oddball %s\n", ODDBALL_VERSION);
+        std::fputs(host::versionText().c_str(), stdout);
         return 0;
     }
     const std::vector<std::string> environment = host::hostEnvironment();

@@ -20,7 +20,7 @@ expect 2 "unknown option '--bogus'.*--help" -- "$oddball" --bogus
 expect 2 "needs a value.*--help" -- "$oddball" --headless --shot
 expect 2 "seconds.*--help" -- "$oddball" --headless --key-at later
 expect 2 "126.*--help" -- "$oddball" --headless "$(printf 'x%.0s' $(seq 127))"
-expect 0 "usage: oddball" -- "$oddball" --help
+expect 0 "Usage: oddball" -- "$oddball" --help
 expect 0 "oddball [0-9]" -- "$oddball" --version
 expect 1 "--headless" -- env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$oddball"
 expect 1 "cannot write the trace" -- "$oddball" --headless --trace "$tmp/no/such/dir/t.txt"

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The Debian package as apt would install it: unpacked into a scratch folder,
+# its files, its declared dependencies, and the unpacked program and manual
+# page working away from the build tree.
+# usage: deb_test.sh PACKAGE.deb SOURCE_DIR
+set -u
+deb=$(realpath "$1") src=$(realpath "$2")
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+root=$tmp/root
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb cannot unpack $deb"; exit 1; }
+
+# The file list: exactly these, plus one icon per size the forge drew.
+expected=(usr/bin/oddball usr/share/man/man6/oddball.6.gz usr/share/applications/oddball.desktop
+          usr/share/doc/oddball/README.md)
+for png in "$src"/docs/*.png; do expected+=("usr/share/doc/oddball/docs/$(basename "$png")"); done
+for icon in "$src"/assets/icon/oddball-*.png; do
+    [ -e "$icon" ] || continue
+    n=$(basename "$icon" .png); n=${n#oddball-}
+    expected+=("usr/share/icons/hicolor/${n}x$n/apps/oddball.png")
+done
+(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort) >"$tmp/files"
+printf '%s\n' "${expected[@]}" | sort >"$tmp/expected"
+diff -u "$tmp/expected" "$tmp/files" >"$tmp/diff" || { fail "the package's files differ from the list:"; cat "$tmp/diff"; }
+
+# Declared dependencies, as dpkg-shlibdeps found them in what the program links.
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libsdl2-2.0-0 libpng16-16 libc6; do
+    echo ", $depends," | grep -q ", $lib[ ,]" || fail "Depends lacks $lib: $depends"
+done
+[ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "the section is not games"
+[ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "no description"
+
+# The unpacked program runs the show from the scratch folder.
+oddball=$root/usr/bin/oddball
+(cd "$tmp" && "$oddball" --headless --key-at 0 --trace t.txt N) || fail "the unpacked oddball --headless --key-at 0 N failed"
+tail -n 1 "$tmp/t.txt" 2>/dev/null | grep -q " exit 0$" || fail "the unpacked show's trace does not end with exit 0"
+version=$(dpkg-deb -f "$deb" Version)
+"$oddball" --version | head -n 1 | grep -q "^oddball $version\( \|$\)" || fail "--version does not say $version"
+
+# The manual page renders cleanly and documents what --help lists.
+MANWIDTH=100 man -l "$root/usr/share/man/man6/oddball.6.gz" >"$tmp/man" 2>"$tmp/man.err" && [ ! -s "$tmp/man.err" ] ||
+    { fail "man -l does not render the page:"; cat "$tmp/man.err"; }
+zcat "$root/usr/share/man/man6/oddball.6.gz" | groff -ww -man -z 2>"$tmp/groff.err"
+[ ! -s "$tmp/groff.err" ] || { fail "groff warns about the page:"; cat "$tmp/groff.err"; }
+for word in ULTRASND SYNOPSIS "EXIT STATUS" FILES ENVIRONMENT; do
+    grep -q "$word" "$tmp/man" || fail "the manual page does not mention $word"
+done
+for option in $("$oddball" --help | grep -o -- '^ *--[a-z-]*'); do
+    grep -q -- "^ *$option" "$tmp/man" || fail "the manual page lacks $option"
+done
+
+# The desktop entry is valid and starts the installed program.
+entry=$root/usr/share/applications/oddball.desktop
+desktop-file-validate "$entry" || fail "desktop-file-validate rejects the entry"
+exec_line=$(sed -n 's/^Exec=//p' "$entry")
+[ -x "$root/usr/bin/${exec_line%% *}" ] || fail "the entry's Exec '$exec_line' is not the installed program"
+
+echo "$failures failed"
+[ "$failures" = 0 ]

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# What --version says: the project's version, the commit of a git checkout
+# (and nothing when the sources are not one), and the libraries it runs with.
+# usage: version.sh ODDBALL SOURCE_DIR VERSION
+set -u
+oddball=$1 src=$2 version=$3
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+"$oddball" --version >"$tmp/out" || fail "--version exits with $?"
+first=$(head -n 1 "$tmp/out")
+if head=$(git -C "$src" rev-parse --short=12 HEAD 2>/dev/null); then
+    [[ "$first" == "oddball $version (commit $head)" || "$first" == "oddball $version (commit $head-modified)" ]] ||
+        fail "'$first' is not version $version at commit $head"
+else
+    [ "$first" = "oddball $version" ] || fail "'$first' is not version $version"
+fi
+
+# The library versions are those of the installed runtime packages.
+upstream() { dpkg-query -W -f '${Version}' "$1" 2>/dev/null | sed 's/^[0-9]*://; s/[+-].*//'; }
+if command -v dpkg-query >/dev/null; then
+    png=$(upstream libpng16-16)
+    [ -z "$png" ] || grep -qx "libpng $png" "$tmp/out" || fail "no line 'libpng $png' in: $(cat "$tmp/out")"
+    sdl=$(upstream libsdl2-2.0-0)
+    [ -z "$sdl" ] || grep -qx "SDL $sdl" "$tmp/out" || fail "no line 'SDL $sdl' in: $(cat "$tmp/out")"
+fi
+
+# Sources that are not a git checkout build with no commit, and say so quietly.
+mkdir "$tmp/plain"
+cmake -DOUT="$tmp/info.cpp" -DSOURCE_DIR="$tmp/plain" -DVERSION=9.8.7 -P "$src/cmake/build_info.cmake" >"$tmp/log" 2>&1 ||
+    { fail "build_info.cmake fails outside git:"; cat "$tmp/log"; }
+grep -q 'kBuildCommit = "";' "$tmp/info.cpp" && grep -q 'kBuildVersion = "9.8.7";' "$tmp/info.cpp" ||
+    fail "outside git the build info is: $(cat "$tmp/info.cpp")"
+[ ! -s "$tmp/log" ] || { fail "build_info.cmake prints outside git:"; cat "$tmp/log"; }
+
+echo "$failures failed"
+[ "$failures" = 0 ]
