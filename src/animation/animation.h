@@ -8,7 +8,7 @@
 #include "animation/poses.h"
 #include "animation/script.h"
 #include "display/display.h"
-#include "show/sync.h"
+#include "pacing/sync.h"
 
 namespace animation {
 
@@ -33,6 +33,6 @@ struct Animation {
 // One frame of the overlay effects; begins by waiting for two retraces.
 void drawOverlays(display::Display&, Animation&, const ArtData&);
 // One step of the script when `SyncPosition` has moved on far enough.
-void stepAnimation(display::Display&, Animation&, const ArtData&, const show::SyncClock&);
+void stepAnimation(display::Display&, Animation&, const ArtData&, const pacing::SyncClock&);
 
 }  // namespace animation

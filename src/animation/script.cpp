@@ -183,11 +183,11 @@ bool readScript(display::Display& d, Animation& a, const ArtData& art) {
 const std::array<std::uint16_t, kScriptWords> AnimationScript = kScript.words;
 const std::array<std::uint16_t, kScriptEntries> ScriptEntryStart = kScript.entries;
 
-void stepAnimation(display::Display& d, Animation& a, const ArtData& art, const show::SyncClock& clock) {
+void stepAnimation(display::Display& d, Animation& a, const ArtData& art, const pacing::SyncClock& clock) {
     AnimationState& s = a.state;
     // Pacing on the difference modulo 65,536, so the position's wrap is harmless;
     // time lost by a late call is not carried over.
-    const std::uint16_t p = show::readPosition(clock);
+    const std::uint16_t p = pacing::readPosition(clock);
     if (static_cast<std::uint16_t>(p - s.lastStep) <= s.interval) return;
     s.lastStep = p;
 

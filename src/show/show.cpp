@@ -152,14 +152,14 @@ void carryOut(Show& s, const TimelineStep& step) {
 
 void startUp(Show& s) {
     pc::Machine& m = s.machine;
-    SyncClock& clock = s.sync;
+    pacing::SyncClock& clock = s.sync;
     clock.soundOff = 0;
     if (tailHasSilentSwitch(m)) {
-        clock.soundOff = kSilent;  // the card is not even looked for
+        clock.soundOff = pacing::kSilent;  // the card is not even looked for
     } else {
         music::musicStartup(s.music, clock.soundOff);
     }
-    if (clock.soundOff == kSilent) installFallbackTimer(m, clock);
+    if (clock.soundOff == pacing::kSilent) pacing::installFallbackTimer(m, clock);
 
     music::preparePlayer(s.music, clock.soundOff);
     music::fixUpModule(s.music, kModuleSegment, s.pictureAParagraph);
@@ -192,14 +192,14 @@ void startUp(Show& s) {
 void playTimeline(Show& s) {
     for (std::size_t k = 0; k < Timeline.size(); ++k) {
         const TimelineStep& step = Timeline[k];
-        if (step.waits) waitPosition(s.machine, s.sync, step.position);
+        if (step.waits) pacing::waitPosition(s.machine, s.sync, step.position);
         s.machine.trace("step %zu %s", k + 1, actionName(step.action));
         carryOut(s, step);
     }
 }
 
 void passToAnimation(Show& s) {
-    *static_cast<volatile std::uint16_t*>(&s.sync.fallback.tickReload) = FallbackTimer::kAnimationReload;
+    *static_cast<volatile std::uint16_t*>(&s.sync.fallback.tickReload) = pacing::FallbackTimer::kAnimationReload;
     display::setPalette(s.display, s.animationPalette.data(), 768);
 }
 
@@ -214,7 +214,7 @@ void animationLoop(Show& s) {
 void shutDown(Show& s) {
     music::stopMusic(s.music, s.sync.soundOff);
     music::releasePlayer(s.music, s.sync.soundOff);
-    if (s.sync.soundOff == kSilent) removeFallbackTimer(s.machine, s.sync);
+    if (s.sync.soundOff == pacing::kSilent) pacing::removeFallbackTimer(s.machine, s.sync);
     pc::bios::setVideoMode(s.machine, s.savedVideoMode);
     pc::dos::terminate(s.machine, 0);
 }

@@ -12,7 +12,7 @@
 #include "music/music.h"
 #include "pc/machine.h"
 #include "scenes/scenes.h"
-#include "show/sync.h"
+#include "pacing/sync.h"
 
 namespace show {
 
@@ -30,7 +30,7 @@ struct Show {
 
     pc::Machine& machine;
     display::Display display;
-    SyncClock sync;
+    pacing::SyncClock sync;
     music::Music music;
     animation::Animation animation;
     std::array<std::uint8_t, 768> greyPalette{};       // converted to DAC form at start

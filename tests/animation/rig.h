@@ -12,7 +12,7 @@
 #include "display/display.h"
 #include "pc/host.h"
 #include "pc/machine.h"
-#include "show/sync.h"
+#include "pacing/sync.h"
 
 namespace anim_test {
 
@@ -65,9 +65,9 @@ struct Rig {
     display::Display display{machine};
     Art art;
     animation::Animation anim;
-    show::SyncClock clock;
+    pacing::SyncClock clock;
 
-    Rig() { clock.soundOff = show::kSilent; }  // SyncPosition is then fallbackPosition, set by hand
+    Rig() { clock.soundOff = pacing::kSilent; }  // SyncPosition is then fallbackPosition, set by hand
 
     std::uint8_t pixel(int x, int y) const { return display.screen.at(static_cast<std::uint16_t>(y * 320 + x)); }
     void fillScreen(std::uint8_t v) { std::fill_n(display.screen.window(), display::Screen::kWindowBytes, v); }

@@ -38,9 +38,9 @@ TEST_P(CommandTail, AnNAnywhereSelectsSilentModeWithoutLookingForTheCard) {
     show::Show s(m);
     show::startUp(s);
     if (GetParam().silent) {
-        EXPECT_EQ(s.sync.soundOff, show::kSilent);
+        EXPECT_EQ(s.sync.soundOff, pacing::kSilent);
         EXPECT_EQ(watcher.accesses, 0);
-        EXPECT_EQ(m.vector(8), show::kFallbackTickAddress);
+        EXPECT_EQ(m.vector(8), pacing::kFallbackTickAddress);
     } else {
         // Music mode was tried: the card was looked for (and, absent, not found).
         EXPECT_GT(watcher.accesses, 0);
@@ -102,7 +102,7 @@ TEST(StartUp, PicturesLieOverTheFirstSampleOrApartWhenTheSongHasNone) {
         EXPECT_EQ(s.scenes.pictureA, m.at(pictureA));
         EXPECT_EQ(s.scenes.pictureB, m.at(pictureA + show::kPictureBytes));
         // The vector table is where it was: the timer still reaches the show's handler.
-        EXPECT_EQ(m.vector(8), show::kFallbackTickAddress);
+        EXPECT_EQ(m.vector(8), pacing::kFallbackTickAddress);
         EXPECT_EQ(m.vector(0x10), pc::FarPtr{});
     }
 }

@@ -1,6 +1,6 @@
-#include "show/sync.h"
+#include "pacing/sync.h"
 
-namespace show {
+namespace pacing {
 namespace {
 
 // The handler writes the position at interrupt level; read it afresh every
@@ -51,4 +51,4 @@ void removeFallbackTimer(pc::Machine& m, SyncClock& clock) {
     m.out8(pc::Pit::kChannel0, 0);
 }
 
-}  // namespace show
+}  // namespace pacing

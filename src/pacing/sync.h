@@ -11,7 +11,7 @@
 
 #include "pc/machine.h"
 
-namespace show {
+namespace pacing {
 
 inline constexpr std::uint8_t kSilent = 0xFF;  // the only value of `soundOff` that means silent
 
@@ -46,4 +46,4 @@ void installFallbackTimer(pc::Machine&, SyncClock&);
 void fallbackTick(pc::Machine&, SyncClock&);
 void removeFallbackTimer(pc::Machine&, SyncClock&);
 
-}  // namespace show
+}  // namespace pacing

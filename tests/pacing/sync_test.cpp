@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/bios.h"
-#include "show/sync.h"
+#include "pacing/sync.h"
 #include "support/quiet_host.h"
 
 namespace {
@@ -16,14 +16,14 @@ pc::Time tick(std::uint64_t n) { return pc::periodicEventTime(0, n, 6627, kHz); 
 struct Fallback : ::testing::Test {
     QuietHost host;
     pc::Machine m{host};
-    show::SyncClock clock;
+    pacing::SyncClock clock;
     void SetUp() override {
-        clock.soundOff = show::kSilent;
-        show::installFallbackTimer(m, clock);
+        clock.soundOff = pacing::kSilent;
+        pacing::installFallbackTimer(m, clock);
     }
     // The tick count at which the position reached p.
     std::uint64_t ticksTo(std::uint16_t p) {
-        show::waitPosition(m, clock, p);
+        pacing::waitPosition(m, clock, p);
         return pc::periodicEventsUntil(0, m.now(), 6627, kHz);
     }
 };
@@ -39,11 +39,11 @@ TEST_F(Fallback, FirstStepAfterSixTicksThenFortyNine) {
 }
 
 TEST_F(Fallback, StoringTwentyFiveLetsTheRunningCountdownFinishFirst) {
-    show::waitPosition(m, clock, 10);
+    pacing::waitPosition(m, clock, 10);
     const std::uint64_t atTen = ticksTo(10);
     m.spin();  // somewhere inside the step to 11
     while (pc::periodicEventsUntil(0, m.now(), 6627, kHz) < atTen + 20) m.spin();
-    clock.fallback.tickReload = show::FallbackTimer::kAnimationReload;
+    clock.fallback.tickReload = pacing::FallbackTimer::kAnimationReload;
     EXPECT_EQ(ticksTo(11), atTen + 49);
     EXPECT_EQ(ticksTo(12), atTen + 49 + 26);
     EXPECT_EQ(ticksTo(13), atTen + 49 + 52);
@@ -52,7 +52,7 @@ TEST_F(Fallback, StoringTwentyFiveLetsTheRunningCountdownFinishFirst) {
 TEST_F(Fallback, TickAcknowledgesFirstAndNeverChains) {
     const std::uint64_t eoisBefore = m.pic().endOfInterrupts();
     const std::uint32_t biosBefore = pc::bios::timeOfDayTicks(m);
-    show::waitPosition(m, clock, 3);
+    pacing::waitPosition(m, clock, 3);
     EXPECT_EQ(m.pic().endOfInterrupts() - eoisBefore, 6u + 49u + 49u);
     EXPECT_EQ(pc::bios::timeOfDayTicks(m), biosBefore);  // the BIOS's count stands still
     EXPECT_FALSE(m.pic().inService());
@@ -62,21 +62,21 @@ TEST_F(Fallback, PositionWrapsAndWaitsAtOrBelowReturnAtOnce) {
     clock.fallback.fallbackPosition = 65535;
     clock.fallback.tickCountdown = 0;
     m.spin();
-    while (show::readPosition(clock) == 65535) m.spin();
-    EXPECT_EQ(show::readPosition(clock), 0);
+    while (pacing::readPosition(clock) == 65535) m.spin();
+    EXPECT_EQ(pacing::readPosition(clock), 0);
     EXPECT_EQ(clock.fallback.tickReload, 48);  // nothing else moved
 
     clock.fallback.fallbackPosition = 40;
     const pc::Time t = m.now();
-    show::waitPosition(m, clock, 40);
-    show::waitPosition(m, clock, 3);
-    show::waitPosition(m, clock, 0);
+    pacing::waitPosition(m, clock, 40);
+    pacing::waitPosition(m, clock, 3);
+    pacing::waitPosition(m, clock, 0);
     EXPECT_EQ(m.now(), t);
 }
 
 TEST_F(Fallback, RemovalGivesBackTheVectorAndTheStandardRate) {
-    show::waitPosition(m, clock, 2);
-    show::removeFallbackTimer(m, clock);
+    pacing::waitPosition(m, clock, 2);
+    pacing::removeFallbackTimer(m, clock);
     EXPECT_EQ(m.vector(8), pc::bios::kTimerHandler);
     EXPECT_EQ(m.pit().divisor(), 65536u);
     const std::uint32_t before = pc::bios::timeOfDayTicks(m);
@@ -86,15 +86,15 @@ TEST_F(Fallback, RemovalGivesBackTheVectorAndTheStandardRate) {
 }
 
 TEST(SyncClock, MusicModeReadsThePlayersCounter) {
-    show::SyncClock clock;
+    pacing::SyncClock clock;
     std::uint16_t player = 77;
     clock.playerPosition = &player;
     clock.fallback.fallbackPosition = 5;
-    EXPECT_EQ(show::readPosition(clock), 77);
+    EXPECT_EQ(pacing::readPosition(clock), 77);
     clock.soundOff = 0x01;  // anything but FFh is music mode
-    EXPECT_EQ(show::readPosition(clock), 77);
-    clock.soundOff = show::kSilent;
-    EXPECT_EQ(show::readPosition(clock), 5);
+    EXPECT_EQ(pacing::readPosition(clock), 77);
+    clock.soundOff = pacing::kSilent;
+    EXPECT_EQ(pacing::readPosition(clock), 5);
 }
 
 }  // namespace
