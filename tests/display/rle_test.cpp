@@ -78,10 +78,11 @@ TEST(PackedPictureTitle, LeavesTheFirstLettersHollowClearForTheEyes) {
   for (int y = 125; y < 141; ++y) {
     for (int x = 12; x < 36; ++x) EXPECT_EQ(picture[y * 320 + x], 0) << x << "," << y;
   }
-  // ...and the O's stroke is there on both sides of it.
+  // ...and the O's stroke is there on both sides of it: lit metal, more than
+  // the faint fringe of an edge.
   const auto row = picture.begin() + 133 * 320;
-  EXPECT_EQ(*std::max_element(row, row + 12), 31);
-  EXPECT_EQ(*std::max_element(row + 36, row + 60), 31);
+  EXPECT_GE(*std::max_element(row, row + 12), 16);
+  EXPECT_GE(*std::max_element(row + 36, row + 48), 16);
 }
 
 // Packets one by one: what each control byte produces and consumes.

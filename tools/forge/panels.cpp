@@ -1,9 +1,8 @@
 // PanelPictures: three speech bubbles of 80 x 80, stored top row first, that
 // the creature says during the last act. Each is a light grey balloon with a
-// short exclaimed word in the stroke typeface and a tail that points down and
-// to the left, where the figure stands. Colours are 0 (the background) and
-// the bubble greys 80-94; the top 16 rows stay 0, since two of the panels are
-// placed with their top rows above the screen.
+// short exclaimed word in the stroke typeface and a tail that points at the
+// figure, which says it. Colours are 0 (the background) and the bubble greys
+// 80-94.
 #include <array>
 #include <string_view>
 
@@ -19,14 +18,28 @@ namespace {
 using namespace anim;
 
 constexpr int kSize = 80, kPanelBytes = kSize * kSize, kPanels = 3;
-constexpr int kEmptyRows = 16;
 constexpr int kSupersample = 6;
 
-constexpr std::array<std::string_view, kPanels> kWords = {"HI!", "WOW!", "OOPS!"};
+// Each bubble's tail points from the balloon at the creature, which stands
+// at the left of the screen, above the third bubble and level with the
+// other two. The first two are placed with their top rows above the screen
+// (where they would wrap round to the bottom), so those rows stay 0.
+struct Bubble {
+  std::string_view word;
+  Point centre;  // of the balloon
+  Point tip;     // of the tail
+  bool clearTop;
+};
+constexpr std::array<Bubble, kPanels> kBubbles{{
+    {"HI!", {45, 40}, {5, 60}, true},
+    {"WOW!", {45, 40}, {2, 56}, true},
+    {"OOPS!", {46, 54}, {11, 17}, false},
+}};
+constexpr int kEmptyRows = 16;
 
-constexpr Point kCentre{45, 40};
 constexpr double kRx = 33, kRy = 18.5;
 constexpr double kOutline = 1.4;
+constexpr double kTailHalfWidth = 7.5;
 
 // The distance to a convex polygon, as the largest distance outside any of
 // its edges: exact near the edges, which is all the outline needs. Each edge
@@ -46,29 +59,36 @@ double convexDistance(Point p, std::initializer_list<Point> pts) {
   return d;
 }
 
-// The balloon with its tail: a wedge from under the balloon's left half down
-// to a point near the picture's lower left corner, blended into the balloon.
-double bubbleDistance(Point p) {
-  const double balloon = ellipseDistance(p, kCentre, kRx, kRy);
-  const double tail = convexDistance(p, {{24, 50}, {40, 55}, {9, 75}});
+// The balloon with its tail: a wedge from inside the balloon, across its
+// edge towards the tip, blended into the balloon.
+double bubbleDistance(const Bubble& b, Point p) {
+  const double balloon = ellipseDistance(p, b.centre, kRx, kRy);
+  const double dx = b.tip.x - b.centre.x, dy = b.tip.y - b.centre.y, len = std::hypot(dx, dy);
+  const double ux = dx / len, uy = dy / len;
+  // The wedge's base lies halfway out to the balloon's edge along the tail.
+  const double reach = 0.5 / std::hypot(ux / kRx, uy / kRy);
+  const Point base{b.centre.x + ux * reach, b.centre.y + uy * reach};
+  const Point side{-uy * kTailHalfWidth, ux * kTailHalfWidth};
+  const double tail = convexDistance(p, {{base.x + side.x, base.y + side.y}, {base.x - side.x, base.y - side.y}, b.tip});
   return smoothUnion(balloon, tail, 3.0);
 }
 
-Ink8 bubbleInk(double x, double y) {
-  const double d = bubbleDistance({x, y});
+Ink8 bubbleInk(const Bubble& b, double x, double y) {
+  const double d = bubbleDistance(b, {x, y});
   if (d >= 0) return {};
   if (d > -kOutline) return inkOf(shade(kBubbleKeys, 0.05));
   // Flat, as a cartoon balloon is, with a crescent of shade along its lower
   // edge and a bright rim inside the outline at the top.
-  if (d > -kOutline - 0.8 && y < kCentre.y - 4) return inkOf(shade(kBubbleKeys, 1.0));
-  const double shadeEdge = smoothUnion(ellipseDistance({x, y}, {kCentre.x - 2, kCentre.y - 3.5}, kRx, kRy),
-                                       convexDistance({x, y}, {{23, 47}, {39, 52}, {10, 71}}), 3.0);
+  if (d > -kOutline - 0.8 && y < b.centre.y - 4) return inkOf(shade(kBubbleKeys, 1.0));
+  const double shadeEdge = bubbleDistance(b, {x + 2, y + 3.5});
   return inkOf(shade(kBubbleKeys, shadeEdge > 0 ? 0.74 : 0.93));
 }
 
-std::vector<std::uint8_t> panel(std::string_view word) {
+std::vector<std::uint8_t> panel(const Bubble& b) {
   const auto palette = animationPalette();
-  const std::vector<Shaded> bubble = render(kSize, kSize, kSupersample, bubbleInk);
+  const std::vector<Shaded> bubble =
+      render(kSize, kSize, kSupersample, [&](double x, double y) { return bubbleInk(b, x, y); });
+  const std::string_view word = b.word;
 
   // The word, as large as fits the balloon, a little above its centre.
   TextStyle style;
@@ -84,11 +104,11 @@ std::vector<std::uint8_t> panel(std::string_view word) {
     style.tracking *= k;
   }
   Canvas text(kSize, kSize, kSupersample);
-  drawTextCentred(text, word, kCentre.x, kCentre.y + style.capHeight / 2, style);
+  drawTextCentred(text, word, b.centre.x, b.centre.y + style.capHeight / 2, style);
   const Rgb ink = shade(kBubbleKeys, 0.0);
 
   std::vector<std::uint8_t> px(kPanelBytes, 0);
-  for (int y = kEmptyRows; y < kSize; ++y) {
+  for (int y = 0; y < kSize; ++y) {
     for (int x = 0; x < kSize; ++x) {
       const Shaded& s = bubble[std::size_t(y) * kSize + x];
       if (s.coverage < 0.3) continue;
@@ -96,15 +116,20 @@ std::vector<std::uint8_t> panel(std::string_view word) {
       px[std::size_t(y) * kSize + x] = nearestEntry(palette.data(), kBubble.first, kBubble.last(), c);
     }
   }
-  for (int x = 0; x < kSize; ++x) require(bubble[std::size_t(kEmptyRows - 1) * kSize + x].coverage == 0,
-                                          "the bubble stays below the panel's top rows");
+  for (int x = 0; x < kSize; ++x) {
+    require(bubble[x].coverage == 0 && bubble[std::size_t(kSize - 1) * kSize + x].coverage == 0 &&
+                bubble[std::size_t(x) * kSize].coverage == 0 && bubble[std::size_t(x) * kSize + kSize - 1].coverage == 0,
+            "the bubble stays inside its panel");
+    if (b.clearTop) require(bubble[std::size_t(kEmptyRows - 1) * kSize + x].coverage == 0,
+                            "the bubble stays below the panel's top rows");
+  }
   return px;
 }
 
 Bytes makePanelPictures() {
   Bytes out;
-  for (std::string_view word : kWords) {
-    const auto px = panel(word);
+  for (const Bubble& b : kBubbles) {
+    const auto px = panel(b);
     out.insert(out.end(), px.begin(), px.end());
   }
   return out;

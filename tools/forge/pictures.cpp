@@ -1,5 +1,6 @@
 // PackedPictureA and PackedPictureB: the title page and the credits page,
-// white lettering on black in the grey ramp, packed with the run-length code.
+// lettering on black in the grey ramp (white, and the show's title in
+// bevelled metal), packed with the run-length code.
 //
 // The scenes show fixed bands of whole rows of these pictures, so each line
 // of lettering is drawn on its own and checked against the rows its band
@@ -14,6 +15,7 @@
 #include "canvas.h"
 #include "display/rle.h"
 #include "font.h"
+#include "logo.h"
 #include "forge.h"
 #include "pack.h"
 #include "palettes.h"
@@ -77,6 +79,40 @@ constexpr int kEyeLeft = 12, kEyeTop = 125, kEyeWidth = 24, kEyeHeight = 16;
 // Clear background wanted around it inside the O.
 constexpr int kEyeMargin = 1;
 
+// The title's lettering fills the rows of its band with a little room above
+// and below. The O's left stroke ends just short of the eye block, which
+// fixes the left margin; the other letters are spaced so the word ends as far
+// from the right edge.
+LogoStyle titleStyle() {
+  LogoStyle s;
+  s.top = 108;
+  s.height = 71;
+  s.bar = 9;
+  s.round = 12;
+  return s;
+}
+
+std::vector<LogoLetter> titleLetters() {
+  const LogoStyle s = titleStyle();
+  const double left = kEyeLeft - kEyeMargin - s.stem;
+  const double oWidth = 2 * (s.stem + kEyeMargin) + kEyeWidth + 2;
+  struct Glyph {
+    char c;
+    double width;
+  };
+  const Glyph glyphs[] = {{'O', oWidth}, {'D', 40}, {'D', 40}, {'B', 39}, {'A', 42}, {'L', 33}, {'L', 33}};
+  double inked = 0;
+  for (const Glyph& g : glyphs) inked += g.width;
+  const double spacing = (kWidth - 2 * left - inked) / (std::size(glyphs) - 1);
+  std::vector<LogoLetter> letters;
+  double x = left;
+  for (const Glyph& g : glyphs) {
+    letters.push_back({g.c, x, g.width});
+    x += g.width + spacing;
+  }
+  return letters;
+}
+
 Picture titlePage() {
   Picture picture(std::size_t(kWidth) * kHeight, 0);
   addLine(picture, "the group's name", {11, 56}, [](Canvas& c) {
@@ -90,19 +126,7 @@ Picture titlePage() {
   addLine(picture, "AN INTRO CALLED", {85, 103}, [](Canvas& c) {
     drawTextCentred(c, "AN INTRO CALLED", kWidth / 2.0, 97.5, smallStyle(12, 4));
   });
-  addLine(picture, "the title", {105, 184}, [](Canvas& c) {
-    // The O is centred on the eye block, which puts it hard at the left;
-    // the tracking then spreads the word so it ends as far from the right
-    // edge as it starts from the left, and the line reads as centred.
-    TextStyle s = displayStyle(52);
-    const double centreY = kEyeTop + kEyeHeight / 2.0;
-    const double baseline = centreY + s.capHeight / 2;
-    const double oWidth = textWidth("O", s);
-    const double left = kEyeLeft + kEyeWidth / 2.0 - oWidth / 2;
-    const double natural = textWidth("ODDBALL", s);
-    s.tracking = (kWidth - 2 * left - natural) / 6;
-    drawText(c, "ODDBALL", left, baseline, s);
-  });
+  addLine(picture, "the title", {105, 184}, [](Canvas& c) { drawLogo(c, titleLetters(), titleStyle()); });
   for (int y = kEyeTop - kEyeMargin; y < kEyeTop + kEyeHeight + kEyeMargin; ++y) {
     for (int x = kEyeLeft - kEyeMargin; x < kEyeLeft + kEyeWidth + kEyeMargin; ++x) {
       if (picture[std::size_t(y) * kWidth + x] != 0) {
