@@ -68,16 +68,11 @@ void fadeOutAndClear(display::Display& d, const SceneData& data) {
     d.screen.fill(0, 0, display::Screen::kVisibleBytes);
 }
 
-void showCreditBand(display::Display& d, const SceneData& data, std::uint16_t firstRow) {
+void showCreditBand(display::Display& d, const SceneData& data, std::uint8_t band) {
+    if (band < 1 || band > CreditBandRows.size()) return;
     display::waitRetrace(d, 1);
-    const std::uint16_t offset = static_cast<std::uint16_t>(kRowBytes * firstRow);
+    const std::uint16_t offset = static_cast<std::uint16_t>(kRowBytes * CreditBandRows[band - 1]);
     d.screen.copy(offset, data.pictureB + offset, std::size_t(kRowBytes) * kCreditBandRows);
 }
-
-void showCreditBand1(display::Display& d, const SceneData& data) { showCreditBand(d, data, 61); }
-void showCreditBand2(display::Display& d, const SceneData& data) { showCreditBand(d, data, 81); }
-void showCreditBand3(display::Display& d, const SceneData& data) { showCreditBand(d, data, 100); }
-void showCreditBand4(display::Display& d, const SceneData& data) { showCreditBand(d, data, 123); }
-void showCreditBand5(display::Display& d, const SceneData& data) { showCreditBand(d, data, 145); }
 
 }  // namespace scenes

@@ -2,6 +2,7 @@
 // title and credits pages brought up band by band with palette fades.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "display/display.h"
@@ -44,13 +45,12 @@ void revealCredits(display::Display&, const SceneData&);
 // entries 64-255 are left as they are.
 void fadeOutAndClear(display::Display&, const SceneData&);
 
-// After one retrace, copies the 20 rows of the credits page from `firstRow`
-// to the same rows of the screen; bank 0 is already lit, so they show at once.
-void showCreditBand(display::Display&, const SceneData&, std::uint16_t firstRow);
-void showCreditBand1(display::Display&, const SceneData&);
-void showCreditBand2(display::Display&, const SceneData&);
-void showCreditBand3(display::Display&, const SceneData&);
-void showCreditBand4(display::Display&, const SceneData&);
-void showCreditBand5(display::Display&, const SceneData&);
+// The first rows of credit bands 1-5 on the credits page, 20 rows each.
+inline constexpr std::array<std::uint16_t, 5> CreditBandRows{61, 81, 100, 123, 145};
+
+// After one retrace, copies credit band `band` (1-5) of the credits page to
+// the same rows of the screen; bank 0 is already lit, so it shows at once.
+// Any other number does nothing.
+void showCreditBand(display::Display&, const SceneData&, std::uint8_t band);
 
 }  // namespace scenes

@@ -81,34 +81,13 @@ const std::array<TimelineStep, 25> Timeline{{
     {true, 0x6C, Action::CloseEyes, 25, 25612},
     {true, 0x70, Action::FadeOutAndClear, 0, 0},
     {true, 0x81, Action::RevealCredits, 0, 0},
-    {true, 0x8A, Action::ShowCreditBand1, 0, 0},
-    {true, 0x8B, Action::ShowCreditBand2, 0, 0},
-    {true, 0x8C, Action::ShowCreditBand3, 0, 0},
-    {true, 0x8D, Action::ShowCreditBand4, 0, 0},
-    {true, 0x8E, Action::ShowCreditBand5, 0, 0},
+    {true, 0x8A, Action::ShowCreditBand, 0, 0, 1},
+    {true, 0x8B, Action::ShowCreditBand, 0, 0, 2},
+    {true, 0x8C, Action::ShowCreditBand, 0, 0, 3},
+    {true, 0x8D, Action::ShowCreditBand, 0, 0, 4},
+    {true, 0x8E, Action::ShowCreditBand, 0, 0, 5},
     {true, 0x90, Action::FadeOutAndClear, 0, 0},
 }};
-
-const char* actionName(Action a) {
-    switch (a) {
-    case Action::OpenEyes: return "openEyes";
-    case Action::BlinkEyes: return "blinkEyes";
-    case Action::CloseEyes: return "closeEyes";
-    case Action::BlackPalette: return "setPalette";
-    case Action::RevealGroupName: return "revealGroupName";
-    case Action::RevealPresents: return "revealPresents";
-    case Action::FadeOutAndClear: return "fadeOutAndClear";
-    case Action::RevealIntroCalled: return "revealIntroCalled";
-    case Action::RevealTitle: return "revealTitle";
-    case Action::RevealCredits: return "revealCredits";
-    case Action::ShowCreditBand1: return "showCreditBand1";
-    case Action::ShowCreditBand2: return "showCreditBand2";
-    case Action::ShowCreditBand3: return "showCreditBand3";
-    case Action::ShowCreditBand4: return "showCreditBand4";
-    case Action::ShowCreditBand5: return "showCreditBand5";
-    }
-    return "?";
-}
 
 namespace {
 
@@ -126,27 +105,50 @@ void toDacForm(std::array<std::uint8_t, 768>& palette) {
     for (std::uint8_t& c : palette) c = static_cast<std::uint8_t>(c >> 2);
 }
 
-void carryOut(Show& s, const TimelineStep& step) {
-    display::Display& d = s.display;
-    const scenes::SceneData& data = s.scenes;
-    switch (step.action) {
-    case Action::OpenEyes: return scenes::openEyes(d, data, step.sheetColumn, step.screenOffset);
-    case Action::BlinkEyes: return scenes::blinkEyes(d, data, step.sheetColumn, step.screenOffset);
-    case Action::CloseEyes: return scenes::closeEyes(d, data, step.sheetColumn, step.screenOffset);
-    case Action::BlackPalette: return display::setPalette(d, data.blackPalette, 768);
-    case Action::RevealGroupName: return scenes::revealGroupName(d, data);
-    case Action::RevealPresents: return scenes::revealPresents(d, data);
-    case Action::FadeOutAndClear: return scenes::fadeOutAndClear(d, data);
-    case Action::RevealIntroCalled: return scenes::revealIntroCalled(d, data);
-    case Action::RevealTitle: return scenes::revealTitle(d, data);
-    case Action::RevealCredits: return scenes::revealCredits(d, data);
-    case Action::ShowCreditBand1: return scenes::showCreditBand1(d, data);
-    case Action::ShowCreditBand2: return scenes::showCreditBand2(d, data);
-    case Action::ShowCreditBand3: return scenes::showCreditBand3(d, data);
-    case Action::ShowCreditBand4: return scenes::showCreditBand4(d, data);
-    case Action::ShowCreditBand5: return scenes::showCreditBand5(d, data);
-    }
+// Every action once: its name in the trace and what it does with the step.
+struct ActionRow {
+    Action action;
+    const char* name;
+    void (*carryOut)(Show&, const TimelineStep&);
+};
+
+using scenes::SceneData;
+using Scene = void (*)(display::Display&, const SceneData&);
+using EyeScene = void (*)(display::Display&, const SceneData&, std::uint16_t sheetColumn, std::uint16_t screenOffset);
+
+template <EyeScene scene>
+void eyes(Show& s, const TimelineStep& step) {
+    scene(s.display, s.scenes, step.sheetColumn, step.screenOffset);
 }
+template <Scene scene>
+void page(Show& s, const TimelineStep&) {
+    scene(s.display, s.scenes);
+}
+void blackPalette(Show& s, const TimelineStep&) { display::setPalette(s.display, s.scenes.blackPalette, 768); }
+void creditBand(Show& s, const TimelineStep& step) { scenes::showCreditBand(s.display, s.scenes, step.creditBand); }
+
+constexpr ActionRow kActions[] = {
+    {Action::OpenEyes, "openEyes", eyes<scenes::openEyes>},
+    {Action::BlinkEyes, "blinkEyes", eyes<scenes::blinkEyes>},
+    {Action::CloseEyes, "closeEyes", eyes<scenes::closeEyes>},
+    {Action::BlackPalette, "setPalette", blackPalette},
+    {Action::RevealGroupName, "revealGroupName", page<scenes::revealGroupName>},
+    {Action::RevealPresents, "revealPresents", page<scenes::revealPresents>},
+    {Action::FadeOutAndClear, "fadeOutAndClear", page<scenes::fadeOutAndClear>},
+    {Action::RevealIntroCalled, "revealIntroCalled", page<scenes::revealIntroCalled>},
+    {Action::RevealTitle, "revealTitle", page<scenes::revealTitle>},
+    {Action::RevealCredits, "revealCredits", page<scenes::revealCredits>},
+    {Action::ShowCreditBand, "showCreditBand", creditBand},
+};
+
+constexpr bool inActionOrder() {
+    for (std::size_t k = 0; k < std::size(kActions); ++k)
+        if (kActions[k].action != static_cast<Action>(k)) return false;
+    return true;
+}
+static_assert(inActionOrder() && std::size(kActions) == static_cast<std::size_t>(Action::ShowCreditBand) + 1);
+
+const ActionRow& rowOf(Action a) { return kActions[static_cast<std::size_t>(a)]; }
 
 }  // namespace
 
@@ -193,8 +195,10 @@ void playTimeline(Show& s) {
     for (std::size_t k = 0; k < Timeline.size(); ++k) {
         const TimelineStep& step = Timeline[k];
         if (step.waits) pacing::waitPosition(s.machine, s.sync, step.position);
-        s.machine.trace("step %zu %s", k + 1, actionName(step.action));
-        carryOut(s, step);
+        const ActionRow& row = rowOf(step.action);
+        if (step.creditBand != 0) s.machine.trace("step %zu %s%u", k + 1, row.name, unsigned{step.creditBand});
+        else s.machine.trace("step %zu %s", k + 1, row.name);
+        row.carryOut(s, step);
     }
 }
 

@@ -46,22 +46,24 @@ private:
     std::vector<std::uint8_t> blanks_;
 };
 
+// What a timeline step does: a scene, or the black palette's upload. Each
+// action's trace name and the call it makes are one row of a table in
+// show.cpp, checked at compile time to follow this order.
 enum class Action : std::uint8_t {
     OpenEyes, BlinkEyes, CloseEyes, BlackPalette, RevealGroupName, RevealPresents,
-    FadeOutAndClear, RevealIntroCalled, RevealTitle, RevealCredits,
-    ShowCreditBand1, ShowCreditBand2, ShowCreditBand3, ShowCreditBand4, ShowCreditBand5,
+    FadeOutAndClear, RevealIntroCalled, RevealTitle, RevealCredits, ShowCreditBand,
 };
 
 struct TimelineStep {
     bool waits;                  // false: follows the previous action at once
     std::uint16_t position;      // wait until SyncPosition >= this
     Action action;
-    std::uint16_t sheetColumn;   // eye steps only
-    std::uint16_t screenOffset;  // eye steps only
+    std::uint16_t sheetColumn = 0;   // eye steps only
+    std::uint16_t screenOffset = 0;  // eye steps only
+    std::uint8_t creditBand = 0;     // credit band steps only: 1-5, also in the trace name
 };
 
 extern const std::array<TimelineStep, 25> Timeline;
-const char* actionName(Action);
 
 // The program's parts, in the order `runProgram` calls them.
 void startUp(Show&);

@@ -137,21 +137,17 @@ TEST(FadeOutAndClear, ABankOneRevealAfterItStartsFromBlack) {
 }
 
 TEST(CreditBands, EachWaitsOneRetraceThenCopiesItsTwentyRows) {
-    struct Band {
-        void (*routine)(display::Display&, const scenes::SceneData&);
-        int firstRow;
-    };
-    const Band bands[] = {{scenes::showCreditBand1, 61}, {scenes::showCreditBand2, 81}, {scenes::showCreditBand3, 100},
-                          {scenes::showCreditBand4, 123}, {scenes::showCreditBand5, 145}};
-    for (const Band& b : bands) {
+    const int firstRows[] = {61, 81, 100, 123, 145};
+    for (std::uint8_t band = 1; band <= 5; ++band) {
+        const int firstRow = firstRows[band - 1];
         SceneFixture t;
         std::fill(t.screen(), t.screen() + 65536, std::uint8_t{0xEE});
-        EXPECT_EQ(t.retracesDuring([&] { b.routine(t.display, t.data); }), 1u) << b.firstRow;
+        EXPECT_EQ(t.retracesDuring([&] { scenes::showCreditBand(t.display, t.data, band); }), 1u) << firstRow;
         // The retrace came before the copy: the frame it showed is untouched.
         ASSERT_EQ(t.host.frames.size(), 1u);
-        EXPECT_EQ(t.host.frames[0].pixels[320 * b.firstRow], 0xEE);
+        EXPECT_EQ(t.host.frames[0].pixels[320 * firstRow], 0xEE);
         for (int y = 0; y < 200; ++y) {
-            const bool inBand = y >= b.firstRow && y < b.firstRow + 20;
+            const bool inBand = y >= firstRow && y < firstRow + 20;
             for (int x = 0; x < 320; ++x) {
                 ASSERT_EQ(t.screen()[y * 320 + x], inBand ? t.pictureB[y * 320 + x] : 0xEE) << x << "," << y;
             }
@@ -161,10 +157,19 @@ TEST(CreditBands, EachWaitsOneRetraceThenCopiesItsTwentyRows) {
 
 TEST(CreditBands, BandsTwoAndThreeBothWriteRowOneHundred) {
     SceneFixture t;
-    for (auto band : {scenes::showCreditBand2, scenes::showCreditBand3}) {
+    for (std::uint8_t band : {2, 3}) {
         std::fill(t.screen() + 320 * 100, t.screen() + 320 * 101, std::uint8_t{0xEE});
-        band(t.display, t.data);
+        scenes::showCreditBand(t.display, t.data, band);
         EXPECT_TRUE(std::equal(t.screen() + 320 * 100, t.screen() + 320 * 101, t.pictureB.begin() + 320 * 100));
+    }
+}
+
+TEST(CreditBands, ANumberOutsideOneToFiveDoesNothing) {
+    for (std::uint8_t band : {0, 6, 255}) {
+        SceneFixture t;
+        std::fill(t.screen(), t.screen() + 65536, std::uint8_t{0xEE});
+        EXPECT_EQ(t.retracesDuring([&] { scenes::showCreditBand(t.display, t.data, band); }), 0u) << int(band);
+        EXPECT_TRUE(std::all_of(t.screen(), t.screen() + 65536, [](auto p) { return p == 0xEE; })) << int(band);
     }
 }
 

@@ -140,10 +140,16 @@ TEST(Timeline, SilentRunStartsEachWaitedStepWhenTheFallbackClockReachesIt) {
     for (const auto& [t, line] : host.lines)
         if (line.rfind("step ", 0) == 0) steps.emplace_back(t, line);
     ASSERT_EQ(steps.size(), 25u);
+    const char* const names[25] = {
+        "openEyes",        "openEyes",        "openEyes",        "blinkEyes",       "blinkEyes",
+        "closeEyes",       "closeEyes",       "closeEyes",       "setPalette",      "revealGroupName",
+        "revealPresents",  "fadeOutAndClear", "revealIntroCalled", "revealTitle",   "openEyes",
+        "blinkEyes",       "closeEyes",       "fadeOutAndClear", "revealCredits",   "showCreditBand1",
+        "showCreditBand2", "showCreditBand3", "showCreditBand4", "showCreditBand5", "fadeOutAndClear"};
     pc::Time previous = 0;
     for (std::size_t k = 0; k < 25; ++k) {
         const show::TimelineStep& step = show::Timeline[k];
-        EXPECT_EQ(steps[k].second, "step " + std::to_string(k + 1) + " " + show::actionName(step.action));
+        EXPECT_EQ(steps[k].second, "step " + std::to_string(k + 1) + " " + names[k]);
         EXPECT_GE(steps[k].first, previous);
         previous = steps[k].first;
         if (!step.waits) continue;
