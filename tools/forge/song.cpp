@@ -80,19 +80,6 @@ void checkStream(const Stream& s, int pattern, int channel) {
 
 }  // namespace
 
-double noteRateHz(int note) {
-  // The player's period table (finetune 0) from C-1 up, and the card's
-  // frequency control for a period at 20 active voices.
-  static constexpr int kPeriods[] = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
-                                     428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,
-                                     214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
-  const int index = note - 48;
-  if (index < 0 || index >= int(std::size(kPeriods))) fail("no period for note " + std::to_string(note));
-  const int period = kPeriods[index];
-  const int control = 2 * ((1789682 / (period - 1)) / 31);
-  return control / 1024.0 * kFrameRateHz;
-}
-
 Bytes buildModule(const Score& score, const std::array<Sample, 3>& samples) {
   Bytes b(kBlockBytes, 0);
   if (score.patterns.empty()) fail("no patterns");
@@ -199,8 +186,12 @@ constexpr Moment kMoments[] = {{1, 0.30}, {65, 11.82}, {129, 23.34}, {144, 26.22
 
 Bytes makeModule() {
   Bytes block = buildModule(composeScore(), {padSample(), bassSample(), drumSample()});
-  for (const Moment& m : kMoments) {
-    const double at = secondsToPosition(block, m.position);
+  std::vector<int> positions;
+  for (const Moment& m : kMoments) positions.push_back(m.position);
+  const std::vector<double> times = secondsToPositions(block, positions);
+  for (std::size_t i = 0; i < std::size(kMoments); ++i) {
+    const Moment& m = kMoments[i];
+    const double at = times[i];
     if (at < m.seconds - 1e-6 || at > m.seconds + 1e-6)
       fail("row " + std::to_string(m.position) + " comes at " + std::to_string(at) + " s, not " +
            std::to_string(m.seconds) + " s");
@@ -232,13 +223,13 @@ Image previewModule(const Bytes& block) {
       }
     }
   }
-  const Rendering song = renderModule(block, 110.0);
-  const std::size_t frames = song.frames.size() / 2, perColumn = std::max<std::size_t>(1, frames / kWidth);
+  const std::vector<std::int16_t> song = renderModule(block, 110.0);
+  const std::size_t frames = song.size() / 2, perColumn = std::max<std::size_t>(1, frames / kWidth);
   for (int x = 0; x < kWidth; ++x) {
     for (int side = 0; side < 2; ++side) {
       int peak = 0;
       for (std::size_t f = x * perColumn; f < std::min(frames, (x + 1) * perColumn); ++f)
-        peak = std::max(peak, std::abs(int(song.frames[2 * f + side])));
+        peak = std::max(peak, std::abs(int(song[2 * f + side])));
       const int h = peak * kLevelHeight / 32768, top = kRollHeight + 8 + side * kLevelHeight;
       for (int y = 0; y < h; ++y) image.set(x, top + kLevelHeight - 1 - y, peak > 32000 ? 255 : 160, 160, 160);
     }

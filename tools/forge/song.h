@@ -1,25 +1,31 @@
 // The show's song as the forge builds it: three synthesized instruments, a
 // score of nine patterns in fifteen pattern records, and the writer that lays
 // both out as the player's Module block. song_samples.cpp makes the sounds,
-// song_score.cpp the notes, song.cpp the block, song_preview.cpp a rough
-// rendering of the block for review.
+// song_score.cpp the notes, song.cpp the block, song_preview.cpp plays the
+// block on the emulated card for the checks and the review sheet.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "forge.h"
 #include "music/format.h"
+#include "music/player.h"
+#include "pc/gf1.h"
 
 namespace forge::song {
+
+// The card's output rate with the player's 20 active voices: 30,870 frames a second.
+inline constexpr int kFrameRateHz = pc::Gf1::kClockPerVoiceHz / music::kActiveVoices;
 
 // Playback rate of a sample at note code 60 on the card as the show sets it
 // up (20 active voices): frequency control 270, i.e. 270 / 1024 samples per
 // frame at 30,870 frames a second. The instruments are tuned to this rate, so
 // a note plays at its pitch on that card rather than at a nominal 8363 Hz.
-inline constexpr double kNoteRateHz = 270.0 / 1024.0 * 30870.0;
+inline constexpr double kNoteRateHz = 270.0 / 1024.0 * kFrameRateHz;
 
 // The rate every instrument declares: finetune 0.
 inline constexpr std::uint16_t kSampleRateHz = 8368;
@@ -99,20 +105,13 @@ Score composeScore();
 // std::runtime_error naming the first one broken.
 Bytes buildModule(const Score& score, const std::array<Sample, 3>& samples);
 
-// A rough stereo rendering of a Module block at 30,870 frames a second
-// (interleaved left, right), from the start of playback for `seconds`, at
-// master volume 58. It follows the player's reading of rows, speeds, notes,
-// volumes and the effects this song uses, and the card's volume law, pan and
-// 16-bit saturation, closely enough to judge levels, balance and timing.
-struct Rendering {
-  std::vector<std::int16_t> frames;
-  int clipped = 0;  // output words that saturated
-};
-inline constexpr int kFrameRateHz = 30870;
-Rendering renderModule(const Bytes& block, double seconds);
+// The song as the show plays it, on the emulated card through the show's own
+// player (song_preview.cpp): the card's line output, interleaved left,
+// right, at kFrameRateHz, from the start of playback for `seconds`.
+std::vector<std::int16_t> renderModule(const Bytes& block, double seconds);
 
-// When, after the start of playback, the row counter reaches `position`
-// (50 ticks a second); -1 if not within an hour.
-double secondsToPosition(const Bytes& block, int position);
+// When, after the start of playback, the row counter first reaches each of
+// `positions` (ascending), in timer ticks over 50; -1 if not within an hour.
+std::vector<double> secondsToPositions(const Bytes& block, std::span<const int> positions);
 
 }  // namespace forge::song
