@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fuzz/fuzz.h"
+#include "music/format.h"
 #include "music/music.h"
 #include "pc/dos.h"
 #include "pc/gf1.h"
@@ -16,7 +17,6 @@ namespace {
 struct QuietHost : pc::Host {};
 
 constexpr std::uint16_t kModuleSegment = 0x1000;
-constexpr std::size_t kModuleBytes = 172016;
 
 }  // namespace
 
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     m.attach(card);
     m.attachAudio(card);
     pc::dos::loadProgram(m, "", {});
-    std::copy_n(data, std::min(size, kModuleBytes), m.at(kModuleSegment, 0));
+    std::copy_n(data, std::min<std::size_t>(size, music::kModuleBytes), m.at(kModuleSegment, 0));
 
     music::Music music(m);
     std::uint8_t soundOff = 0;

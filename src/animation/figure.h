@@ -7,14 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "assets/layout.h"
 #include "display/display.h"
 
 namespace animation {
 
-inline constexpr std::size_t kFrameSide = 80;
-inline constexpr std::size_t kFrameBytes = kFrameSide * kFrameSide;  // 6,400
-inline constexpr std::size_t kFrameCount = 31;
-inline constexpr std::size_t kFrameSetBytes = kFrameCount * kFrameBytes;
+using assets::kFrameBytes;  // one frame of the FrameSet, stored bottom row first
+using assets::kFrameSetBytes;
+using assets::kFrameSide;
 
 // A frame of the `FrameSet`: bits 0-14 its start in 16-byte units (frame n is
 // n x 400), bit 15 set for a mirrored frame.

@@ -84,7 +84,7 @@ void moveSprite(OverlayState& s) {
 }  // namespace
 
 void drawBlinker(display::Display& d, const ArtData& art, std::uint16_t x, std::uint16_t y, std::uint16_t frame) {
-    if (frame >= 5) return;  // the blinkers only ever hold frames 0-4
+    if (frame >= kBlinkerFrameCount) return;  // the blinkers only ever hold frames 0-4
     blitRaised(d, x, y, art.blinkerFrames + frame * kBlinkerBytes, kBlinkerSide, kBlinkerSide, kBlinkerColours);
 }
 

@@ -7,20 +7,22 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "assets/layout.h"
 #include "display/display.h"
 
 namespace animation {
 
-inline constexpr std::size_t kBlinkerSide = 40;
-inline constexpr std::size_t kBlinkerBytes = kBlinkerSide * kBlinkerSide;  // one of 5 frames
-inline constexpr std::size_t kBlockSide = 8;
-inline constexpr std::size_t kSpriteSide = 50;
+using assets::kBlinkerBytes;  // one frame of BlinkerFrames
+using assets::kBlinkerFrameCount;
+using assets::kBlinkerSide;
+using assets::kBlockSide;
+using assets::kSpriteSide;
 
 // Each effect's pictures store small values that drawing moves into its band
 // of the palette; the band's first colour is black, so there is no transparency.
-inline constexpr std::uint8_t kBlinkerColours = 192;
-inline constexpr std::uint8_t kBlockColours = 128;
-inline constexpr std::uint8_t kSpriteColours = 160;
+using assets::kBlinkerColours;
+using assets::kBlockColours;
+using assets::kSpriteColours;
 
 // The switches are set by the script's `Store` entries and never cleared.
 struct OverlayState {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "animation/figure.h"
+#include "assets/layout.h"
 #include "display/display.h"
 
 namespace animation {
@@ -32,8 +33,9 @@ extern const std::array<PoseTable, 5> PoseTables;
 // Fills `pose` slot by slot, base first, each from its own table.
 void buildRandomPose(RandomState&, Pose& pose);
 
-inline constexpr std::size_t kPanelBytes = kFrameBytes;  // 80x80, top row first
-inline constexpr std::uint16_t kPanelCount = 3;
+using assets::kPanelBytes;  // one panel of PanelPictures, top row first
+using assets::kPanelCount;
+using assets::kPanelSide;
 
 // Draws panel `number` (1-3) of `panelPictures` 10 rows below `position` when
 // `count` is not 0 and returns `number`; with a count of 0 clears the same

@@ -4,14 +4,16 @@
 #include <cstdint>
 #include <span>
 
+#include "assets/layout.h"
 #include "scenes/scenes.h"
 
 namespace scenes {
 namespace {
 
-constexpr std::uint16_t kSheetRowBytes = 74;
-constexpr std::uint16_t kFrameRowsApart = 17;  // 16 rows of frame and a separator row
-constexpr std::uint16_t kFrameWidth = 24, kFrameHeight = 16;
+using assets::kEyeFrameHeight;
+using assets::kEyeFrameRowsApart;
+using assets::kEyeFrameWidth;
+using assets::kEyeSheetRowBytes;
 constexpr std::uint16_t kScreenRowBytes = 320;
 
 constexpr std::array<std::uint8_t, 6> kOpenFrames = {5, 4, 3, 2, 1, 0};
@@ -23,10 +25,10 @@ constexpr std::uint16_t kOpenRetraces = 6, kCloseRetraces = 6, kBlinkRetraces = 
 // separator bytes around the frame are never touched.
 void drawEyeFrame(display::Display& d, const SceneData& data, std::uint16_t sheetColumn,
                                     std::uint16_t screenOffset, std::uint8_t frame) {
-    const std::uint8_t* source = data.eyeSheet + kFrameRowsApart * kSheetRowBytes * frame + sheetColumn;
-    for (std::uint16_t r = 0; r < kFrameHeight; ++r) {
-        d.screen.copy(static_cast<std::uint16_t>(screenOffset + kScreenRowBytes * r), source + kSheetRowBytes * r,
-                                    kFrameWidth);
+    const std::uint8_t* source = data.eyeSheet + kEyeFrameRowsApart * kEyeSheetRowBytes * frame + sheetColumn;
+    for (std::uint16_t r = 0; r < kEyeFrameHeight; ++r) {
+        d.screen.copy(static_cast<std::uint16_t>(screenOffset + kScreenRowBytes * r), source + kEyeSheetRowBytes * r,
+                                    kEyeFrameWidth);
     }
 }
 

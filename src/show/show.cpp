@@ -3,22 +3,16 @@
 #include <algorithm>
 
 #include "assets/assets.h"
+#include "assets/layout.h"
 #include "display/rle.h"
 #include "pc/bios.h"
 #include "pc/dos.h"
 
 namespace show {
-namespace {
 
-constexpr std::size_t kEyeSheetBytes = 74 * 118;
-constexpr std::size_t kFrameSetBytes = 31 * 6400;
-constexpr std::size_t kPanelBytes = 3 * 6400;
-constexpr std::size_t kBlinkerBytes = 5 * 1600;
-constexpr std::size_t kBlockBytes = 64;
-constexpr std::size_t kSpriteBytes = 2500;
-constexpr std::size_t kPaletteBytes = 768;
-
-}  // namespace
+using assets::kPaletteBytes;
+using assets::kPictureBytes;
+using music::kModuleBytes;
 
 Show::Show(pc::Machine& m) : machine(m), display(m), music(m) {
     sync.playerPosition = &music::playerPosition(music);
@@ -32,13 +26,13 @@ Show::Show(pc::Machine& m) : machine(m), display(m), music(m) {
         blankBytes += bytes;
         return at;
     };
-    const std::size_t eyes = place(assets::EyeSheet, kEyeSheetBytes);
+    const std::size_t eyes = place(assets::EyeSheet, assets::kEyeSheetBytes);
     const std::size_t black = place(assets::BlackPalette, kPaletteBytes);
-    const std::size_t frames = place(assets::FrameSet, kFrameSetBytes);
-    const std::size_t panels = place(assets::PanelPictures, kPanelBytes);
-    const std::size_t blinkers = place(assets::BlinkerFrames, kBlinkerBytes);
-    const std::size_t block = place(assets::BlockPicture, kBlockBytes);
-    const std::size_t sprite = place(assets::SpritePicture, kSpriteBytes);
+    const std::size_t frames = place(assets::FrameSet, assets::kFrameSetBytes);
+    const std::size_t panels = place(assets::PanelPictures, assets::kPanelPicturesBytes);
+    const std::size_t blinkers = place(assets::BlinkerFrames, assets::kBlinkerFramesBytes);
+    const std::size_t block = place(assets::BlockPicture, assets::kBlockPictureBytes);
+    const std::size_t sprite = place(assets::SpritePicture, assets::kSpritePictureBytes);
     blanks_.assign(blankBytes, 0);
     auto pick = [&](std::span<const std::uint8_t> asset, std::size_t at) {
         return at == SIZE_MAX ? asset.data() : blanks_.data() + at;
@@ -101,7 +95,7 @@ bool tailHasSilentSwitch(pc::Machine& m) {
            std::find(tail, tail + scanned, 'n') != tail + scanned;
 }
 
-void toDacForm(std::array<std::uint8_t, 768>& palette) {
+void toDacForm(std::array<std::uint8_t, kPaletteBytes>& palette) {
     for (std::uint8_t& c : palette) c = static_cast<std::uint8_t>(c >> 2);
 }
 
@@ -124,7 +118,7 @@ template <Scene scene>
 void page(Show& s, const TimelineStep&) {
     scene(s.display, s.scenes);
 }
-void blackPalette(Show& s, const TimelineStep&) { display::setPalette(s.display, s.scenes.blackPalette, 768); }
+void blackPalette(Show& s, const TimelineStep&) { display::setPalette(s.display, s.scenes.blackPalette, kPaletteBytes); }
 void creditBand(Show& s, const TimelineStep& step) { scenes::showCreditBand(s.display, s.scenes, step.creditBand); }
 
 constexpr ActionRow kActions[] = {
@@ -187,7 +181,7 @@ void startUp(Show& s) {
     s.savedVideoMode = pc::bios::getVideoMode(m);
     pc::bios::setVideoMode(m, 0x13);
     toDacForm(s.greyPalette);
-    display::setPalette(s.display, s.greyPalette.data(), 768);
+    display::setPalette(s.display, s.greyPalette.data(), kPaletteBytes);
     toDacForm(s.animationPalette);
 }
 
@@ -204,7 +198,7 @@ void playTimeline(Show& s) {
 
 void passToAnimation(Show& s) {
     *static_cast<volatile std::uint16_t*>(&s.sync.fallback.tickReload) = pacing::FallbackTimer::kAnimationReload;
-    display::setPalette(s.display, s.animationPalette.data(), 768);
+    display::setPalette(s.display, s.animationPalette.data(), kPaletteBytes);
 }
 
 void animationLoop(Show& s) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "animation/animation.h"
+#include "assets/layout.h"
 #include "display/display.h"
 #include "music/music.h"
 #include "pc/machine.h"
@@ -16,12 +17,10 @@
 
 namespace show {
 
-// Where the program's image puts the song block, and where the two pictures go
-// when the song has no sample to lie over.
+// Where the program's image puts the song block (music::kModuleBytes), and
+// where the two pictures go when the song has no sample to lie over.
 inline constexpr std::uint16_t kModuleSegment = 0x1000;
-inline constexpr std::uint32_t kModuleBytes = 172016;
 inline constexpr std::uint16_t kSpareSegment = 0x3A00;
-inline constexpr std::uint32_t kPictureBytes = 64000;
 
 struct Show {
     explicit Show(pc::Machine& m);
@@ -33,8 +32,8 @@ struct Show {
     pacing::SyncClock sync;
     music::Music music;
     animation::Animation animation;
-    std::array<std::uint8_t, 768> greyPalette{};       // converted to DAC form at start
-    std::array<std::uint8_t, 768> animationPalette{};  // converted to DAC form at start
+    std::array<std::uint8_t, assets::kPaletteBytes> greyPalette{};       // converted to DAC form at start
+    std::array<std::uint8_t, assets::kPaletteBytes> animationPalette{};  // converted to DAC form at start
     std::uint8_t savedVideoMode = 0;
     std::uint16_t pictureAParagraph = 0;
     scenes::SceneData scenes;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "animation/animation.h"
+#include "assets/layout.h"
 #include "display/display.h"
 #include "pc/host.h"
 #include "pc/machine.h"
@@ -25,11 +26,11 @@ struct TraceHost : pc::Host {
 
 // The art the rig draws from, all blank until a case fills it in.
 struct Art {
-    std::vector<std::uint8_t> frameSet = std::vector<std::uint8_t>(animation::kFrameSetBytes, 0);
-    std::vector<std::uint8_t> panels = std::vector<std::uint8_t>(3 * animation::kPanelBytes, 0);
-    std::vector<std::uint8_t> blinkers = std::vector<std::uint8_t>(5 * animation::kBlinkerBytes, 0);
-    std::vector<std::uint8_t> block = std::vector<std::uint8_t>(64, 0);
-    std::vector<std::uint8_t> sprite = std::vector<std::uint8_t>(2500, 0);
+    std::vector<std::uint8_t> frameSet = std::vector<std::uint8_t>(assets::kFrameSetBytes, 0);
+    std::vector<std::uint8_t> panels = std::vector<std::uint8_t>(assets::kPanelPicturesBytes, 0);
+    std::vector<std::uint8_t> blinkers = std::vector<std::uint8_t>(assets::kBlinkerFramesBytes, 0);
+    std::vector<std::uint8_t> block = std::vector<std::uint8_t>(assets::kBlockPictureBytes, 0);
+    std::vector<std::uint8_t> sprite = std::vector<std::uint8_t>(assets::kSpritePictureBytes, 0);
 
     animation::ArtData data() const {
         return {frameSet.data(), panels.data(), blinkers.data(), block.data(), sprite.data()};

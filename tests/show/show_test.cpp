@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "assets/layout.h"
+#include "music/format.h"
 #include "pc/bios.h"
 #include "pc/dos.h"
 #include "show/show.h"
@@ -97,10 +99,10 @@ TEST(StartUp, PicturesLieOverTheFirstSampleOrApartWhenTheSongHasNone) {
             EXPECT_EQ(s.pictureAParagraph, show::kSpareSegment);
         } else {
             EXPECT_GT(pictureA, module);
-            EXPECT_LE(pictureA + 2 * show::kPictureBytes, module + show::kModuleBytes);
+            EXPECT_LE(pictureA + 2 * assets::kPictureBytes, module + music::kModuleBytes);
         }
         EXPECT_EQ(s.scenes.pictureA, m.at(pictureA));
-        EXPECT_EQ(s.scenes.pictureB, m.at(pictureA + show::kPictureBytes));
+        EXPECT_EQ(s.scenes.pictureB, m.at(pictureA + assets::kPictureBytes));
         // The vector table is where it was: the timer still reaches the show's handler.
         EXPECT_EQ(m.vector(8), pacing::kFallbackTickAddress);
         EXPECT_EQ(m.vector(0x10), pc::FarPtr{});
