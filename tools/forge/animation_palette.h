@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "assets/layout.h"
 #include "shaded.h"
 
 namespace forge::anim {
@@ -28,13 +29,13 @@ inline constexpr Band kFigure{3, 77};   // everything the creature may use (3-79
 
 // The overlay effects: each picture's value v is shown as entry band + v.
 inline constexpr int kBarBase = 124;  // 124 black edge, 126 red-orange, 127 amber
-inline constexpr int kBlockBase = 128;
+inline constexpr int kBlockBase = assets::kBlockColours;
 inline constexpr Band kBlock{129, 19};
-inline constexpr int kSpriteBase = 160;
+inline constexpr int kSpriteBase = assets::kSpriteColours;
 inline constexpr Band kSteel{161, 24};
 inline constexpr Band kBrass{185, 4};
 inline constexpr Band kLamp{189, 3};
-inline constexpr int kBlinkerBase = 192;
+inline constexpr int kBlinkerBase = assets::kBlinkerColours;
 inline constexpr Band kStick{193, 8};
 inline constexpr Band kEmber{201, 4};
 inline constexpr Band kSmoke{205, 37};

@@ -25,6 +25,7 @@
 #include <optional>
 
 #include "animation_palette.h"
+#include "assets/layout.h"
 #include "forge.h"
 #include "shaded.h"
 
@@ -33,7 +34,7 @@ namespace {
 
 using namespace anim;
 
-constexpr int kSize = 80, kFrameBytes = kSize * kSize, kFrames = 31;
+constexpr int kSize = int(assets::kFrameSide), kFrameBytes = int(assets::kFrameBytes), kFrames = int(assets::kFrameCount);
 constexpr int kSupersample = 6;
 constexpr double kAxis = 43.5;      // the centre of column 43
 constexpr double kOutlineWidth = 1.0;

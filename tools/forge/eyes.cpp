@@ -12,6 +12,7 @@
 #include <cmath>
 #include <vector>
 
+#include "assets/layout.h"
 #include "canvas.h"
 #include "forge.h"
 #include "palettes.h"
@@ -19,8 +20,9 @@
 namespace forge {
 namespace {
 
-constexpr int kSheetWidth = 74, kSheetHeight = 118;
-constexpr int kFrameWidth = 24, kFrameHeight = 16, kFrames = 7, kColumns = 3;
+constexpr int kSheetWidth = int(assets::kEyeSheetRowBytes), kSheetHeight = int(assets::kEyeSheetRows);
+constexpr int kFrameWidth = int(assets::kEyeFrameWidth), kFrameHeight = int(assets::kEyeFrameHeight);
+constexpr int kFrames = int(assets::kEyeFrames), kColumns = int(assets::kEyeColumns);
 constexpr std::uint8_t kSeparator = 0xFF, kLidBackground = 32;
 constexpr int kSupersample = 16;
 
@@ -99,7 +101,7 @@ Bytes makeEyeSheet() {
       const std::vector<std::uint8_t> pixels = frame(column, f);
       for (int y = 0; y < kFrameHeight; ++y) {
         for (int x = 0; x < kFrameWidth; ++x) {
-          sheet[std::size_t(17 * f + y) * kSheetWidth + 25 * column + x] = pixels[std::size_t(y) * kFrameWidth + x];
+          sheet[(assets::kEyeFrameRowsApart * f + y) * kSheetWidth + assets::kEyeColumnBytesApart * column + x] = pixels[std::size_t(y) * kFrameWidth + x];
         }
       }
     }

@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "animation_palette.h"
+#include "assets/layout.h"
 #include "forge.h"
 #include "rng.h"
 #include "shaded.h"
@@ -57,7 +58,7 @@ double litFromUpperLeft(double nx, double ny, double nz, double gloss) {
 
 // ---- Blinkers. ---------------------------------------------------------------
 
-constexpr int kBlinkerSize = 40, kBlinkerFrames = 5;
+constexpr int kBlinkerSize = int(assets::kBlinkerSide), kBlinkerFrames = int(assets::kBlinkerFrameCount);
 constexpr double kStickX = 20, kTipY = 25;
 
 // One soft lump of the puff: centre, radius.
@@ -151,6 +152,8 @@ Image previewBlinkerFrames(const Bytes& bytes) {
 
 // ---- Block. --------------------------------------------------------------------
 
+constexpr int kBlockSize = int(assets::kBlockSide);
+
 Ink8 blockInk(double x, double y) {
   const double r = 3.7, dx = x - 4, dy = y - 4, d = std::hypot(dx, dy);
   if (d > r) return {};
@@ -159,13 +162,13 @@ Ink8 blockInk(double x, double y) {
   return inkOf(shade(kBlockKeys, 0.1 + 0.85 * litFromUpperLeft(nx, ny, nz, 0.5)));
 }
 
-Bytes makeBlockPicture() { return bandPicture(8, 8, 8, kBlockBase, kBlock.last(), 0.2, blockInk); }
+Bytes makeBlockPicture() { return bandPicture(kBlockSize, kBlockSize, 8, kBlockBase, kBlock.last(), 0.2, blockInk); }
 
-Image previewBlockPicture(const Bytes& bytes) { return bandPreview(bytes, 8, 8, 1, kBlockBase, 12); }
+Image previewBlockPicture(const Bytes& bytes) { return bandPreview(bytes, kBlockSize, kBlockSize, 1, kBlockBase, 12); }
 
 // ---- Sprite. --------------------------------------------------------------------
 
-constexpr int kSpriteSize = 50, kSpriteEmptyRows = 13;
+constexpr int kSpriteSize = int(assets::kSpriteSide), kSpriteEmptyRows = 13;
 constexpr double kMastX = 24;  // the middle of columns 20-27
 
 double roundedBoxDistance(Point p, double x0, double y0, double x1, double y1, double r) {

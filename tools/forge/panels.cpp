@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "animation_palette.h"
+#include "assets/layout.h"
 #include "canvas.h"
 #include "font.h"
 #include "forge.h"
@@ -17,7 +18,7 @@ namespace {
 
 using namespace anim;
 
-constexpr int kSize = 80, kPanelBytes = kSize * kSize, kPanels = 3;
+constexpr int kSize = int(assets::kPanelSide), kPanelBytes = int(assets::kPanelBytes), kPanels = int(assets::kPanelCount);
 constexpr int kSupersample = 6;
 
 // Each bubble's tail points from the balloon at the creature, which stands

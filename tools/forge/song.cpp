@@ -17,17 +17,19 @@
 #include <stdexcept>
 #include <string>
 
+#include "assets/layout.h"
 #include "song.h"
 
 namespace forge::song {
 namespace {
 
-constexpr std::size_t kHeaderBytes = 76;
-constexpr std::size_t kInstrumentBytes = 65;
-constexpr std::size_t kPatternRecordBytes = 66;
+using H = music::ModuleHeader;
+using I = music::InstrumentRecord;
+using P = music::PatternRecord;
+using E = music::EventStream;
+using music::ModuleRef;
 constexpr std::size_t kTrackEntries = 9;
 constexpr int kLowestNote = 53, kHighestNote = 79;
-constexpr std::size_t kPictureBytes = 2 * 64000;
 
 // The effects this song uses, every one of them and no other; the player
 // knows more, the show's song keeps to these.
@@ -48,14 +50,14 @@ void put32(Bytes& b, std::size_t at, std::uint32_t v) {
 // A header reference to block offset `at`, with paragraph 0 (the first 64 KB).
 void putNearRef(Bytes& b, std::size_t where, std::size_t at) {
   if (at > 0xFFFF) fail("a near reference beyond 64 KB");
-  put16(b, where, std::uint32_t(at));
-  put16(b, where + 2, 0);
+  put16(b, where + ModuleRef::kOffset, std::uint32_t(at));
+  put16(b, where + ModuleRef::kParagraph, 0);
 }
 // A reference by paragraph, as streams need: their paragraph 0 would mean "absent".
 void putParagraphRef(Bytes& b, std::size_t where, std::size_t at) {
   if (at < 16) fail("a stream or sample in the block's first paragraph");
-  put16(b, where, std::uint32_t(at % 16));
-  put16(b, where + 2, std::uint32_t(at / 16));
+  put16(b, where + ModuleRef::kOffset, std::uint32_t(at % 16));
+  put16(b, where + ModuleRef::kParagraph, std::uint32_t(at / 16));
 }
 
 void checkStream(const Stream& s, int pattern, int channel) {
@@ -81,7 +83,7 @@ void checkStream(const Stream& s, int pattern, int channel) {
 }  // namespace
 
 Bytes buildModule(const Score& score, const std::array<Sample, 3>& samples) {
-  Bytes b(kBlockBytes, 0);
+  Bytes b(music::kModuleBytes, 0);
   if (score.patterns.empty()) fail("no patterns");
   for (int p = 0; p < int(score.patterns.size()); ++p)
     for (int c = 0; c < kChannels; ++c) checkStream(score.patterns[p].channels[c], p, c);
@@ -94,41 +96,40 @@ Bytes buildModule(const Score& score, const std::array<Sample, 3>& samples) {
   }
 
   // Header.
-  b[0] = 1;
-  b[41] = kChannels;
+  b[H::kPreamble] = 1;
+  b[H::kChannelCount] = kChannels;
   const std::uint8_t order[8] = {0, 1, 3, 2, 4, 5, 7, 6};
-  std::copy(std::begin(order), std::end(order), b.begin() + 42);
-  b[58] = kInstrumentRecords;
-  const std::size_t instruments = kHeaderBytes;
-  const std::size_t trackTable = instruments + kInstrumentRecords * kInstrumentBytes;
-  const std::size_t records = trackTable + kTrackEntries * 4;
-  putNearRef(b, 59, instruments);
-  b[63] = kRecords;
-  putNearRef(b, 64, records);
-  put16(b, 68, kTrackEntries);
-  putNearRef(b, 70, trackTable);
-  b[74] = 125;
-  b[75] = 6;
+  std::copy(std::begin(order), std::end(order), b.begin() + H::kChannelOrder);
+  b[H::kInstrumentCount] = kInstrumentRecords;
+  const std::size_t instruments = H::kBytes;
+  const std::size_t trackTable = instruments + kInstrumentRecords * I::kBytes;
+  const std::size_t records = trackTable + kTrackEntries * ModuleRef::kBytes;
+  putNearRef(b, H::kInstruments, instruments);
+  b[H::kSongLength] = kRecords;
+  putNearRef(b, H::kPatterns, records);
+  put16(b, H::kTrackCount, kTrackEntries);
+  putNearRef(b, H::kTrackTable, trackTable);
+  b[H::kInitialTempo] = 125;
+  b[H::kInitialSpeed] = 6;
 
   // Streams, one set per distinct pattern.
-  std::size_t at = records + kRecords * kPatternRecordBytes;
+  std::size_t at = records + kRecords * P::kBytes;
   std::vector<std::array<std::size_t, kChannels>> streamAt(score.patterns.size());
   for (std::size_t p = 0; p < score.patterns.size(); ++p) {
     for (int c = 0; c < kChannels; ++c) {
       const Stream& s = score.patterns[p].channels[c];
       streamAt[p][c] = 0;
       if (s.empty()) continue;
-      if (at + 6 + 3 * s.size() > b.size()) fail("streams do not fit");
+      if (at + E::kLeadIn + E::kEventBytes * (s.size() + 1) > b.size()) fail("streams do not fit");
       streamAt[p][c] = at;
-      at += 3;  // the lead-in, 0 0 0
+      at += E::kLeadIn;  // 0 0 0
       for (const Event& e : s) {
-        b[at++] = e.row;
-        b[at++] = e.code;
-        b[at++] = e.param;
+        b[at + E::kRow] = e.row;
+        b[at + E::kCode] = e.code;
+        b[at + E::kParameter] = e.param;
+        at += E::kEventBytes;
       }
-      b[at++] = 0xFF;
-      b[at++] = 0xFF;
-      b[at++] = 0xFF;
+      for (int k = 0; k < E::kEventBytes; ++k) b[at++] = E::kEndMark;
     }
   }
 
@@ -136,13 +137,14 @@ Bytes buildModule(const Score& score, const std::array<Sample, 3>& samples) {
   for (int r = 0; r < kRecords; ++r) {
     const int p = score.order[r];
     if (p < 0 || p >= int(score.patterns.size())) fail("a record names no pattern");
-    const std::size_t rec = records + r * kPatternRecordBytes;
-    put16(b, rec, kRows);
+    const std::size_t rec = records + r * P::kBytes;
+    put16(b, rec + P::kRows, kRows);
     for (int c = 0; c < kChannels; ++c)
-      if (streamAt[p][c] != 0) putParagraphRef(b, rec + 2 + 4 * c, streamAt[p][c]);
+      if (streamAt[p][c] != 0) putParagraphRef(b, rec + P::kStreams + ModuleRef::kBytes * c, streamAt[p][c]);
   }
   for (int c = 0; c < kChannels; ++c)
-    if (streamAt[score.order[0]][c] != 0) putParagraphRef(b, trackTable + 4 * c, streamAt[score.order[0]][c]);
+    if (streamAt[score.order[0]][c] != 0)
+      putParagraphRef(b, trackTable + ModuleRef::kBytes * c, streamAt[score.order[0]][c]);
 
   // Samples, back to back from the next paragraph.
   at = (at + 15) & ~std::size_t(15);
@@ -155,22 +157,22 @@ Bytes buildModule(const Score& score, const std::array<Sample, 3>& samples) {
     if (s.loopEnd != 0 && (s.loopStart >= s.loopEnd || s.loopEnd >= s.data.size()))
       fail(name + ": loop outside the sample");
     if (at + s.data.size() > b.size()) fail("samples do not fit in the block");
-    const std::size_t rec = instruments + i * kInstrumentBytes;
-    b[rec] = 0;  // voice mode: the upload sets looping from the loop end
+    const std::size_t rec = instruments + i * I::kBytes;
+    b[rec + I::kVoiceMode] = I::kPlayOnce;  // the upload sets looping from the loop end
     const std::string label = s.name + ".pat";
-    std::copy_n(label.begin(), std::min<std::size_t>(label.size(), 44), b.begin() + rec + 1);
-    putParagraphRef(b, rec + 46, at);
-    put32(b, rec + 50, std::uint32_t(s.data.size()));
-    put16(b, rec + 54, kSampleRateHz);
-    put32(b, rec + 57, s.loopStart);
-    put32(b, rec + 61, s.loopEnd);
+    std::copy_n(label.begin(), std::min<std::size_t>(label.size(), I::kNameBytes - 1), b.begin() + rec + I::kName);
+    putParagraphRef(b, rec + I::kSample, at);
+    put32(b, rec + I::kLength, std::uint32_t(s.data.size()));
+    put16(b, rec + I::kRate, kSampleRateHz);
+    put32(b, rec + I::kLoopStart, s.loopStart);
+    put32(b, rec + I::kLoopEnd, s.loopEnd);
     std::uint8_t previous = 128;
     for (std::uint8_t v : s.data) {
       b[at++] = std::uint8_t(v - previous + 128);
       previous = v;
     }
   }
-  if (at - firstSample < kPictureBytes) fail("samples too short to hold both pictures");
+  if (at - firstSample < 2 * assets::kPictureBytes) fail("samples too short to hold both pictures");
   return b;
 }
 
@@ -207,16 +209,18 @@ Image previewModule(const Bytes& block) {
   constexpr int kWidth = kRecords * kRows;
   Image image(kWidth, kRollHeight + 8 + 2 * kLevelHeight, 1);
   const std::uint8_t colours[kChannels][3] = {{240, 120, 60}, {120, 220, 120}, {90, 160, 255}, {230, 210, 90}};
-  const std::size_t records = block[64] | block[65] << 8;
+  auto word = [&](std::size_t at) { return std::size_t(block[at] | block[at + 1] << 8); };
+  const std::size_t records = word(H::kPatterns + ModuleRef::kOffset);
   for (int r = 0; r < kRecords; ++r) {
     for (int y = 0; y < kRollHeight; ++y) image.set(r * kRows, y, 70, 70, 70);
-    const std::size_t rec = records + r * kPatternRecordBytes;
+    const std::size_t rec = records + r * P::kBytes;
     for (int c = 0; c < kChannels; ++c) {
-      const std::size_t paragraph = block[rec + 4 + 4 * c] | block[rec + 5 + 4 * c] << 8;
+      const std::size_t ref = rec + P::kStreams + ModuleRef::kBytes * c;
+      const std::size_t paragraph = word(ref + ModuleRef::kParagraph);
       if (paragraph == 0) continue;
-      std::size_t s = paragraph * 16 + (block[rec + 2 + 4 * c] | block[rec + 3 + 4 * c] << 8);
-      for (s += 3; block[s] != 0xFF; s += 3) {
-        const int row = block[s], code = block[s + 1];
+      std::size_t s = paragraph * 16 + word(ref + ModuleRef::kOffset);
+      for (s += E::kLeadIn; block[s] != E::kEndMark; s += E::kEventBytes) {
+        const int row = block[s + E::kRow], code = block[s + E::kCode];
         if (code < kLowestNote || code > kHighestNote) continue;
         const int y = (kHighestNote - code) * 4;
         for (int dy = 0; dy < 3; ++dy) image.set(r * kRows + row, y + dy, colours[c][0], colours[c][1], colours[c][2]);

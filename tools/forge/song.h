@@ -34,7 +34,6 @@ inline constexpr int kChannels = 4;
 inline constexpr int kRows = 64;
 inline constexpr int kRecords = 15;
 inline constexpr int kInstrumentRecords = 31;
-inline constexpr std::size_t kBlockBytes = 172016;
 
 // The effects by name, and how a note keeps the channel's volume, as the
 // player reads them.
