@@ -46,6 +46,7 @@ MANWIDTH=100 man -l "$root/usr/share/man/man6/oddball.6.gz" >"$tmp/man" 2>"$tmp/
     { fail "man -l does not render the page:"; cat "$tmp/man.err"; }
 zcat "$root/usr/share/man/man6/oddball.6.gz" | groff -ww -man -z 2>"$tmp/groff.err"
 [ ! -s "$tmp/groff.err" ] || { fail "groff warns about the page:"; cat "$tmp/groff.err"; }
+lexgrog "$root/usr/share/man/man6/oddball.6.gz" >/dev/null || fail "lexgrog finds no NAME line for whatis in the page"
 for word in ULTRASND SYNOPSIS "EXIT STATUS" FILES ENVIRONMENT; do
     grep -q "$word" "$tmp/man" || fail "the manual page does not mention $word"
 done
