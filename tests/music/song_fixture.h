@@ -50,7 +50,7 @@ struct Record {
         for (int s : channelStreams) streams[c++] = s;
     }
     std::uint16_t rows;
-    std::array<int, 16> streams;  // index into Song::streams, -1 = absent
+    std::array<int, music::PatternRecord::kStreamCount> streams;  // index into Song::streams, -1 = absent
 };
 
 struct Song {
@@ -77,8 +77,8 @@ inline void put16(pc::Machine& m, std::uint32_t at, std::uint16_t v) { m.writeWo
 inline void put32(pc::Machine& m, std::uint32_t at, std::uint32_t v) { m.writeDword(at, v); }
 // A stored reference to block offset `at`: a non-zero paragraph, offset below 16.
 inline void putRef(pc::Machine& m, std::uint32_t where, std::uint32_t at) {
-    put16(m, where, static_cast<std::uint16_t>(at & 15));
-    put16(m, where + 2, static_cast<std::uint16_t>(at >> 4));
+    put16(m, where + music::ModuleRef::kOffset, static_cast<std::uint16_t>(at & 15));
+    put16(m, where + music::ModuleRef::kParagraph, static_cast<std::uint16_t>(at >> 4));
 }
 
 inline std::uint32_t align16(std::uint32_t x) { return (x + 15) & ~15u; }
@@ -87,16 +87,18 @@ inline Layout writeSong(pc::Machine& m, std::uint16_t paragraph, const Song& son
     using H = music::ModuleHeader;
     using I = music::InstrumentRecord;
     using P = music::PatternRecord;
+    using E = music::EventStream;
+    using R = music::ModuleRef;
     Layout l;
     l.base = pc::FarPtr{0, paragraph}.linear();
     const std::uint32_t b = l.base;
     l.instruments = H::kBytes;
     l.tracks = l.instruments + static_cast<std::uint32_t>(song.instruments.size()) * I::kBytes;
-    l.records = l.tracks + static_cast<std::uint32_t>(song.tracks.size()) * 4;
+    l.records = l.tracks + static_cast<std::uint32_t>(song.tracks.size()) * R::kBytes;
     std::uint32_t at = align16(l.records + static_cast<std::uint32_t>(song.records.size()) * P::kBytes);
     for (const auto& s : song.streams) {
         l.streams.push_back(at);
-        at = align16(at + 3 + 3 * static_cast<std::uint32_t>(s.size()) + 3);
+        at = align16(at + E::kLeadIn + E::kEventBytes * (static_cast<std::uint32_t>(s.size()) + 1));
     }
     for (const auto& ins : song.instruments) {
         const std::uint32_t place = ins.placeAt.value_or(at);
@@ -105,17 +107,17 @@ inline Layout writeSong(pc::Machine& m, std::uint16_t paragraph, const Song& son
     }
     l.end = at;
 
-    *m.at(b) = 1;
+    *m.at(b + H::kPreamble) = 1;
     *m.at(b + H::kChannelCount) = song.channels;
     *m.at(b + H::kInstrumentCount) = static_cast<std::uint8_t>(song.instruments.size());
     put16(m, b + H::kInstruments, static_cast<std::uint16_t>(l.instruments));
-    put16(m, b + H::kInstruments + 2, 0);
+    put16(m, b + H::kInstruments + R::kParagraph, 0);
     *m.at(b + H::kSongLength) = static_cast<std::uint8_t>(song.records.size());
     put16(m, b + H::kPatterns, static_cast<std::uint16_t>(l.records));
-    put16(m, b + H::kPatterns + 2, 0);
+    put16(m, b + H::kPatterns + R::kParagraph, 0);
     put16(m, b + H::kTrackCount, static_cast<std::uint16_t>(song.tracks.size()));
     put16(m, b + H::kTrackTable, static_cast<std::uint16_t>(l.tracks));
-    put16(m, b + H::kTrackTable + 2, 0);
+    put16(m, b + H::kTrackTable + R::kParagraph, 0);
     *m.at(b + H::kInitialTempo) = 125;
     *m.at(b + H::kInitialSpeed) = song.speed;
 
@@ -124,7 +126,7 @@ inline Layout writeSong(pc::Machine& m, std::uint16_t paragraph, const Song& son
         const std::uint32_t r = b + l.instruments + static_cast<std::uint32_t>(i) * I::kBytes;
         *m.at(r + I::kVoiceMode) = 0;
         const std::string name = "instrument" + std::to_string(i) + ".pat";
-        for (std::size_t k = 0; k < name.size(); ++k) *m.at(r + 1 + static_cast<std::uint32_t>(k)) = static_cast<std::uint8_t>(name[k]);
+        for (std::size_t k = 0; k < name.size(); ++k) *m.at(r + I::kName + static_cast<std::uint32_t>(k)) = static_cast<std::uint8_t>(name[k]);
         putRef(m, r + I::kSample, l.samples[i]);
         put32(m, r + I::kLength, static_cast<std::uint32_t>(ins.sample.size()));
         put16(m, r + I::kRate, ins.rate);
@@ -137,27 +139,27 @@ inline Layout writeSong(pc::Machine& m, std::uint16_t paragraph, const Song& son
         }
     }
     for (std::size_t t = 0; t < song.tracks.size(); ++t) {
-        const std::uint32_t where = b + l.tracks + static_cast<std::uint32_t>(t) * 4;
+        const std::uint32_t where = b + l.tracks + static_cast<std::uint32_t>(t) * R::kBytes;
         if (song.tracks[t] < 0) put32(m, where, 0);
         else putRef(m, where, l.streams[static_cast<std::size_t>(song.tracks[t])]);
     }
     for (std::size_t k = 0; k < song.records.size(); ++k) {
         const std::uint32_t r = b + l.records + static_cast<std::uint32_t>(k) * P::kBytes;
         put16(m, r + P::kRows, song.records[k].rows);
-        for (unsigned c = 0; c < 16; ++c) {
+        for (unsigned c = 0; c < P::kStreamCount; ++c) {
             const int s = song.records[k].streams[c];
-            if (s < 0) put32(m, r + P::kStreams + 4 * c, 0);
-            else putRef(m, r + P::kStreams + 4 * c, l.streams[static_cast<std::size_t>(s)]);
+            if (s < 0) put32(m, r + P::kStreams + R::kBytes * c, 0);
+            else putRef(m, r + P::kStreams + R::kBytes * c, l.streams[static_cast<std::size_t>(s)]);
         }
     }
     for (std::size_t s = 0; s < song.streams.size(); ++s) {
-        std::uint32_t w = b + l.streams[s] + 3;  // lead-in 0, 0, 0
+        std::uint32_t w = b + l.streams[s] + E::kLeadIn;  // 0, 0, 0
         for (const Event& e : song.streams[s]) {
             *m.at(w++) = e.row;
             *m.at(w++) = e.code;
             *m.at(w++) = e.parameter;
         }
-        for (int k = 0; k < 3; ++k) *m.at(w++) = 0xFF;
+        for (int k = 0; k < E::kEventBytes; ++k) *m.at(w++) = E::kEndMark;
     }
     return l;
 }

@@ -91,7 +91,7 @@ TEST(StartUp, PicturesLieOverTheFirstSampleOrApartWhenTheSongHasNone) {
         pc::Machine m(host);
         ASSERT_TRUE(pc::dos::loadProgram(m, "N", {}));
         show::Show s(m);
-        if (emptySong) *m.at(show::kModuleSegment, 58) = 0;  // no instruments, so no sample to lie over
+        if (emptySong) *m.at(show::kModuleSegment, music::ModuleHeader::kInstrumentCount) = 0;  // no sample to lie over
         show::startUp(s);
         const std::uint32_t module = pc::FarPtr{0, show::kModuleSegment}.linear();
         const std::uint32_t pictureA = pc::FarPtr{0, s.pictureAParagraph}.linear();
