@@ -26,6 +26,12 @@ done
 printf '%s\n' "${expected[@]}" | sort >"$tmp/expected"
 diff -u "$tmp/expected" "$tmp/files" >"$tmp/diff" || { fail "the package's files differ from the list:"; cat "$tmp/diff"; }
 
+# Nothing the program loads points back into the source or the build tree.
+for tree in "$src" "$(dirname "$deb")"; do
+    ! grep -rlF "$tree/" "$root/usr/bin" "$root/usr/lib" "$root/usr/share/applications" 2>/dev/null ||
+        fail "the files above name $tree"
+done
+
 # Declared dependencies, as dpkg-shlibdeps found them in what the program links.
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libsdl2-2.0-0 libpng16-16 libc6; do
