@@ -3,11 +3,12 @@
 // one value, truncation), so that every test run tries a few thousand odd
 // inputs under the sanitizers.
 //
-//   TARGET_replay FILE...                 each file once
+//   TARGET_replay FILE|DIR...             each file (each file of a folder) once
 //   TARGET_replay --mutate N SEED [HOT]   N mutations of SEED; half of them in its first HOT bytes
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -68,10 +69,22 @@ int main(int argc, char** argv) {
         std::printf("%ld passed, 0 failed\n", count + 1);
         return 0;
     }
+    std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
-        const std::vector<std::uint8_t> input = readFile(argv[i]);
+        if (!std::filesystem::is_directory(argv[i])) {
+            files.emplace_back(argv[i]);
+            continue;
+        }
+        std::vector<std::string> inFolder;
+        for (const auto& entry : std::filesystem::directory_iterator(argv[i]))
+            if (entry.is_regular_file()) inFolder.push_back(entry.path().string());
+        std::sort(inFolder.begin(), inFolder.end());
+        files.insert(files.end(), inFolder.begin(), inFolder.end());
+    }
+    for (const std::string& file : files) {
+        const std::vector<std::uint8_t> input = readFile(file.c_str());
         LLVMFuzzerTestOneInput(input.data(), input.size());
     }
-    std::printf("%d passed, 0 failed\n", argc - 1);
+    std::printf("%zu passed, 0 failed\n", files.size());
     return 0;
 }
