@@ -11,6 +11,7 @@
 
 #include "host/cli.h"
 #include "host/headless.h"
+#include "support/bounded_run.h"
 #include "support/golden.h"
 
 namespace {
@@ -41,7 +42,7 @@ TEST(LastActGolden, FramesMatchTheirHashes) {
     config.headless = true;
     config.commandTail = "N";
     config.keyAtSeconds = 121.0;
-    const host::HeadlessResult r = host::runHeadless(config, {}, [&](const pc::Frame& f) {
+    const host::HeadlessResult r = testing_support::runHeadlessBounded(config, {}, 131.0, [&](const pc::Frame& f) {
         for (std::size_t i = 0; i < hashes.size(); ++i) {
             if (taken[i] || f.time < pc::secondsToTime(kMoments[i].seconds)) continue;
             taken[i] = true;

@@ -15,6 +15,7 @@
 
 #include "host/cli.h"
 #include "host/headless.h"
+#include "support/bounded_run.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ ShowRun runShow(const std::string& name, std::optional<std::uint16_t> card, std:
     config.wavPath = (run.dir / "song.wav").string();
     config.keyAtSeconds = 30.0;
     config.cardPort = card;
-    run.result = host::runHeadless(config, environment);
+    run.result = testing_support::runHeadlessBounded(config, environment, 40.0);
     run.trace = readTrace(run.dir / "trace.txt");
     return run;
 }

@@ -133,6 +133,7 @@ TEST(Shutdown, LeavesThePcAsItFoundIt) {
 
 TEST(Timeline, SilentRunStartsEachWaitedStepWhenTheFallbackClockReachesIt) {
     RecordingHost host;
+    host.bound = testing_support::TimeBound(50);
     pc::Machine m(host);
     ASSERT_TRUE(pc::dos::loadProgram(m, "N", {}));
     m.scheduleKeyPress(pc::secondsToTime(41));

@@ -15,6 +15,7 @@
 
 #include "host/cli.h"
 #include "host/headless.h"
+#include "support/bounded_run.h"
 #include "support/golden.h"
 
 namespace {
@@ -29,7 +30,7 @@ TEST(SongGolden, LineOutputMatchesItsHashes) {
     config.headless = true;
     config.keyAtSeconds = 60.0;
     config.wavPath = wav.string();
-    const host::HeadlessResult r = host::runHeadless(config, {});
+    const host::HeadlessResult r = testing_support::runHeadlessBounded(config, {}, 70.0);
     ASSERT_EQ(r.exitCode, 0) << r.error;
     std::ifstream in(wav, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

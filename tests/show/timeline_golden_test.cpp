@@ -27,6 +27,7 @@
 #include "display/rle.h"
 #include "host/cli.h"
 #include "host/headless.h"
+#include "support/bounded_run.h"
 #include "host/png.h"
 #include "pc/time.h"
 #include "support/golden.h"
@@ -80,7 +81,7 @@ const std::vector<Captured>& shots() {
         config.headless = true;
         config.commandTail = "n";
         config.keyAtSeconds = 41.0;
-        const host::HeadlessResult result = host::runHeadless(config, {}, [&](const pc::Frame& f) {
+        const host::HeadlessResult result = testing_support::runHeadlessBounded(config, {}, 51.0, [&](const pc::Frame& f) {
             for (std::size_t i = 0; i < c.size(); ++i) {
                 if (c[i].taken || f.time < pc::secondsToTime(kMoments[i].seconds)) continue;
                 c[i].taken = true;

@@ -1,4 +1,6 @@
 // Hosts for tests: one that does nothing, one that keeps what it is handed.
+// Both switch the machine off (and fail the test) past a bound of virtual
+// time, 10 minutes unless a test sets its own.
 #pragma once
 
 #include <array>
@@ -7,13 +9,19 @@
 #include <vector>
 
 #include "pc/host.h"
+#include "support/time_bound.h"
 
 namespace testing_support {
 
-struct QuietHost : pc::Host {};
+inline constexpr double kDefaultBoundSeconds = 600;
+
+struct QuietHost : pc::Host {
+    TimeBound bound{kDefaultBoundSeconds};
+    bool timePassed(pc::Machine&, pc::Time now) override { return bound.allows(now); }
+};
 
 // Keeps the colour table of every frame and the trace lines.
-struct RecordingHost : pc::Host {
+struct RecordingHost : QuietHost {
     std::vector<std::array<std::uint8_t, 768>> dacs;
     std::vector<std::pair<pc::Time, std::string>> lines;
     bool traceOn = true;
