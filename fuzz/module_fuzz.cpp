@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // past the input ends there instead of reading a row's worth of zero events.
     std::uint8_t* block = m.at(kModuleSegment, 0);
     std::fill_n(block, music::kModuleBytes, std::uint8_t{0xFF});
-    std::copy_n(data, std::min(size, music::kModuleBytes), block);
+    std::copy_n(data, std::min<std::size_t>(size, music::kModuleBytes), block);
     cutSamples(m, pc::FarPtr{0, kModuleSegment}.linear());
     const pc::FarPtr biosTimer = m.vector(pc::Machine::kTimerInterrupt);
 
