@@ -11,7 +11,7 @@
 
 #include <string_view>
 
-#include "canvas.h"
+#include "core/canvas.h"
 
 namespace forge {
 

@@ -1,9 +1,9 @@
 // AnimationPalette: the colours of the last act. Entries outside the bands
 // stay black, and so does the first entry of each effect's band, which is
 // what the effects' value 0 shows.
-#include "animation_palette.h"
+#include "creature/animation_palette.h"
 
-#include "forge.h"
+#include "core/forge.h"
 
 namespace forge::anim {
 

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "assets/layout.h"
-#include "song.h"
+#include "song/song.h"
 
 namespace forge::song {
 namespace {

@@ -1,4 +1,4 @@
-#include "pack.h"
+#include "core/pack.h"
 
 #include <algorithm>
 #include <cstdio>

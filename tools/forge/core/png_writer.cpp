@@ -1,4 +1,4 @@
-#include "png_writer.h"
+#include "core/png_writer.h"
 
 #include <png.h>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "forge.h"
+#include "core/forge.h"
 
 namespace forge {
 

@@ -1,16 +1,21 @@
 // forge --out DIR | --check DIR | --preview DIR  [--only NAME]
 //
-// --out writes every asset as DIR/NAME.bin; --check regenerates every asset
-// in memory and compares it byte for byte with DIR/NAME.bin, naming each
-// mismatch; --preview writes DIR/NAME.png review sheets.
+// --out writes every asset to its file below DIR (NAME.bin for those the
+// program embeds); --check regenerates every asset in memory and compares it
+// byte for byte with its file, naming each mismatch and every file below DIR
+// that no generator makes; --preview writes DIR/NAME.png review sheets.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
+#include <vector>
 
-#include "forge.h"
-#include "png_writer.h"
+#include "core/forge.h"
+#include "core/png_writer.h"
 
 namespace {
 
@@ -27,6 +32,8 @@ bool readFile(const std::string& path, forge::Bytes& bytes) {
 }
 
 bool writeFile(const std::string& path, const forge::Bytes& bytes) {
+  std::error_code ignored;  // a folder that cannot be made shows as a file that cannot be written
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   out.close();
@@ -50,6 +57,19 @@ void describeMismatch(const std::string& name, const forge::Bytes& made, const f
                stored.size());
   if (found) std::fprintf(stderr, ", %zu bytes differ, the first at offset %zu", count, first);
   std::fprintf(stderr, " (regenerate with forge --out assets)\n");
+}
+
+// The files below `dir` that no generator makes, by their relative paths.
+std::vector<std::string> strayFiles(const std::string& dir, const std::set<std::string>& made) {
+  std::vector<std::string> stray;
+  std::error_code error;
+  for (std::filesystem::recursive_directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+    if (!it->is_regular_file()) continue;
+    const std::string file = std::filesystem::relative(it->path(), dir).generic_string();
+    if (!made.count(file)) stray.push_back(file);
+  }
+  std::sort(stray.begin(), stray.end());
+  return stray;
 }
 
 }  // namespace
@@ -76,20 +96,22 @@ int main(int argc, char** argv) {
   if (mode == Mode::None) return usage("give one of --out, --check, --preview");
 
   int failures = 0, done = 0;
+  std::set<std::string> made;
   for (const forge::Generator& g : forge::generators()) {
+    made.insert(g.file);
     if (!only.empty() && g.name != only) continue;
     ++done;
     const forge::Bytes bytes = g.make();
-    const std::string base = dir + "/" + g.name;
+    const std::string file = dir + "/" + g.file;
     switch (mode) {
       case Mode::Out:
-        if (writeFile(base + ".bin", bytes)) std::printf("%s.bin: %zu bytes\n", base.c_str(), bytes.size());
+        if (writeFile(file, bytes)) std::printf("%s: %zu bytes\n", file.c_str(), bytes.size());
         else ++failures;
         break;
       case Mode::Check: {
         forge::Bytes stored;
-        if (!readFile(base + ".bin", stored)) {
-          std::fprintf(stderr, "forge: %s.bin is missing (regenerate with forge --out assets)\n", base.c_str());
+        if (!readFile(file, stored)) {
+          std::fprintf(stderr, "forge: %s is missing (regenerate with forge --out assets)\n", file.c_str());
           ++failures;
         } else if (stored != bytes) {
           describeMismatch(g.name, bytes, stored);
@@ -99,7 +121,7 @@ int main(int argc, char** argv) {
       }
       case Mode::Preview:
         if (!g.preview) break;
-        if (forge::writePng(base + ".png", g.preview(bytes))) std::printf("%s.png\n", base.c_str());
+        if (forge::writePng(dir + "/" + g.name + ".png", g.preview(bytes))) std::printf("%s/%s.png\n", dir.c_str(), g.name.c_str());
         else ++failures;
         break;
       case Mode::None: break;
@@ -108,6 +130,13 @@ int main(int argc, char** argv) {
   if (!only.empty() && done == 0) {
     std::fprintf(stderr, "forge: no asset named %s\n", only.c_str());
     return 2;
+  }
+  if (mode == Mode::Check && only.empty()) {
+    for (const std::string& file : strayFiles(dir, made)) {
+      std::fprintf(stderr, "forge: %s/%s is made by no generator (remove it)\n", dir.c_str(),
+                   file.c_str());
+      ++failures;
+    }
   }
   if (mode == Mode::Check && failures == 0) std::printf("forge: %d assets up to date\n", done);
   return failures == 0 ? 0 : 1;

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "song.h"
+#include "song/song.h"
 
 namespace forge::song {
 namespace {

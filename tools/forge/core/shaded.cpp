@@ -1,4 +1,4 @@
-#include "shaded.h"
+#include "core/shaded.h"
 
 #include <cstdio>
 #include <cstdlib>

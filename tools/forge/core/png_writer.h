@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "forge.h"
+#include "core/forge.h"
 
 namespace forge {
 

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "rng.h"
-#include "song.h"
+#include "core/rng.h"
+#include "song/song.h"
 
 namespace forge::song {
 namespace {

@@ -1,4 +1,4 @@
-#include "logo.h"
+#include "pictures/logo.h"
 
 #include <algorithm>
 #include <array>

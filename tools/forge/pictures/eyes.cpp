@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "assets/layout.h"
-#include "canvas.h"
-#include "forge.h"
-#include "palettes.h"
+#include "core/canvas.h"
+#include "core/forge.h"
+#include "pictures/palettes.h"
 
 namespace forge {
 namespace {

@@ -15,7 +15,7 @@
 #include "pc/dos.h"
 #include "pc/gf1.h"
 #include "pc/machine.h"
-#include "song.h"
+#include "song/song.h"
 
 namespace forge::song {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "assets/layout.h"
-#include "shaded.h"
+#include "core/shaded.h"
 
 namespace forge::anim {
 

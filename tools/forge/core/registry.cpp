@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "forge.h"
+#include "core/forge.h"
 
 namespace forge {
 namespace {
@@ -15,7 +15,11 @@ std::vector<Generator>& registry() {
 }  // namespace
 
 Registration::Registration(const char* name, MakeFn make, PreviewFn preview) {
-  registry().push_back(Generator{name, make, preview});
+  registry().push_back(Generator{name, std::string(name) + ".bin", make, preview});
+}
+
+FileRegistration::FileRegistration(const char* file, MakeFn make) {
+  registry().push_back(Generator{file, file, make, nullptr});
 }
 
 std::vector<Generator> generators() {

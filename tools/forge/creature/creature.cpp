@@ -24,10 +24,10 @@
 #include <cmath>
 #include <optional>
 
-#include "animation_palette.h"
 #include "assets/layout.h"
-#include "forge.h"
-#include "shaded.h"
+#include "core/forge.h"
+#include "core/shaded.h"
+#include "creature/animation_palette.h"
 
 namespace forge {
 namespace {

@@ -40,14 +40,22 @@ using MakeFn = Bytes (*)();
 using PreviewFn = Image (*)(const Bytes&);
 
 struct Generator {
-  std::string name;  // the asset's name: written as NAME.bin, embedded as assets::NAME
+  std::string name;  // the asset's name: embedded as assets::NAME, or the file's name
+  std::string file;  // where it is written, relative to the assets folder
   MakeFn make;
   PreviewFn preview;  // may be null: the asset then has no preview sheet
 };
 
-// Registers a generator when the program starts; define one per generator file.
+// Registers a generator when the program starts; define one per asset. The
+// asset is written as NAME.bin, which the build embeds as assets::NAME.
 struct Registration {
   Registration(const char* name, MakeFn make, PreviewFn preview);
+};
+
+// Registers the generator of a file that is installed as it is and not
+// embedded (the icon), written at `file` below the assets folder.
+struct FileRegistration {
+  FileRegistration(const char* file, MakeFn make);
 };
 
 // Every registered generator, sorted by name (so the order never depends on

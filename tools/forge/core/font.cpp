@@ -1,4 +1,4 @@
-#include "font.h"
+#include "core/font.h"
 
 #include <array>
 #include <cmath>

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "canvas.h"
+#include "core/canvas.h"
 #include "display/rle.h"
-#include "font.h"
-#include "logo.h"
-#include "forge.h"
-#include "pack.h"
-#include "palettes.h"
+#include "core/font.h"
+#include "pictures/logo.h"
+#include "core/forge.h"
+#include "core/pack.h"
+#include "pictures/palettes.h"
 
 namespace forge {
 namespace {

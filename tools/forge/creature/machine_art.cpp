@@ -16,11 +16,11 @@
 #include <array>
 #include <cmath>
 
-#include "animation_palette.h"
 #include "assets/layout.h"
-#include "forge.h"
-#include "rng.h"
-#include "shaded.h"
+#include "core/forge.h"
+#include "core/rng.h"
+#include "core/shaded.h"
+#include "creature/animation_palette.h"
 
 namespace forge {
 namespace {

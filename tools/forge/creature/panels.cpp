@@ -6,12 +6,12 @@
 #include <array>
 #include <string_view>
 
-#include "animation_palette.h"
 #include "assets/layout.h"
-#include "canvas.h"
-#include "font.h"
-#include "forge.h"
-#include "shaded.h"
+#include "core/canvas.h"
+#include "core/font.h"
+#include "core/forge.h"
+#include "core/shaded.h"
+#include "creature/animation_palette.h"
 
 namespace forge {
 namespace {

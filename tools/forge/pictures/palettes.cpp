@@ -1,7 +1,7 @@
 // GreyPalette and BlackPalette.
-#include "palettes.h"
+#include "pictures/palettes.h"
 
-#include "forge.h"
+#include "core/forge.h"
 
 namespace forge {
 

@@ -13,8 +13,8 @@
 #include <span>
 #include <vector>
 
-#include "canvas.h"
-#include "forge.h"
+#include "core/canvas.h"
+#include "core/forge.h"
 
 namespace forge {
 

@@ -1,7 +1,7 @@
 // The show's song as the forge builds it: three synthesized instruments, a
 // score of nine patterns in fifteen pattern records, and the writer that lays
-// both out as the player's Module block. song_samples.cpp makes the sounds,
-// song_score.cpp the notes, song.cpp the block, song_preview.cpp plays the
+// both out as the player's Module block. samples.cpp makes the sounds,
+// score.cpp the notes, module.cpp the block, playback.cpp plays the
 // block on the emulated card for the checks and the review sheet.
 #pragma once
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "forge.h"
+#include "core/forge.h"
 #include "music/format.h"
 #include "music/player.h"
 #include "pc/gf1.h"
@@ -105,7 +105,7 @@ Score composeScore();
 Bytes buildModule(const Score& score, const std::array<Sample, 3>& samples);
 
 // The song as the show plays it, on the emulated card through the show's own
-// player (song_preview.cpp): the card's line output, interleaved left,
+// player (playback.cpp): the card's line output, interleaved left,
 // right, at kFrameRateHz, from the start of playback for `seconds`.
 std::vector<std::int16_t> renderModule(const Bytes& block, double seconds);
 
