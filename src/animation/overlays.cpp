@@ -20,7 +20,8 @@ constexpr std::int16_t kBarShownBelow = 16;
 
 // Black edges, then red-orange and amber; the edges wipe the two columns a
 // 2-pixel move of the sprite leaves behind.
-constexpr std::array<std::uint8_t, 8> kBarPattern{124, 124, 126, 127, 127, 126, 124, 124};
+constexpr std::uint8_t kEdge = kBarColours, kRed = kBarColours + 2, kAmber = kBarColours + 3;
+constexpr std::array<std::uint8_t, 8> kBarPattern{kEdge, kEdge, kRed, kAmber, kAmber, kRed, kEdge, kEdge};
 
 std::uint16_t offsetOf(std::uint16_t x, std::uint16_t y) { return static_cast<std::uint16_t>(y * 320 + x); }
 

@@ -20,6 +20,7 @@ using assets::kSpriteSide;
 
 // Each effect's pictures store small values that drawing moves into its band
 // of the palette; the band's first colour is black, so there is no transparency.
+using assets::kBarColours;
 using assets::kBlinkerColours;
 using assets::kBlockColours;
 using assets::kSpriteColours;

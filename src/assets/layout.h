@@ -54,5 +54,7 @@ inline constexpr std::size_t kSpritePictureBytes = kSpriteSide * kSpriteSide;
 inline constexpr std::uint8_t kBlockColours = 128;
 inline constexpr std::uint8_t kSpriteColours = 160;
 inline constexpr std::uint8_t kBlinkerColours = 192;
+// The beam is drawn straight in entries 124 (its black edges), 126 and 127.
+inline constexpr std::uint8_t kBarColours = 124;
 
 }  // namespace assets

@@ -34,26 +34,28 @@ enum class EffectMode : std::uint8_t {
 
 // What each effect remembers for its channel: 0 at program start and never
 // reset, so an effect given without a parameter goes on with the last one.
+// Each is set by the effect of its name and used by the mode of that name;
+// the combined modes use the portamento's and the vibrato's memories too.
 struct EffectMemories {
-    std::uint8_t volumeSlideStep = 0;       // effect 2, mode 0
-    std::uint8_t periodSlideStep = 0;       // effect 4, mode 1
-    std::uint8_t portamentoSpeed = 0;       // effect 6, modes 2 and 6
-    std::uint16_t portamentoTarget = 0;     // effect 6, modes 2 and 6
-    std::uint8_t tremoloSpeed = 0;          // effect 7 (x4), mode 8
+    std::uint8_t volumeSlideStep = 0;
+    std::uint8_t periodSlideStep = 0;
+    std::uint8_t portamentoSpeed = 0;    // TonePortamento
+    std::uint16_t portamentoTarget = 0;  // TonePortamento
+    std::uint8_t tremoloSpeed = 0;       // the parameter's high nibble x4
     std::uint8_t tremoloDepth = 0;
     std::uint8_t tremoloPosition = 0;
-    std::uint8_t arpeggioPhase = 0;         // effect 8, mode 3
+    std::uint8_t arpeggioPhase = 0;
     std::uint8_t arpeggioHigh = 0;
     std::uint8_t arpeggioLow = 0;
-    std::uint8_t vibratoSpeed = 0;          // effect 9 (x4), modes 4 and 7
+    std::uint8_t vibratoSpeed = 0;  // the parameter's high nibble x4
     std::uint8_t vibratoDepth = 0;
     std::uint8_t vibratoPosition = 0;
-    std::uint8_t portamentoVolumeStep = 0;  // effect 10, mode 6
-    std::uint8_t vibratoVolumeStep = 0;     // effect 11, mode 7
-    std::uint8_t retriggerInterval = 0;     // effect 15, mode 10
+    std::uint8_t portamentoVolumeStep = 0;
+    std::uint8_t vibratoVolumeStep = 0;
+    std::uint8_t retriggerInterval = 0;
     std::uint8_t retriggerCount = 0;
-    std::uint8_t restartDelay = 0;          // effect 19, mode 5
-    std::uint8_t cutCount = 0;              // effect 20, mode 9
+    std::uint8_t restartDelay = 0;
+    std::uint8_t cutCount = 0;  // NoteCut
 };
 
 // Starts the channel's note on the other voice of its pair, fading the one before.

@@ -28,7 +28,7 @@ inline constexpr int kGlint = 95;       // pure white
 inline constexpr Band kFigure{3, 77};   // everything the creature may use (3-79)
 
 // The overlay effects: each picture's value v is shown as entry band + v.
-inline constexpr int kBarBase = 124;  // 124 black edge, 126 red-orange, 127 amber
+inline constexpr int kBarBase = assets::kBarColours;  // 124 black edge, 126 red-orange, 127 amber
 inline constexpr int kBlockBase = assets::kBlockColours;
 inline constexpr Band kBlock{129, 19};
 inline constexpr int kSpriteBase = assets::kSpriteColours;
