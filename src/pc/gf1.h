@@ -55,76 +55,20 @@
 #include <span>
 #include <vector>
 
+#include "pc/gf1_mix.h"
+#include "pc/gf1_regs.h"
 #include "pc/io.h"
 #include "pc/time.h"
 
 namespace pc {
 
-// Voice (address) control, registers 00h / 80h.
-struct VoiceControl {
-    bool stopped = true;         // bit 0: set by the chip at the end of a voice without loop
-    bool stop = true;            // bit 1: held by software
-    bool sixteenBit = false;     // bit 2: 16-bit samples
-    bool loop = false;           // bit 3
-    bool bidirectional = false;  // bit 4: with loop, reverse at each boundary
-    bool irqEnable = false;      // bit 5: wavetable IRQ at the boundary
-    bool decreasing = false;     // bit 6: direction, flipped by ping-pong loops
-    bool irqPending = false;     // bit 7
-
-    bool moving() const { return !stopped && !stop; }
-    static VoiceControl fromByte(std::uint8_t value);
-    std::uint8_t toByte() const;
-};
-
-// Volume ramp control, registers 0Dh / 8Dh.
-struct RampControl {
-    bool stopped = true;         // bit 0: set by the chip at a limit without loop
-    bool stop = true;            // bit 1
-    bool rollover = false;       // bit 2: for the address engine: pass the end and keep going
-    bool loop = false;           // bit 3
-    bool bidirectional = false;  // bit 4
-    bool irqEnable = false;      // bit 5
-    bool decreasing = false;     // bit 6
-    bool irqPending = false;     // bit 7
-
-    bool running() const { return !stopped && !stop; }
-    static RampControl fromByte(std::uint8_t value);
-    std::uint8_t toByte() const;
-};
-
-// Volume ramp rate, register 06h: `step` volume units, applied every frame
-// (scale 0) or once every 8, 64 or 512 frames (scales 1..3).
-struct RampRate {
-    std::uint8_t step = 0;   // bits 5..0
-    std::uint8_t scale = 0;  // bits 7..6
-
-    static RampRate fromByte(std::uint8_t value) {
-        return {static_cast<std::uint8_t>(value & 0x3F), static_cast<std::uint8_t>(value >> 6)};
-    }
-    std::uint8_t toByte() const { return static_cast<std::uint8_t>(scale << 6 | step); }
-};
-
-struct Gf1Voice {
-    VoiceControl control;
-    std::uint16_t frequency = 0;  // frequency control; bit 0 not stored: moves FC/1024 samples per frame
-    std::uint32_t start = 0;      // loop start, 20.9 fixed point (low 5 bits always 0)
-    std::uint32_t end = 0;        // end, 20.9 fixed point (low 5 bits always 0)
-    std::uint32_t position = 0;   // current address, 20.9 fixed point
-    RampRate rampRate;
-    std::uint8_t rampStart = 0;   // lower ramp limit, upper 8 bits of a volume
-    std::uint8_t rampEnd = 0;     // upper ramp limit
-    RampControl rampControl;
-    std::uint16_t volume = 0;     // 12 bits: exponent in 11..8, mantissa in 7..0
-    std::uint8_t pan = 7;         // 0 = left .. 15 = right
-};
-
 class Gf1 : public PortDevice, public AudioSource {
 public:
-    static constexpr std::uint16_t kDefaultBase = 0x240;
-    static constexpr unsigned kVoices = 32;
-    static constexpr std::uint32_t kDramBytes = 1u << 20;
-    static constexpr std::uint32_t kClockPerVoiceHz = 617'400;  // 9.8784 MHz / 16 clocks per voice slot
-    static constexpr unsigned kMinActiveVoices = 14;
+    static constexpr std::uint16_t kDefaultBase = gf1::kDefaultBase;
+    static constexpr unsigned kVoices = gf1::kVoices;
+    static constexpr std::uint32_t kDramBytes = gf1::kDramBytes;
+    static constexpr std::uint32_t kClockPerVoiceHz = gf1::kClockPerVoiceHz;
+    static constexpr unsigned kMinActiveVoices = gf1::kMinActiveVoices;
 
     explicit Gf1(std::uint16_t base = kDefaultBase);
 
@@ -150,6 +94,9 @@ public:
         return periodicEventTime(origin_, framesSinceOrigin_ + ahead, activeVoices_, kClockPerVoiceHz);
     }
     bool running() const { return reset_.run; }
+    // The mixing path in use (the fastest this CPU runs, unless set).
+    const gf1mix::Mixer& mixer() const { return *mixer_; }
+    void useMixer(const gf1mix::Mixer& mixer) { mixer_ = &mixer; }
 
 private:
     struct ResetControl {
@@ -158,56 +105,20 @@ private:
         bool irqEnable = false;  // bit 2: master enable for wavetable and ramp IRQs
     };
     struct MixControl {
-        std::uint8_t latch = 0x0B;
-        bool lineOutDisabled() const { return (latch & 0x02) != 0; }
+        std::uint8_t latch = gf1::kMixControlAtPowerUp;
+        bool lineOutDisabled() const { return (latch & gf1::kLineOutOff) != 0; }
     };
     struct RateSegment {
         std::size_t endSample;  // index into out_ where the stretch ends
         double rateHz;
     };
 
-    static constexpr unsigned kBlockFrames = 256;
     static constexpr std::size_t kReservedFrames = 1u << 16;
     static constexpr std::size_t kMaxRateSegments = 8;
 
     void catchUp(Time now);
     void renderFrames(std::uint64_t count);
     void renderBlock(unsigned frames);
-    // A voice's registers unpacked for rendering a block.
-    struct VoiceState {
-        VoiceState(const Gf1Voice& voice, unsigned index);
-        void store(Gf1Voice& voice) const;
-        unsigned plainAddressFrames() const;
-        unsigned plainRampSteps() const;
-
-        VoiceControl control;
-        RampControl ramp;
-        std::uint32_t position;
-        int volume;
-        std::uint32_t increment;
-        std::uint32_t start;
-        std::uint32_t end;
-        int attenuationLeft;
-        int attenuationRight;
-        int step;
-        unsigned scale;
-        int low;
-        int high;
-        unsigned voiceIndex;
-    };
-    template <bool SixteenBit>
-    void renderVoice(Gf1Voice& voice, unsigned index, unsigned frames);
-    // Which frames of a run step the ramp: firstDue, then every period-th.
-    struct RampSchedule {
-        unsigned firstDue = 0;
-        unsigned period = 1;
-    };
-    template <bool SixteenBit, bool Moving, bool Ramping>
-    void plainRun(VoiceState& s, unsigned first, unsigned frames, RampSchedule schedule);
-    template <bool Moving, bool Ramping>
-    unsigned mixRun8(VoiceState& s, unsigned first, unsigned frames, RampSchedule& schedule);
-    template <bool SixteenBit>
-    void fullFrame(VoiceState& s, unsigned frame, unsigned counter);
 
     bool isWideRegister(std::uint8_t reg) const;
     void writeRegister(std::uint8_t reg, std::uint16_t value);
@@ -254,9 +165,8 @@ private:
     std::vector<std::int16_t> out_;
     std::array<RateSegment, kMaxRateSegments> segments_{};
     std::size_t segmentCount_ = 0;
-    std::array<std::int32_t, kBlockFrames> left_{};
-    std::array<std::int32_t, kBlockFrames> right_{};
-    std::array<std::uint16_t, kBlockFrames> pairs_{};  // neighbouring sample bytes of a run
+    const gf1mix::Mixer* mixer_ = &gf1mix::bestMixer();
+    gf1mix::Block block_;
 };
 
 }  // namespace pc
