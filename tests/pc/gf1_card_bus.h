@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pc/gf1.h"
+#include "pc/gf1_regs.h"
 #include "pc/io.h"
 #include "pc/time.h"
 
@@ -46,32 +47,30 @@ public:
     }
 
     // Card operations.
-    void selectVoice(std::uint8_t v) { out8(port(0x102), v); }
+    void selectVoice(std::uint8_t v) { out8(port(pc::gf1::kVoiceSelectPort), v); }
     void set8(std::uint8_t reg, std::uint8_t value) {
-        out8(port(0x103), reg);
-        out8(port(0x105), value);
+        out8(port(pc::gf1::kRegisterSelectPort), reg);
+        out8(port(pc::gf1::kDataHighPort), value);
     }
     void set16(std::uint8_t reg, std::uint16_t value) {
-        out8(port(0x103), reg);
-        out16(port(0x104), value);
+        out8(port(pc::gf1::kRegisterSelectPort), reg);
+        out16(port(pc::gf1::kDataLowPort), value);
     }
     std::uint8_t read8(std::uint8_t reg) {
-        out8(port(0x103), reg);
-        return in8(port(0x105));
+        out8(port(pc::gf1::kRegisterSelectPort), reg);
+        return in8(port(pc::gf1::kDataHighPort));
     }
     std::uint16_t read16(std::uint8_t reg) {
-        out8(port(0x103), reg);
-        return in16(port(0x104));
+        out8(port(pc::gf1::kRegisterSelectPort), reg);
+        return in16(port(pc::gf1::kDataLowPort));
     }
     void poke(std::uint32_t address, std::uint8_t value) {
-        set16(0x43, static_cast<std::uint16_t>(address));
-        set8(0x44, static_cast<std::uint8_t>(address >> 16));
-        out8(port(0x107), value);
+        setDramAddress(address);
+        out8(port(pc::gf1::kDramDataPort), value);
     }
     std::uint8_t peek(std::uint32_t address) {
-        set16(0x43, static_cast<std::uint16_t>(address));
-        set8(0x44, static_cast<std::uint8_t>(address >> 16));
-        return in8(port(0x107));
+        setDramAddress(address);
+        return in8(port(pc::gf1::kDramDataPort));
     }
     // A byte address with zero fraction into a (high, low) register pair.
     void setAddress(std::uint8_t high, std::uint8_t low, std::uint32_t address) {
@@ -85,38 +84,44 @@ public:
     // The program's start-up: reset, globals off, n active voices, clear
     // pending requests, run with DAC and IRQs on, line output on.
     void start(unsigned activeVoices = 20) {
-        set8(0x4C, 0);
-        set8(0x4C, 1);
-        set8(0x41, 0);
-        set8(0x45, 0);
-        set8(0x49, 0);
-        set8(0x0E, static_cast<std::uint8_t>(0xC0 | (activeVoices - 1)));
-        in8(port(0x006));
-        read8(0x41);
-        read8(0x49);
-        read8(0x8F);
-        set8(0x4C, 7);
-        out8(port(0x000), 0);
+        using namespace pc::gf1;
+        set8(kReset, 0);
+        set8(kReset, kRun);
+        set8(kDmaControl, 0);
+        set8(kTimerControl, 0);
+        set8(kSamplingControl, 0);
+        set8(kActiveVoices, static_cast<std::uint8_t>(0xC0 | (activeVoices - 1)));
+        in8(port(kIrqStatusPort));
+        read8(readNumber(kDmaControl));
+        read8(readNumber(kSamplingControl));
+        read8(readNumber(kIrqSource));
+        set8(kReset, kRun | kDacEnable | kIrqEnable);
+        out8(port(kMixControlPort), 0);
     }
 
     // A voice parked like the program does: fast ramp rate, ramp and voice stopped, volume 0.
     void park(std::uint8_t v) {
+        using namespace pc::gf1;
         selectVoice(v);
-        set8(0x06, 0x3F);
-        set8(0x0D, 3);
-        set16(0x09, 0);
-        set8(0x00, 3);
+        set8(kRampRate, 0x3F);
+        set8(kRampControl, kHalted);
+        set16(kVolume, 0);
+        set8(kVoiceControl, kHalted);
     }
 
     // Moves time to exactly when the frame `frames` frames ahead is due.
     void advanceFrames(std::uint64_t frames) {
-        in8(port(0x000));  // side-effect free: lets the card catch up to now first
+        in8(port(pc::gf1::kMixControlPort));  // side-effect free: lets the card catch up to now first
         now = card.frameTime(frames);
     }
     void advanceSeconds(double seconds) { now += pc::secondsToTime(seconds); }
     void render(pc::AudioSink& sink) { card.renderUntil(now, sink); }
 
 private:
+    void setDramAddress(std::uint32_t address) {
+        set16(pc::gf1::kDramAddressLow, static_cast<std::uint16_t>(address));
+        set8(pc::gf1::kDramAddressHigh, static_cast<std::uint8_t>(address >> 16));
+    }
     std::uint16_t port(std::uint16_t offset) const { return static_cast<std::uint16_t>(base + offset); }
 };
 
