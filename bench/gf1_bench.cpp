@@ -1,6 +1,8 @@
-// Rendering speed of the card: 20 active voices, all playing looped samples
-// with their volume ramps running, reported as virtual seconds of sound per
-// second of run time (counter "realtime_x").
+// Rendering speed of the card, 20 active voices, reported as virtual seconds
+// of sound per second of run time (counter "realtime_x") and voice-frames per
+// second ("voice_frames"): all voices playing looped samples with their volume
+// ramps running, and the song's mix (8 voices playing, 4 of them ramping, 12
+// parked at volume 0), once with the path the CPU picks and once per path.
 //
 //   cmake --build build --target bench_gf1 && build/bench/bench_gf1
 #include <benchmark/benchmark.h>
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include "../tests/pc/gf1_card_bus.h"
+#include "pc/gf1_mix.h"
+#include "pc/gf1_regs.h"
 #include "pc/time.h"
 
 namespace {
@@ -21,9 +25,12 @@ struct NullSink : pc::AudioSink {
     }
 };
 
-// Twenty voices on looped waveforms of different lengths and pitches; each
-// ramp loops up and down between two limits, at rate scales 0..3.
-void setUpBusyCard(gf1test::CardBus& bus, bool sixteenBit) {
+using namespace pc::gf1;
+
+// Voices 0..playing-1 on looped waveforms of different lengths and pitches,
+// the first `ramping` of them with a ramp looping up and down between two
+// limits at rate scales 0..3; the rest of the 20 parked.
+void setUpCard(gf1test::CardBus& bus, bool sixteenBit, std::uint8_t playing, std::uint8_t ramping) {
     bus.start(20);
     constexpr std::uint32_t kSampleBytes = 4096;
     std::vector<std::int8_t> wave(kSampleBytes);
@@ -31,33 +38,45 @@ void setUpBusyCard(gf1test::CardBus& bus, bool sixteenBit) {
         wave[i] = static_cast<std::int8_t>(std::lround(100.0 * std::sin(i * 0.05) + 20.0 * std::sin(i * 0.71)));
     }
     for (std::uint8_t v = 0; v < 32; ++v) bus.park(v);
-    for (std::uint8_t v = 0; v < 20; ++v) {
+    for (std::uint8_t v = 0; v < playing; ++v) {
         const std::uint32_t at = 0x1000 + v * 0x2000u;
         bus.upload(at, wave);
         bus.selectVoice(v);
         const std::uint32_t length = sixteenBit ? 1500u + v * 50u : 3000u + v * 50u;
-        bus.setAddress(0x0A, 0x0B, sixteenBit ? at / 2 : at);
-        bus.setAddress(0x02, 0x03, sixteenBit ? at / 2 + 10 : at + 10);
-        bus.setAddress(0x04, 0x05, sixteenBit ? at / 2 + length : at + length);
-        bus.set16(0x01, static_cast<std::uint16_t>(300 + 97 * v));
-        bus.set8(0x0C, static_cast<std::uint8_t>(v % 16));
-        bus.set8(0x07, 0x40);
-        bus.set8(0x08, 0xE0);
-        bus.set16(0x09, 0x8000);
-        bus.set8(0x06, static_cast<std::uint8_t>((v % 4) << 6 | (1 + v)));
-        bus.set8(0x0D, 0x18);  // loop, ping-pong
-        bus.set8(0x00, sixteenBit ? 0x0C : 0x08);
+        bus.setAddress(kPositionHigh, kPositionLow, sixteenBit ? at / 2 : at);
+        bus.setAddress(kStartHigh, kStartLow, sixteenBit ? at / 2 + 10 : at + 10);
+        bus.setAddress(kEndHigh, kEndLow, sixteenBit ? at / 2 + length : at + length);
+        bus.set16(kFrequency, static_cast<std::uint16_t>(300 + 97 * v));
+        bus.set8(kPan, static_cast<std::uint8_t>(v % 16));
+        bus.set8(kRampStart, 0x40);
+        bus.set8(kRampEnd, 0xE0);
+        bus.set16(kVolume, 0x8000);
+        bus.set8(kRampRate, static_cast<std::uint8_t>((v % 4) << 6 | (1 + v)));
+        bus.set8(kRampControl, v < ramping ? kLoopBit | kBidirectionalBit : kHalted);
+        bus.set8(kVoiceControl, sixteenBit ? kLoopBit | kSixteenBitBit : kLoopBit);
     }
 }
 
-void renderBusyCard(benchmark::State& state, bool sixteenBit) {
+struct Shape {
+    bool sixteenBit;
+    std::uint8_t playing;
+    std::uint8_t ramping;
+};
+constexpr Shape kBusy8{false, 20, 20};
+constexpr Shape kBusy16{true, 20, 20};
+constexpr Shape kSong{false, 8, 4};
+
+void renderCard(benchmark::State& state, Shape shape, const pc::gf1mix::Mixer* path = nullptr) {
     gf1test::CardBus bus;
-    setUpBusyCard(bus, sixteenBit);
+    if (path) bus.card.useMixer(*path);
+    state.SetLabel(bus.card.mixer().name);
+    setUpCard(bus, shape.sixteenBit, shape.playing, shape.ramping);
     NullSink sink;
     // Drained every 1/70 s as the machine does at each retrace.
     constexpr double kSliceSeconds = 800.0 * 449.0 / 25'175'000.0;
     const pc::Time slice = pc::secondsToTime(kSliceSeconds);
     constexpr int kSlicesPerIteration = 70;
+    const std::uint64_t framesBefore = bus.card.framesRendered();
     for (auto _ : state) {
         for (int i = 0; i < kSlicesPerIteration; ++i) {
             bus.now += slice;
@@ -66,15 +85,39 @@ void renderBusyCard(benchmark::State& state, bool sixteenBit) {
     }
     benchmark::DoNotOptimize(sink.checksum);
     const double virtualSeconds = kSliceSeconds * kSlicesPerIteration * static_cast<double>(state.iterations());
+    const auto frames = static_cast<double>(bus.card.framesRendered() - framesBefore);
     state.counters["realtime_x"] = benchmark::Counter(virtualSeconds, benchmark::Counter::kIsRate);
-    state.counters["frames"] = benchmark::Counter(static_cast<double>(bus.card.framesRendered()), benchmark::Counter::kIsRate);
+    state.counters["voice_frames"] = benchmark::Counter(frames * bus.card.activeVoices(), benchmark::Counter::kIsRate);
 }
 
-void BM_Gf1_20Voices8BitLoopsRamping(benchmark::State& state) { renderBusyCard(state, false); }
-void BM_Gf1_20Voices16BitLoopsRamping(benchmark::State& state) { renderBusyCard(state, true); }
+void BM_Gf1_20Voices8BitLoopsRamping(benchmark::State& state) { renderCard(state, kBusy8); }
+void BM_Gf1_20Voices16BitLoopsRamping(benchmark::State& state) { renderCard(state, kBusy16); }
+void BM_Gf1_20VoicesAsTheSong(benchmark::State& state) { renderCard(state, kSong); }
+
+// The same per mixing path (argument: its place in the table), to compare them.
+void BM_Gf1_PathAsTheSong(benchmark::State& state) {
+    const auto paths = pc::gf1mix::mixers();
+    const pc::gf1mix::Mixer* path = paths[static_cast<std::size_t>(state.range(0))];
+    if (!path->available()) {
+        state.SkipWithError("this CPU does not run the path");
+        return;
+    }
+    renderCard(state, kSong, path);
+}
+void BM_Gf1_PathBusy8Bit(benchmark::State& state) {
+    const pc::gf1mix::Mixer* path = pc::gf1mix::mixers()[static_cast<std::size_t>(state.range(0))];
+    if (!path->available()) {
+        state.SkipWithError("this CPU does not run the path");
+        return;
+    }
+    renderCard(state, kBusy8, path);
+}
 
 }  // namespace
 
 BENCHMARK(BM_Gf1_20Voices8BitLoopsRamping)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gf1_20Voices16BitLoopsRamping)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Gf1_20VoicesAsTheSong)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Gf1_PathAsTheSong)->DenseRange(0, static_cast<int>(pc::gf1mix::mixers().size()) - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Gf1_PathBusy8Bit)->DenseRange(0, static_cast<int>(pc::gf1mix::mixers().size()) - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
