@@ -74,6 +74,19 @@ TEST_F(Fallback, PositionWrapsAndWaitsAtOrBelowReturnAtOnce) {
     EXPECT_EQ(m.now(), t);
 }
 
+TEST_F(Fallback, WaitsCompareUnsignedAcrossHalfTheRange) {
+    // 32,768 lies above 32,767: the wait lasts exactly one step.
+    clock.fallback.fallbackPosition = 32767;
+    clock.fallback.tickCountdown = 0;
+    pacing::waitPosition(m, clock, 32768);
+    EXPECT_EQ(pacing::readPosition(clock), 32768);
+    // And 40,000 is past 100: the wait returns at once.
+    clock.fallback.fallbackPosition = 40000;
+    const pc::Time t = m.now();
+    pacing::waitPosition(m, clock, 100);
+    EXPECT_EQ(m.now(), t);
+}
+
 TEST_F(Fallback, RemovalGivesBackTheVectorAndTheStandardRate) {
     pacing::waitPosition(m, clock, 2);
     pacing::removeFallbackTimer(m, clock);

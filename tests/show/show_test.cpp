@@ -143,21 +143,38 @@ TEST(Timeline, SilentRunStartsEachWaitedStepWhenTheFallbackClockReachesIt) {
     for (const auto& [t, line] : host.lines)
         if (line.rfind("step ", 0) == 0) steps.emplace_back(t, line);
     ASSERT_EQ(steps.size(), 25u);
-    const char* const names[25] = {
-        "openEyes",        "openEyes",        "openEyes",        "blinkEyes",       "blinkEyes",
-        "closeEyes",       "closeEyes",       "closeEyes",       "setPalette",      "revealGroupName",
-        "revealPresents",  "fadeOutAndClear", "revealIntroCalled", "revealTitle",   "openEyes",
-        "blinkEyes",       "closeEyes",       "fadeOutAndClear", "revealCredits",   "showCreditBand1",
-        "showCreditBand2", "showCreditBand3", "showCreditBand4", "showCreditBand5", "fadeOutAndClear"};
+    // The timeline: the position each step waits for (0: none, it follows at
+    // once), its action, and where the eye steps draw from and to.
+    struct Row {
+        std::uint16_t wait;
+        const char* name;
+        std::uint16_t sheetColumn, screenOffset;
+    };
+    const Row rows[25] = {
+        {0x05, "openEyes", 0, 3360},   {0, "openEyes", 25, 25680},     {0, "openEyes", 50, 48200},
+        {0, "blinkEyes", 0, 3360},     {0, "blinkEyes", 50, 48200},    {0x10, "closeEyes", 25, 25680},
+        {0, "closeEyes", 0, 3360},     {0, "closeEyes", 50, 48200},    {0x20, "setPalette", 0, 0},
+        {0x21, "revealGroupName", 0, 0}, {0x30, "revealPresents", 0, 0}, {0x38, "fadeOutAndClear", 0, 0},
+        {0x42, "revealIntroCalled", 0, 0}, {0x4F, "revealTitle", 0, 0}, {0x60, "openEyes", 25, 25612},
+        {0x65, "blinkEyes", 25, 25612}, {0x6C, "closeEyes", 25, 25612}, {0x70, "fadeOutAndClear", 0, 0},
+        {0x81, "revealCredits", 0, 0}, {0x8A, "showCreditBand1", 0, 0}, {0x8B, "showCreditBand2", 0, 0},
+        {0x8C, "showCreditBand3", 0, 0}, {0x8D, "showCreditBand4", 0, 0}, {0x8E, "showCreditBand5", 0, 0},
+        {0x90, "fadeOutAndClear", 0, 0},
+    };
     pc::Time previous = 0;
     for (std::size_t k = 0; k < 25; ++k) {
-        const show::TimelineStep& step = show::Timeline[k];
-        EXPECT_EQ(steps[k].second, "step " + std::to_string(k + 1) + " " + names[k]);
+        const Row& row = rows[k];
+        EXPECT_EQ(steps[k].second, "step " + std::to_string(k + 1) + " " + row.name);
         EXPECT_GE(steps[k].first, previous);
         previous = steps[k].first;
-        if (!step.waits) continue;
-        // Position p comes 6 + 49 (p - 1) ticks of 6,627 / 1,193,182 s after installation.
-        const std::uint64_t ticks = 6 + 49 * (step.position - 1u);
+        if (row.sheetColumn || row.screenOffset) {
+            EXPECT_EQ(show::Timeline[k].sheetColumn, row.sheetColumn) << steps[k].second;
+            EXPECT_EQ(show::Timeline[k].screenOffset, row.screenOffset) << steps[k].second;
+        }
+        if (!row.wait) continue;
+        // Position p comes 6 + 49 (p - 1) ticks of 6,627 / 1,193,182 s after installation;
+        // no scene overruns the next wait, so each waited step starts right then.
+        const std::uint64_t ticks = 6 + 49 * (row.wait - 1u);
         EXPECT_EQ(steps[k].first, pc::periodicEventTime(0, ticks, 6627, 1'193'182)) << steps[k].second;
     }
     EXPECT_NEAR(pc::timeToSeconds(steps[24].first), 7013.0 * 6627 / 1193182, 1e-6);
