@@ -19,7 +19,7 @@ using namespace musictest;
 
 // Effect n by its number, the unnamed ones (5, 14, 25, 26) too.
 Event fx(std::uint8_t row, unsigned n, std::uint8_t parameter) {
-    return {row, static_cast<std::uint8_t>(0x80 + n), parameter};
+    return {row, music::effectCode(static_cast<Effect>(n)), parameter};
 }
 
 Song base() {
@@ -36,7 +36,7 @@ Song base() {
 // Every effect on a row of its own, channel 0 keeping a note under them.
 Song everyEffect() {
     Song s = base();
-    std::vector<Event> a{note(0, 60, 40), fx(0, 0, 0)};
+    std::vector<Event> a{note(0, 60, 40), effect(0, Effect::SetInstrument, 0)};
     const std::uint8_t parameters[27] = {1,    3,    0x04, 50,   0x08, 0,    0x10, 0x48, 0x37, 0x6F,
                                          0x02, 0xFE, 0,    1,    0,    2,    1,    0xFC, 3,    2,
                                          3,    140,  0xF8, 0xC8, 2,    0,    0};
@@ -46,9 +46,14 @@ Song everyEffect() {
         a.push_back(note(row, static_cast<std::uint8_t>(48 + n % 12), n % 3 ? 0xFF : 20));
         a.push_back(fx(row, n, parameters[n]));
     }
-    std::vector<Event> b{fx(0, 0, 1), note(0, 72), fx(1, 6, 8), note(1, 67, 30), fx(3, 10, 0x0F),
-                         fx(4, 9, 0x8F), fx(5, 11, 0xF1), fx(6, 7, 0xFF), fx(7, 16, 1), note(7, 40),
-                         fx(8, 15, 0), fx(9, 20, 0), fx(10, 19, 0), note(11, 95, 64), fx(11, 8, 0xFF)};
+    std::vector<Event> b{effect(0, Effect::SetInstrument, 1),   note(0, 72),
+                         effect(1, Effect::TonePortamento, 8),  note(1, 67, 30),
+                         effect(3, Effect::PortamentoVolumeSlide, 0x0F),
+                         effect(4, Effect::Vibrato, 0x8F),      effect(5, Effect::VibratoVolumeSlide, 0xF1),
+                         effect(6, Effect::Tremolo, 0xFF),      effect(7, Effect::SampleOffset, 1),
+                         note(7, 40),                           effect(8, Effect::Retrigger, 0),
+                         effect(9, Effect::NoteCut, 0),         effect(10, Effect::RestartDelay, 0),
+                         note(11, 95, 64),                      effect(11, Effect::Arpeggio, 0xFF)};
     s.streams = {a, b};
     s.records = {Record(32, {0, 1}), Record(8, {1, 0})};
     return s;
@@ -57,10 +62,13 @@ Song everyEffect() {
 // Breaks, jumps back and past the end, tempo changes and pattern delays.
 Song sequence() {
     Song s = base();
-    std::vector<Event> a{fx(0, 0, 0), note(0, 50), fx(1, 21, 32), fx(2, 21, 255), fx(3, 1, 2),
-                         fx(4, 24, 3),  fx(5, 1, 0),  fx(6, 12, 0)};
-    std::vector<Event> b{fx(0, 0, 1), note(0, 55), fx(2, 13, 0), fx(2, 12, 0)};
-    std::vector<Event> c{note(0, 62), fx(1, 13, 9), fx(1, 21, 45)};
+    std::vector<Event> a{effect(0, Effect::SetInstrument, 0), note(0, 50),
+                         effect(1, Effect::Tempo, 32),         effect(2, Effect::Tempo, 255),
+                         effect(3, Effect::Speed, 2),          effect(4, Effect::PatternDelay, 3),
+                         effect(5, Effect::Speed, 0),          effect(6, Effect::PatternBreak, 0)};
+    std::vector<Event> b{effect(0, Effect::SetInstrument, 1), note(0, 55), effect(2, Effect::PositionJump, 0),
+                         effect(2, Effect::PatternBreak, 0)};
+    std::vector<Event> c{note(0, 62), effect(1, Effect::PositionJump, 9), effect(1, Effect::Tempo, 45)};
     s.streams = {a, b, c};
     s.records = {Record(8, {0}), Record(4, {1, -1, 0}), Record(4, {2}), Record(0, {}), Record(300, {0, 1, 2})};
     return s;
@@ -74,11 +82,20 @@ Song dense() {
     std::vector<std::vector<Event>> streams;
     for (unsigned c = 0; c < 8; ++c) {
         const auto ins = static_cast<std::uint8_t>(c % 3);
-        streams.push_back({fx(0, 0, ins), note(0, static_cast<std::uint8_t>(36 + 7 * c), 64),
-                           fx(1, 4, static_cast<std::uint8_t>(c & 1 ? 0x08 : 0xF8)),
-                           fx(2, 22, static_cast<std::uint8_t>(c * 30)), fx(3, 23, static_cast<std::uint8_t>(c * 32)),
-                           fx(4, 2, 0x81), fx(5, 17, 0x7F), fx(6, 3, 64), fx(7, 18, static_cast<std::uint8_t>(c)),
-                           note(8, 36), fx(8, 6, 0xFF), note(8, 95), {9, 0xC0, 0}, {9, 0x9B, 1}});
+        streams.push_back({effect(0, Effect::SetInstrument, ins),
+                           note(0, static_cast<std::uint8_t>(36 + 7 * c), 64),
+                           effect(1, Effect::PeriodSlide, static_cast<std::uint8_t>(c & 1 ? 0x08 : 0xF8)),
+                           effect(2, Effect::FinePeriodSlide, static_cast<std::uint8_t>(c * 30)),
+                           effect(3, Effect::SetPan, static_cast<std::uint8_t>(c * 32)),
+                           effect(4, Effect::VolumeSlide, 0x81),
+                           effect(5, Effect::FineVolume, 0x7F),
+                           effect(6, Effect::SetVolume, 64),
+                           effect(7, Effect::SetFinetune, static_cast<std::uint8_t>(c)),
+                           note(8, 36),
+                           effect(8, Effect::TonePortamento, 0xFF),
+                           note(8, 95),
+                           {9, 0xC0, 0},
+                           {9, 0x9B, 1}});
     }
     s.streams = streams;
     s.records = {Record(16, {0, 1, 2, 3, 4, 5, 6, 7})};
