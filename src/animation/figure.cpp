@@ -23,7 +23,7 @@ void overlayStraight(FigureBuffer& buffer, const std::uint8_t* source) {
 // so each reversed row lands 7 bytes into its place and its columns 0-6 run
 // into the next row (the spare row for the last), which the buffer has room for.
 void overlayMirrored(FigureBuffer& buffer, const std::uint8_t* source) {
-    constexpr std::size_t kShift = 86 - (kFrameSide - 1);
+    constexpr std::size_t kShift = assets::kMirrorColumns - (kFrameSide - 1);
     std::array<std::uint8_t, kFrameSide> reversed;
     for (std::size_t row = 0; row < kFrameSide; ++row) {
         std::reverse_copy(source + row * kFrameSide, source + (row + 1) * kFrameSide, reversed.begin());

@@ -26,11 +26,14 @@ inline constexpr std::size_t kEyeColumnBytesApart = 25;
 inline constexpr std::size_t kEyeFrames = 7;
 inline constexpr std::size_t kEyeColumns = 3;
 
-// FrameSet: the character's frames, 80x80 each, stored bottom row first.
+// FrameSet: the character's frames, 80x80 each, stored bottom row first. A
+// frame drawn mirrored is reflected about column 43: its column x lands on
+// 86 - x, so its columns 0-6 run into the next row.
 inline constexpr std::size_t kFrameSide = 80;
 inline constexpr std::size_t kFrameBytes = kFrameSide * kFrameSide;  // one frame
 inline constexpr std::size_t kFrameCount = 31;
 inline constexpr std::size_t kFrameSetBytes = kFrameCount * kFrameBytes;
+inline constexpr std::size_t kMirrorColumns = 86;  // column x mirrored: kMirrorColumns - x
 
 // PanelPictures: the speech-bubble panels, 80x80 each, top row first.
 inline constexpr std::size_t kPanelSide = 80;

@@ -36,7 +36,8 @@ using namespace anim;
 
 constexpr int kSize = int(assets::kFrameSide), kFrameBytes = int(assets::kFrameBytes), kFrames = int(assets::kFrameCount);
 constexpr int kSupersample = 6;
-constexpr double kAxis = 43.5;      // the centre of column 43
+constexpr int kMirror = int(assets::kMirrorColumns);  // column x mirrored: kMirror - x
+constexpr double kAxis = kMirror / 2 + 0.5;  // the centre of column 43
 constexpr double kOutlineWidth = 1.0;
 
 // ---- Geometry, screen coordinates (y down), left side of the axis. -------
@@ -399,7 +400,7 @@ Pixels renderFigure(const Figure& f) {
 // Makes a picture exactly symmetric about column 43 from its left half.
 void mirrorLeftHalf(Pixels& px) {
   for (int y = 0; y < kSize; ++y) {
-    for (int x = 44; x < kSize; ++x) px[std::size_t(y) * kSize + x] = px[std::size_t(y) * kSize + 86 - x];
+    for (int x = kMirror / 2 + 1; x < kSize; ++x) px[std::size_t(y) * kSize + x] = px[std::size_t(y) * kSize + kMirror - x];
   }
 }
 
@@ -473,7 +474,7 @@ Pixels compose(const Bytes& set, int body, std::initializer_list<int> overlays) 
     for (int i = 0; i < kFrameBytes; ++i) {
       if (src[i] == 0) continue;
       const int r = i / kSize, x = i % kSize;
-      buffer[std::size_t(mirror ? kSize * r + 86 - x : i)] = src[i];
+      buffer[std::size_t(mirror ? kSize * r + kMirror - x : i)] = src[i];
     }
   }
   Pixels out(kFrameBytes);
