@@ -26,6 +26,13 @@ done
 printf '%s\n' "${expected[@]}" | sort >"$tmp/expected"
 diff -u "$tmp/expected" "$tmp/files" >"$tmp/diff" || { fail "the package's files differ from the list:"; cat "$tmp/diff"; }
 
+# Each icon is a picture of the size its folder says.
+for icon in "$root"/usr/share/icons/hicolor/*/apps/oddball.png; do
+    [ -e "$icon" ] || continue
+    size=$(basename "$(dirname "$(dirname "$icon")")")
+    file -b "$icon" | grep -q "^PNG image data, ${size/x/ x }," || fail "$size icon is $(file -b "$icon")"
+done
+
 # Nothing the program loads points back into the source or the build tree.
 for tree in "$src" "$(dirname "$deb")"; do
     ! grep -rlF "$tree/" "$root/usr/bin" "$root/usr/lib" "$root/usr/share/applications" 2>/dev/null ||
