@@ -1,0 +1,395 @@
+// The page around the show: the canvas, the sound, the input and the pacing
+// of virtual time. The program (oddball.js, oddball.wasm) calls the hooks in
+// `hooks` from its host: a frame at every retrace, the card's output, trace
+// lines, and at every step of virtual time a question: how long to wait?
+//
+// The audio worklet's count of played frames is the master clock: virtual
+// time may lead what was heard by LEAD seconds, and the picture shown is the
+// newest frame whose time has been heard. Without sound (?silent, ?autostart,
+// no audio worklet, a context that does not run) the real clock paces it.
+'use strict';
+
+const oddballPage = (() => {
+  const WIDTH = 320, HEIGHT = 200, ASPECT_HEIGHT = 240;   // shown at 4:3
+  const CARD_RATE = 30870;    // the card's output rate with the show's voices
+  const LEAD = 0.06;          // seconds virtual time may run ahead of what was played
+  const STALL_MS = 500;       // no word from the worklet this long: the real clock paces
+  const BEHIND = 0.25;        // further behind the real clock than this: do not race
+  const YIELD_MS = 20;        // the browser gets control back at least this often
+  const CLICK_MS = 300;       // a second click within this makes a double click
+  const QUEUED_FRAMES = 64;   // frames kept for the picture to catch up with the sound
+
+  const params = new URLSearchParams(location.search);
+  const silent = params.has('silent');
+  const autostart = params.has('autostart');
+
+  const canvas = document.getElementById('screen');
+  const screen = canvas.getContext('2d', { alpha: false });
+  const overlay = document.getElementById('overlay');
+  const headline = document.getElementById('headline');
+  const detail = document.getElementById('detail');
+
+  // The picture at its own size; the test reads it back, so it stays on the CPU.
+  const picture = document.createElement('canvas');
+  picture.width = WIDTH;
+  picture.height = HEIGHT;
+  const pictureContext = picture.getContext('2d', { willReadFrequently: true });
+  const image = pictureContext.createImageData(WIDTH, HEIGHT);
+  const rgba = new Uint32Array(image.data.buffer);
+  const palette = new Uint32Array(256);
+  // The picture enlarged by a whole factor, sharp, before the rows are stretched.
+  const enlarged = document.createElement('canvas');
+  const enlargedContext = enlarged.getContext('2d', { alpha: false });
+
+  let program = null;
+  let state = 'loading';      // loading, ready, starting, playing, ended, failed
+  let exitCode = null;
+  let run = 0;                // plays since the page was loaded
+  let virtualSeconds = 0;
+  let keys = 0;
+  let lastAct = false;        // the trace said the last act began: clicks are keys now
+  let clickTimer = 0;
+  let events = [];
+  let wallOrigin = 0, lastYield = 0;
+
+  const queue = [], spare = [];   // frames waiting to be shown, and free ones
+  let shown = { retrace: -1, seconds: 0 };
+  let redraw = true;
+  let box = { x: 0, y: 0, width: 0, height: 0 };   // where the picture lies on the canvas
+
+  const audio = {
+    context: null, node: null, note: '',
+    rate: CARD_RATE, sent: 0, played: 0, reportAt: 0,
+    received: 0, dropped: 0, underruns: 0, peak: 0,
+  };
+
+  // --- the program's hooks ---------------------------------------------------
+
+  const hooks = {
+    frame(pixels, dac, mode, retrace, seconds) {
+      const f = spare.pop() || { pixels: new Uint8Array(WIDTH * HEIGHT), dac: new Uint8Array(768) };
+      f.pixels.set(pixels);
+      f.dac.set(dac);
+      f.mode = mode;
+      f.retrace = retrace;
+      f.seconds = seconds;
+      queue.push(f);
+      if (queue.length > QUEUED_FRAMES) spare.push(queue.shift());
+    },
+
+    audio(samples, rate) {
+      if (!audio.node) return;
+      const copy = samples.slice();
+      audio.sent += copy.length >> 1;
+      audio.node.port.postMessage({ rate, samples: copy }, [copy.buffer]);
+      audio.rate = rate;
+    },
+
+    event(seconds, line) {
+      events.push(seconds.toFixed(6) + ' ' + line);
+      if (events.length > 200) events = events.slice(-100);
+      if (line === 'animation') lastAct = true;
+    },
+
+    wait(seconds) {
+      virtualSeconds = seconds;
+      const now = performance.now();
+      let ms = -1;
+      if (audioFlowing(now)) {
+        const ahead = (audio.sent - playedFrames(now)) / audio.rate;
+        if (ahead > LEAD) ms = Math.min(1000 * (ahead - LEAD), 100);
+        wallOrigin = now - 1000 * seconds;   // so that the real clock could take over here
+      } else {
+        let real = (now - wallOrigin) / 1000;
+        if (real - seconds > BEHIND) {
+          wallOrigin = now - 1000 * seconds;
+          real = seconds;
+        }
+        if (seconds > real) ms = 1000 * (seconds - real);
+      }
+      if (ms < 0 && now - lastYield > YIELD_MS) ms = 0;
+      if (ms >= 0) lastYield = now + ms;
+      return ms;
+    },
+
+    takeKeys() {
+      const n = keys;
+      keys = 0;
+      return n;
+    },
+  };
+
+  // --- sound -------------------------------------------------------------------
+
+  function audioFlowing(now) {
+    return audio.context !== null && audio.context.state === 'running' && audio.reportAt > 0 &&
+      now - audio.reportAt < STALL_MS;
+  }
+
+  // Frames played by now: the last report, plus what has played since.
+  function playedFrames(now) {
+    const since = Math.max(0, now - audio.reportAt) / 1000 * audio.rate;
+    return Math.min(audio.sent, audio.played + since);
+  }
+
+  // Virtual time of what is being heard now.
+  function heardSeconds(now) {
+    const latency = audio.context.outputLatency || audio.context.baseLatency || 0;
+    return virtualSeconds - (audio.sent - playedFrames(now)) / audio.rate - latency;
+  }
+
+  function report(m) {
+    if (m.run !== run) return;   // from a play that has ended
+    audio.played = m.played;
+    audio.received = m.received;
+    audio.dropped = m.dropped;
+    audio.underruns = m.underruns;
+    audio.peak = m.peak;
+    audio.reportAt = performance.now();
+  }
+
+  // Called in the click's handler: browsers let a context start only there.
+  async function openAudio() {
+    if (!audio.context) {
+      const Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) {
+        audio.note = 'this browser has no Web Audio; playing without sound';
+        return;
+      }
+      try {
+        audio.context = new Context({ sampleRate: CARD_RATE, latencyHint: 'interactive' });
+      } catch (e) {
+        audio.context = new Context();   // the worklet steps between the two rates
+      }
+    }
+    const resumed = audio.context.resume();
+    if (!audio.node) {
+      if (!audio.context.audioWorklet) {
+        audio.note = 'no audio worklet here (serve the page from localhost or https); playing without sound';
+        return;
+      }
+      try {
+        await audio.context.audioWorklet.addModule('audio-worklet.js');
+        audio.node = new AudioWorkletNode(audio.context, 'oddball-output',
+          { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2] });
+      } catch (e) {
+        audio.note = 'the audio worklet did not load (' + e.message + '); playing without sound';
+        return;
+      }
+      audio.node.port.onmessage = (e) => report(e.data);
+      audio.node.connect(audio.context.destination);
+    }
+    await Promise.race([resumed, new Promise((r) => setTimeout(r, 500))]);
+  }
+
+  // --- the picture -------------------------------------------------------------
+
+  function showFrame(f) {
+    if (f.mode === 0x13) {
+      for (let i = 0; i < 256; ++i) {
+        const r = f.dac[3 * i] & 63, g = f.dac[3 * i + 1] & 63, b = f.dac[3 * i + 2] & 63;
+        palette[i] = 0xff000000 | ((b << 2 | b >> 4) << 16) | ((g << 2 | g >> 4) << 8) | (r << 2 | r >> 4);
+      }
+      for (let p = 0; p < WIDTH * HEIGHT; ++p) rgba[p] = palette[f.pixels[p]];
+    } else {
+      rgba.fill(0xff000000);   // not the graphics mode: the screen is black
+    }
+    pictureContext.putImageData(image, 0, 0);
+    shown = { retrace: f.retrace, seconds: f.seconds };
+    redraw = true;
+  }
+
+  function blank() {
+    rgba.fill(0xff000000);
+    pictureContext.putImageData(image, 0, 0);
+    shown = { retrace: -1, seconds: 0 };
+    spare.push(...queue.splice(0));
+    redraw = true;
+  }
+
+  // The newest frame that is due: heard, or simply the newest without sound.
+  function nextFrame(now) {
+    const due = audioFlowing(now) ? heardSeconds(now) : Infinity;
+    let pick = null;
+    while (queue.length > 0 && queue[0].seconds <= due) {
+      if (pick) spare.push(pick);
+      pick = queue.shift();
+    }
+    if (pick) {
+      showFrame(pick);
+      spare.push(pick);
+    }
+  }
+
+  // At 4:3, as large as fits: a whole-number enlargement with sharp pixels,
+  // then the rows stretched 1.2 times with a smooth filter.
+  function paint() {
+    const ratio = window.devicePixelRatio || 1;
+    const w = Math.max(1, Math.round(canvas.clientWidth * ratio));
+    const h = Math.max(1, Math.round(canvas.clientHeight * ratio));
+    if (canvas.width !== w || canvas.height !== h) {
+      canvas.width = w;
+      canvas.height = h;
+    }
+    screen.fillStyle = '#000';
+    screen.fillRect(0, 0, w, h);
+    const s = Math.floor(Math.min(w / WIDTH, h / ASPECT_HEIGHT));
+    if (s >= 1) {
+      if (enlarged.width !== WIDTH * s) {
+        enlarged.width = WIDTH * s;
+        enlarged.height = HEIGHT * s;
+      }
+      enlargedContext.imageSmoothingEnabled = false;
+      enlargedContext.drawImage(picture, 0, 0, WIDTH * s, HEIGHT * s);
+      box = { x: (w - WIDTH * s) >> 1, y: (h - ASPECT_HEIGHT * s) >> 1, width: WIDTH * s, height: ASPECT_HEIGHT * s };
+      screen.imageSmoothingEnabled = true;
+      screen.drawImage(enlarged, box.x, box.y, box.width, box.height);
+    } else {
+      const f = Math.min(w / WIDTH, h / ASPECT_HEIGHT);
+      box = { x: (w - WIDTH * f) / 2, y: (h - ASPECT_HEIGHT * f) / 2, width: WIDTH * f, height: ASPECT_HEIGHT * f };
+      screen.imageSmoothingEnabled = true;
+      screen.drawImage(picture, box.x, box.y, box.width, box.height);
+    }
+  }
+
+  function animate() {
+    requestAnimationFrame(animate);
+    nextFrame(performance.now());
+    if (redraw || canvas.width !== Math.round(canvas.clientWidth * (window.devicePixelRatio || 1))) {
+      redraw = false;
+      paint();
+    }
+  }
+
+  // --- the show ----------------------------------------------------------------
+
+  function say(big, small) {
+    headline.textContent = big;
+    detail.textContent = small || '';
+    overlay.hidden = false;
+    document.body.classList.remove('playing');
+  }
+
+  async function start(withSound) {
+    if (state !== 'ready' && state !== 'ended') return;
+    state = 'starting';
+    ++run;
+    if (withSound) await openAudio();
+    if (audio.node) audio.node.port.postMessage({ reset: run });
+    Object.assign(audio, { sent: 0, played: 0, reportAt: 0, received: 0, dropped: 0, underruns: 0, peak: 0 });
+    blank();
+    events = [];
+    keys = 0;
+    lastAct = false;
+    exitCode = null;
+    wallOrigin = lastYield = performance.now();
+    state = 'playing';
+    overlay.hidden = true;
+    document.body.classList.add('playing');
+    program.ccall('oddball_play', 'number', ['string'], [silent ? 'N' : ''], { async: true })
+      .then(ended, (e) => failed('the show stopped: ' + e));
+  }
+
+  function ended(code) {
+    state = 'ended';
+    exitCode = code;
+    blank();
+    if (audio.context) audio.context.suspend();
+    say('the end', 'click to play again');
+  }
+
+  function failed(why) {
+    state = 'failed';
+    const local = location.protocol === 'file:';
+    say('oddball cannot play here', why + (local
+      ? '. This browser does not run WebAssembly from files: serve the folder, e.g. python3 -m http.server -d build-web/site, and open http://localhost:8000/'
+      : ''));
+  }
+
+  function startFromGesture() {
+    if (state === 'ready' || state === 'ended') start(!silent);
+  }
+
+  // --- input -------------------------------------------------------------------
+
+  function toggleFullscreen() {
+    const d = document, e = d.documentElement;
+    if (d.fullscreenElement || d.webkitFullscreenElement) {
+      (d.exitFullscreen || d.webkitExitFullscreen).call(d);
+    } else {
+      const request = e.requestFullscreen || e.webkitRequestFullscreen;
+      if (request) Promise.resolve(request.call(e)).catch(() => {});
+    }
+  }
+
+  const MODIFIERS = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'CapsLock', 'NumLock',
+    'ScrollLock', 'Fn', 'Hyper', 'Super']);
+
+  window.addEventListener('keydown', (e) => {
+    if (e.repeat || MODIFIERS.has(e.key) || e.ctrlKey || e.altKey || e.metaKey) return;
+    if (e.key === 'f' || e.key === 'F') {
+      toggleFullscreen();
+    } else if (state === 'playing') {
+      ++keys;
+    } else if (e.key === 'Enter' || e.key === ' ') {
+      startFromGesture();
+    } else {
+      return;
+    }
+    e.preventDefault();
+  });
+
+  // One click (or tap) in the last act is the key; two toggle full screen.
+  canvas.addEventListener('click', (e) => {
+    if (state !== 'playing') return;
+    clearTimeout(clickTimer);
+    if (e.detail >= 2) {
+      toggleFullscreen();
+    } else if (lastAct) {
+      clickTimer = setTimeout(() => { if (state === 'playing') ++keys; }, CLICK_MS);
+    }
+  });
+  overlay.addEventListener('click', startFromGesture);
+  document.addEventListener('fullscreenchange', () => { redraw = true; });
+  window.addEventListener('resize', () => { redraw = true; });
+
+  // --- for tests and the curious: what the page is doing, read-only -----------
+
+  function status() {
+    const now = performance.now();
+    const c = audio.context;
+    return {
+      state, exitCode, run, silent, autostart, virtualSeconds, lastAct,
+      frame: { ...shown }, box: { ...box },
+      events: events.slice(),
+      audio: {
+        context: c ? c.state : 'none', sampleRate: c ? c.sampleRate : 0, worklet: audio.node !== null,
+        flowing: audioFlowing(now), heardSeconds: c && audioFlowing(now) ? heardSeconds(now) : null,
+        cardRate: audio.rate, sent: audio.sent, received: audio.received, played: audio.played,
+        dropped: audio.dropped, underruns: audio.underruns, peak: audio.peak, note: audio.note,
+      },
+    };
+  }
+
+  window.oddball = Object.freeze({
+    status,
+    // The shown picture at 320 x 200 as a PNG data URL, with its retrace.
+    picture: () => ({ ...shown, png: picture.toDataURL('image/png') }),
+  });
+
+  // --- start -------------------------------------------------------------------
+
+  function boot() {
+    requestAnimationFrame(animate);
+    if (typeof createOddball !== 'function') return;   // failed() already said why
+    createOddball({ page: hooks }).then((m) => {
+      program = m;
+      state = 'ready';
+      if (autostart) start(false);
+      else say('click to start', (silent ? 'silent mode' : 'with sound') +
+        '\nafter the credits, any key or click ends the show\nF or a double click: full screen');
+    }, (e) => failed('the program did not load (' + e + ')'));
+  }
+
+  return { boot, failed };
+})();
