@@ -149,8 +149,12 @@ test('the web page plays the show', { timeout: 180000 }, async (t) => {
       const [s, shot] = await page.evaluate(() => [window.oddball.status(), window.oddball.picture()]);
       const wall = (Date.now() - startedAt) / 1000;
       seen.push({ ...m, status: s, shot, wall });
-      assert.ok(s.frame.seconds <= s.audio.heardSeconds + 0.001 && s.frame.seconds > s.audio.heardSeconds - 2 * RETRACE,
-        `${m.name}: frame at ${s.frame.seconds} s shown while ${s.audio.heardSeconds} s was heard`);
+      // The frame shown is the one being heard when it was painted, and the
+      // painting keeps up with the sound.
+      const f = s.frame;
+      assert.ok(f.seconds <= f.heardSeconds && f.heardSeconds < f.seconds + 2 * RETRACE,
+        `${m.name}: the frame of ${f.seconds} s shown while ${f.heardSeconds} s was heard`);
+      assert.ok(s.audio.heardSeconds - f.heardSeconds < 0.25, `${m.name}: the picture lags the sound`);
       assert.ok(Math.abs(wall - s.audio.heardSeconds) < 0.5, `${m.name}: ${s.audio.heardSeconds} s heard after ${wall} s`);
       for (const step of m.steps) assert.ok(s.events.some((e) => e.endsWith(' ' + step)), `${m.name}: no "${step}" yet`);
     }

@@ -53,7 +53,7 @@ const oddballPage = (() => {
   let wallOrigin = 0, lastYield = 0;
 
   const queue = [], spare = [];   // frames waiting to be shown, and free ones
-  let shown = { retrace: -1, seconds: 0 };
+  let shown = { retrace: -1, seconds: 0, heardSeconds: null };   // heard when it was chosen
   let redraw = true;
   let box = { x: 0, y: 0, width: 0, height: 0 };   // where the picture lies on the canvas
 
@@ -184,7 +184,7 @@ const oddballPage = (() => {
 
   // --- the picture -------------------------------------------------------------
 
-  function showFrame(f) {
+  function showFrame(f, heard) {
     if (f.mode === 0x13) {
       for (let i = 0; i < 256; ++i) {
         const r = f.dac[3 * i] & 63, g = f.dac[3 * i + 1] & 63, b = f.dac[3 * i + 2] & 63;
@@ -195,28 +195,29 @@ const oddballPage = (() => {
       rgba.fill(0xff000000);   // not the graphics mode: the screen is black
     }
     pictureContext.putImageData(image, 0, 0);
-    shown = { retrace: f.retrace, seconds: f.seconds };
+    shown = { retrace: f.retrace, seconds: f.seconds, heardSeconds: heard };
     redraw = true;
   }
 
   function blank() {
     rgba.fill(0xff000000);
     pictureContext.putImageData(image, 0, 0);
-    shown = { retrace: -1, seconds: 0 };
+    shown = { retrace: -1, seconds: 0, heardSeconds: null };
     spare.push(...queue.splice(0));
     redraw = true;
   }
 
   // The newest frame that is due: heard, or simply the newest without sound.
   function nextFrame(now) {
-    const due = audioFlowing(now) ? heardSeconds(now) : Infinity;
+    const heard = audioFlowing(now) ? heardSeconds(now) : null;
+    const due = heard === null ? Infinity : heard;
     let pick = null;
     while (queue.length > 0 && queue[0].seconds <= due) {
       if (pick) spare.push(pick);
       pick = queue.shift();
     }
     if (pick) {
-      showFrame(pick);
+      showFrame(pick, heard);
       spare.push(pick);
     }
   }
