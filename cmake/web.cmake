@@ -3,7 +3,7 @@
 set(ODDBALL_SITE ${CMAKE_BINARY_DIR}/site)
 set(ODDBALL_PAGE_FILES index.html page.js audio-worklet.js)
 
-add_executable(oddball_web ${CMAKE_SOURCE_DIR}/src/host/web_host.cpp ${CMAKE_SOURCE_DIR}/src/host/run.cpp)
+add_executable(oddball_web ${CMAKE_SOURCE_DIR}/src/host/web/web_host.cpp ${CMAKE_SOURCE_DIR}/src/host/run.cpp)
 target_include_directories(oddball_web PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(oddball_web PRIVATE oddball_show)
 set_target_properties(oddball_web PROPERTIES OUTPUT_NAME oddball SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${ODDBALL_SITE})

@@ -25,4 +25,7 @@ TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev)
 # The Debian package: cpack needs file and dpkg-shlibdeps; the manual page help2man.
 PACKAGE_PACKAGES=(dpkg-dev file help2man man-db desktop-file-utils)
 WEB_PACKAGES=(emscripten node-acorn cmake make)
+# The page's test; npm comes with some builds of nodejs, else from its own package.
+WEB_TEST_PACKAGES=(chromium nodejs)
+need_npm() { command -v npm >/dev/null || need_packages npm; }
 JOBS=$(nproc 2>/dev/null || echo 2)

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Builds oddball and runs every test: once in a normal build with warnings as
 # errors, once with AddressSanitizer and UndefinedBehaviorSanitizer; then
-# packs the first into a .deb and checks the package.
+# packs the first into a .deb and checks the package; then builds the web page
+# and plays it in chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
+need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${WEB_PACKAGES[@]}" \
+    "${WEB_TEST_PACKAGES[@]}"
+need_npm
 export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-dummy}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 for variant in plain sanitize; do
     dir=build-test-$variant
@@ -20,3 +23,7 @@ done
 echo "== Debian package" >&2
 deb=$(bash scripts/package.sh build-test-plain)
 bash tests/package/deb_test.sh "$deb" .
+echo "== web page" >&2
+bash scripts/web.sh >/dev/null
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+ODDBALL_SITE=build-web/site ODDBALL_BIN=build-test-plain/src/oddball node --test tests/web/page.test.js

@@ -28,6 +28,7 @@ const oddballPage = (() => {
   const overlay = document.getElementById('overlay');
   const headline = document.getElementById('headline');
   const detail = document.getElementById('detail');
+  const note = document.getElementById('note');
 
   // The picture at its own size; the test reads it back, so it stays on the CPU.
   const picture = document.createElement('canvas');
@@ -271,11 +272,21 @@ const oddballPage = (() => {
     document.body.classList.remove('playing');
   }
 
+  // A line at the foot of the page for a while, when something is amiss.
+  function remark(text) {
+    note.textContent = text;
+    note.style.opacity = 1;
+    setTimeout(() => { note.style.opacity = 0; }, 8000);
+  }
+
   async function start(withSound) {
     if (state !== 'ready' && state !== 'ended') return;
     state = 'starting';
     ++run;
-    if (withSound) await openAudio();
+    if (withSound) {
+      await openAudio();
+      if (audio.note) remark(audio.note);
+    }
     if (audio.node) audio.node.port.postMessage({ reset: run });
     Object.assign(audio, { sent: 0, played: 0, reportAt: 0, received: 0, dropped: 0, underruns: 0, peak: 0 });
     blank();

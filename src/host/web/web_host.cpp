@@ -1,6 +1,6 @@
 // The web host: the show in a browser page, built with Emscripten.
 //
-// The page's script (web/page.js) owns the canvas, the audio worklet and the
+// The page's script (page.js, beside it) owns the canvas, the audio worklet and the
 // input; this host hands it every frame, the card's output and the trace, and
 // asks it at every step of virtual time how long to wait. Waiting is an
 // Asyncify sleep, which returns control to the browser, so the program's busy
