@@ -24,10 +24,10 @@ void overlayStraight(FigureBuffer& buffer, const std::uint8_t* source) {
 // into the next row (the spare row for the last), which the buffer has room for.
 void overlayMirrored(FigureBuffer& buffer, const std::uint8_t* source) {
     constexpr std::size_t kShift = assets::kMirrorColumns - (kFrameSide - 1);
-    std::array<std::uint8_t, kFrameSide> reversed;
+    static_assert(kFrameSide % 16 == 0, "rows reverse in whole vectors");
     for (std::size_t row = 0; row < kFrameSide; ++row) {
-        std::reverse_copy(source + row * kFrameSide, source + (row + 1) * kFrameSide, reversed.begin());
-        display::overlayBytes(buffer.bytes.data() + row * kFrameSide + kShift, reversed.data(), kFrameSide);
+        display::overlayBytesReversed(buffer.bytes.data() + row * kFrameSide + kShift, source + row * kFrameSide,
+                                      kFrameSide);
     }
 }
 

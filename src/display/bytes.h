@@ -39,4 +39,18 @@ inline void overlayBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t
     }
 }
 
+inline Bytes16 reversed16(Bytes16 v) {
+    return __builtin_shufflevector(v, v, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+}
+
+// to[i] = from[count - 1 - i] wherever that is not 0: `overlayBytes` of the
+// reversed bytes. `count` is a multiple of 16.
+inline void overlayBytesReversed(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
+    for (std::size_t i = 0; i < count; i += 16) {
+        const Bytes16 s = reversed16(load16(from + count - 16 - i));
+        const auto keep = reinterpret_cast<Bytes16>(s == 0);
+        store16(to + i, s | (load16(to + i) & keep));
+    }
+}
+
 }  // namespace display

@@ -24,7 +24,7 @@ ODDBALL_AVX2 inline __m256i pairsFromWindow(const std::uint8_t* dram, std::uint3
     const __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dram + low));
     const __m256i r = _mm256_sub_epi32(k, _mm256_set1_epi32(static_cast<int>(low)));
     // Shuffle indices r | (r + 1) << 8 in each lane's low 16 bits, packed to 16 bytes in lane order.
-    const __m256i control = _mm256_add_epi32(_mm256_mullo_epi32(r, _mm256_set1_epi32(0x0101)), _mm256_set1_epi32(0x0100));
+    const __m256i control = _mm256_add_epi32(_mm256_or_si256(r, _mm256_slli_epi32(r, 8)), _mm256_set1_epi32(0x0100));
     const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(control, control), 0x08);
     const __m128i bytes = _mm_shuffle_epi8(window, _mm256_castsi256_si128(packed));
     return _mm256_cvtepi8_epi16(bytes);
@@ -71,6 +71,14 @@ ODDBALL_AVX2 inline void addScaled(std::int32_t* acc, __m256i y, const LaneGain&
 // next due frame past them and returns how many it did.
 template <bool Ramping, bool Window>
 ODDBALL_AVX2 unsigned mixRun8(PlainRun& run) {
+    // Everything the loop reads, in locals: the accumulator stores cannot alias them then.
+    const std::uint8_t* const dram = run.dram;
+    std::int32_t* const accLeft = run.left;
+    std::int32_t* const accRight = run.right;
+    const int attenuationLeft = run.attenuationLeft;
+    const int attenuationRight = run.attenuationRight;
+    const unsigned period = run.period;
+    unsigned firstDue = run.firstDue;
     const unsigned count = run.frames & ~7u;
     const std::uint32_t inc = run.moving ? run.increment : 0;
     const bool down = static_cast<std::int32_t>(inc) < 0;
@@ -81,41 +89,51 @@ ODDBALL_AVX2 unsigned mixRun8(PlainRun& run) {
     std::uint32_t first = run.position;  // position of the group's first frame
     int volume = run.volume;
     const int step = run.volumeStep;
-    LaneGain left = laneGain(_mm256_set1_epi32(volume), run.attenuationLeft);
-    LaneGain right = laneGain(_mm256_set1_epi32(volume), run.attenuationRight);
+    LaneGain left = laneGain(_mm256_set1_epi32(volume), attenuationLeft);
+    LaneGain right = laneGain(_mm256_set1_epi32(volume), attenuationRight);
+    __m256i volumes = _mm256_add_epi32(_mm256_set1_epi32(volume), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(step)));
+    const __m256i volumeStep = _mm256_set1_epi32(8 * step);
+    bool stale = false;  // the gains are those of a group with a step in it
     for (unsigned g = 0; g < count; g += 8) {
         const __m256i k = _mm256_srli_epi32(position, 9);
         __m256i pairs;
         if constexpr (Window) {
-            pairs = pairsFromWindow(run.dram, (down ? first + 7 * inc : first) >> 9, k);
+            pairs = pairsFromWindow(dram, (down ? first + 7 * inc : first) >> 9, k);
         } else {
-            pairs = pairsGathered(run.dram, k);
+            pairs = pairsGathered(dram, k);
         }
         const __m256i y = interpolate8Lanes(pairs, position);
         if constexpr (Ramping) {
-            __m256i volumes;
-            if (run.period == 1) {
+            if (period == 1) {
                 // A step every frame: lane j plays V + j * step.
-                volumes = _mm256_add_epi32(_mm256_set1_epi32(volume), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(step)));
-                volume += 8 * step;
-            } else if (run.firstDue < g + 8) {
+                left = laneGain(volumes, attenuationLeft);
+                right = laneGain(volumes, attenuationRight);
+                volumes = _mm256_add_epi32(volumes, volumeStep);
+            } else if (firstDue < g + 8) {
                 // At most one step in eight frames: the lanes after it play V + step.
-                const __m256i after = _mm256_cmpgt_epi32(lanes, _mm256_set1_epi32(static_cast<int>(run.firstDue - g)));
-                volumes = _mm256_add_epi32(_mm256_set1_epi32(volume), _mm256_and_si256(after, _mm256_set1_epi32(step)));
+                const __m256i after = _mm256_cmpgt_epi32(lanes, _mm256_set1_epi32(static_cast<int>(firstDue - g)));
+                const __m256i stepped = _mm256_add_epi32(_mm256_set1_epi32(volume), _mm256_and_si256(after, _mm256_set1_epi32(step)));
+                left = laneGain(stepped, attenuationLeft);
+                right = laneGain(stepped, attenuationRight);
                 volume += step;
-                run.firstDue += run.period;
-            } else {
-                volumes = _mm256_set1_epi32(volume);
+                firstDue += period;
+                stale = true;
+            } else if (stale) {
+                left = laneGain(_mm256_set1_epi32(volume), attenuationLeft);
+                right = laneGain(_mm256_set1_epi32(volume), attenuationRight);
+                stale = false;
             }
-            left = laneGain(volumes, run.attenuationLeft);
-            right = laneGain(volumes, run.attenuationRight);
         }
-        addScaled(run.left + g, y, left);
-        addScaled(run.right + g, y, right);
+        addScaled(accLeft + g, y, left);
+        addScaled(accRight + g, y, right);
         position = _mm256_add_epi32(position, positionStep);
         first += 8 * inc;
     }
-    if (Ramping && run.period == 1) run.firstDue += count;
+    if (Ramping && period == 1) {
+        volume += static_cast<int>(count) * step;
+        firstDue += count;
+    }
+    run.firstDue = firstDue;
     run.position = first;
     run.volume = volume;
     return count;
