@@ -26,6 +26,9 @@ TEST(StartCard, FindsThePortAsTheEnvironmentAndTheArgumentSay) {
     const Case cases[] = {
         {"first item only", 0x240, {"PATH=C:\\", "ULTRASND=240,5,11,1,5"}, 0, true, 0x240, {0x240}},
         {"lower-case digits", 0x2A0, {"ULTRASND=2a0,1"}, 0, true, 0x2A0, {0x2A0}},
+        {"ended by a full stop", 0x230, {"ULTRASND=230.1"}, 0, true, 0x230, {0x230}},
+        {"ended by a tab", 0x220, {"ULTRASND=220\t1"}, 0, true, 0x220, {0x220}},
+        {"ended by a blank", 0x260, {"ULTRASND=260 1"}, 0, true, 0x260, {0x260}},
         {"letter O for zero", 0x240, {"ULTRASND=24O,5,11"}, 0, true, 0x240, {0x210, 0x220, 0x230, 0x240}},
         {"blank after =", 0x240, {"ULTRASND= 240,5"}, 0, true, 0x240, {0x210, 0x220, 0x230, 0x240}},
         {"empty value", 0x250, {"ULTRASND="}, 0, true, 0x250, {0x210, 0x220, 0x230, 0x240, 0x250}},
@@ -51,6 +54,22 @@ TEST(StartCard, FindsThePortAsTheEnvironmentAndTheArgumentSay) {
 
 TEST(StartCard, SetsUpTheCardAndItsFrequencyTable) {
     Rig rig;
+    // Voices as another program might leave them: loud, playing, ramping slowly.
+    pc::Machine& m = rig.machine;
+    m.out8(0x343, CardRegister::kReset);
+    m.out8(0x345, 1);
+    for (std::uint8_t v = 0; v < 32; ++v) {
+        m.out8(0x342, v);
+        m.out8(0x343, CardRegister::kVolume);
+        m.out16(0x344, 0xF000);
+        m.out8(0x343, CardRegister::kRampRate);
+        m.out8(0x345, 0x01);
+        m.out8(0x343, CardRegister::kRampControl);
+        m.out8(0x345, 0x00);
+        m.out8(0x343, CardRegister::kVoiceControl);
+        m.out8(0x345, 0x08);
+    }
+    ASSERT_NE(rig.card.voice(5).volume, 0);
     ASSERT_TRUE(music::startCard(rig.player(), 0));
     EXPECT_TRUE(rig.card.running());
     EXPECT_EQ(rig.card.activeVoices(), 20u);
@@ -68,6 +87,40 @@ TEST(StartCard, SetsUpTheCardAndItsFrequencyTable) {
     EXPECT_EQ(f[428], 270);
     EXPECT_EQ(f[856], 134);
     EXPECT_EQ(f[1999], 56);
+}
+
+// A card whose first page of memory does not answer: card address 12h reads FFh.
+class DeadFirstPage : public pc::PortDevice {
+public:
+    explicit DeadFirstPage(pc::Gf1& card) : card_(card) {}
+    bool claims(std::uint16_t port) const override { return card_.claims(port); }
+    std::uint8_t in8(std::uint16_t port, pc::Time t) override {
+        const std::uint8_t v = card_.in8(port, t);
+        return port == 0x347 && address_ < 0x100 ? 0xFF : v;
+    }
+    void out8(std::uint16_t port, std::uint8_t v, pc::Time t) override {
+        if (port == 0x343) select_ = v;
+        if (port == 0x344) low_ = v;
+        if (port == 0x345 && select_ == CardRegister::kDramAddressLow) address_ = static_cast<std::uint16_t>(low_ | v << 8);
+        card_.out8(port, v, t);
+    }
+
+private:
+    pc::Gf1& card_;
+    std::uint8_t select_ = 0, low_ = 0;
+    std::uint16_t address_ = 0;
+};
+
+TEST(StartCard, TheMemoryTestReadsBothBytesBack) {
+    NullHost host;
+    pc::Machine m(host);
+    pc::Gf1 card(0x240);
+    DeadFirstPage broken(card);
+    m.attach(broken);
+    pc::dos::loadProgram(m, "", {});
+    music::Player p(m);
+    EXPECT_FALSE(music::startCard(p, 0x240)) << "D4h at 113h reads back, 53h at 12h does not";
+    EXPECT_FALSE(p.cardReady);
 }
 
 TEST(LoadModule, UploadsSignedSamplesBackToBackAndWritesCardAddressesBack) {
@@ -146,6 +199,9 @@ TEST(SetMasterVolume, ScalesEveryChannelAtOnceAndIgnoresValuesAbove64) {
     music::setMasterVolume(p, 65);
     EXPECT_EQ(p.masterVolume, 0);
     EXPECT_EQ(rig.recorder.log.size(), accesses) << "65 is ignored without touching the card";
+    music::setMasterVolume(p, 64);  // the loudest there is, and still taken
+    EXPECT_EQ(p.masterVolume, 64);
+    EXPECT_EQ(rig.card.voice(0).volume, 0xF1AAu >> 4);
 }
 
 }  // namespace

@@ -123,6 +123,10 @@ TEST(Effects, VibratoSwingsAroundTheBasePeriod) {
     b.ch().memory.vibratoPosition = 60;
     b.tick();
     EXPECT_EQ(b.sounding().frequency, b.frequency(54)) << "limited to 54";
+    b.ch().basePeriod = 1860;  // 1889 would sound lower than 1814 does
+    b.ch().memory.vibratoPosition = 188;
+    b.tick();
+    EXPECT_EQ(b.sounding().frequency, b.frequency(1814)) << "limited to 1814";
     b.effect(Effect::Vibrato, 0);  // no parameter: the memories go on
     EXPECT_EQ(b.ch().memory.vibratoDepth, 15);
     EXPECT_EQ(b.ch().memory.vibratoSpeed, 4);
@@ -290,6 +294,7 @@ TEST(Effects, CountedEffects) {
     b.tick();
     EXPECT_NE(ch.currentVoice, voice);
     EXPECT_EQ(ch.effectMode, EffectMode::None);
+    b.effect(Effect::Retrigger, 4);  // a mode in force, which a delay of 0 ends
     b.effect(Effect::RestartDelay, 0);
     EXPECT_EQ(ch.effectMode, EffectMode::None);
 }
@@ -312,7 +317,7 @@ TEST(Effects, InstrumentFinetuneAndPan) {
     struct Pan {
         std::uint8_t parameter, pan;
     };
-    const Pan pans[] = {{0xC4, 0}, {60, 15}, {0, 7}, {0xF0, 5}};
+    const Pan pans[] = {{0xC4, 0}, {60, 15}, {0, 7}, {3, 7}, {4, 8}, {0xFF, 7}, {0xF0, 5}, {0xF4, 6}};
     for (const Pan& p : pans) {
         b.effect(Effect::SetPan, p.parameter);
         EXPECT_EQ(b.sounding().pan, p.pan) << int(p.parameter);
