@@ -46,7 +46,7 @@ void setCardAddress(Player& p, std::uint8_t high, std::uint8_t low, std::uint32_
 }
 
 void programTimer(Player& p, std::uint16_t divisor) {
-    p.machine.out8(pc::Pit::kControl, 0x36);
+    p.machine.out8(pc::Pit::kControl, pc::Pit::kChannel0SquareWave);
     p.machine.out8(pc::Pit::kChannel0, static_cast<std::uint8_t>(divisor & 0xFF));
     p.machine.out8(pc::Pit::kChannel0, static_cast<std::uint8_t>(divisor >> 8));
 }

@@ -28,7 +28,7 @@ void installFallbackTimer(pc::Machine& m, SyncClock& clock) {
     clock.fallback.previousVector = m.vector(pc::Machine::kTimerInterrupt);
     m.defineHandler(kFallbackTickAddress, [&m, &clock] { fallbackTick(m, clock); });
     m.setVector(pc::Machine::kTimerInterrupt, kFallbackTickAddress);
-    m.out8(pc::Pit::kControl, 0x36);  // channel 0, low then high byte, square wave, binary
+    m.out8(pc::Pit::kControl, pc::Pit::kChannel0SquareWave);
     m.out8(pc::Pit::kChannel0, FallbackTimer::kDivisor & 0xFF);
     m.out8(pc::Pit::kChannel0, FallbackTimer::kDivisor >> 8);
     m.enableInterrupts();
@@ -46,7 +46,7 @@ void fallbackTick(pc::Machine& m, SyncClock& clock) {
 
 void removeFallbackTimer(pc::Machine& m, SyncClock& clock) {
     m.setVector(pc::Machine::kTimerInterrupt, clock.fallback.previousVector);  // one 32-bit store
-    m.out8(pc::Pit::kControl, 0x36);
+    m.out8(pc::Pit::kControl, pc::Pit::kChannel0SquareWave);
     m.out8(pc::Pit::kChannel0, 0);  // divisor 0 is 65,536: the standard 18.2 Hz
     m.out8(pc::Pit::kChannel0, 0);
 }

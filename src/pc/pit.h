@@ -21,6 +21,9 @@ public:
     static constexpr std::uint64_t kInputHz = 1'193'182;
     static constexpr std::uint16_t kChannel0 = 0x40;
     static constexpr std::uint16_t kControl = 0x43;
+    // The control word programs use: channel 0, low then high byte, mode 3
+    // (square wave), binary.
+    static constexpr std::uint8_t kChannel0SquareWave = 0x36;
 
     static bool claims(std::uint16_t port) { return port >= 0x40 && port <= 0x43; }
     void out8(std::uint16_t port, std::uint8_t value, Time now);

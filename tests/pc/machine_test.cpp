@@ -8,6 +8,7 @@
 namespace {
 
 using pc::Machine;
+using pc::Pit;
 using pc::Time;
 using pc::VgaTiming;
 using testing_support::QuietHost;
@@ -90,18 +91,18 @@ TEST(Pit, DivisorSetsTheRateAndANewPeriodStartsWhenItIsComplete) {
     runFor(m, 0.01);
     CountingHandler h{m};
     h.install({0x10, 0x2000});
-    m.out8(0x43, 0x36);
-    m.out8(0x40, 0xE3);
+    m.out8(Pit::kControl, Pit::kChannel0SquareWave);
+    m.out8(Pit::kChannel0, 0xE3);
     const Time written = m.now();
-    m.out8(0x40, 0x19);  // 6,627: 180.05 Hz from this moment
+    m.out8(Pit::kChannel0, 0x19);  // 6,627: 180.05 Hz from this moment
     while (h.calls == 0) m.spin();
     EXPECT_EQ(m.now(), pc::periodicEventTime(written, 1, 6627, 1'193'182));
     runFor(m, 1.0);
     EXPECT_NEAR(h.calls, 181, 1);
     // Divisor 0 is 65,536: the standard 18.2 Hz.
-    m.out8(0x43, 0x36);
-    m.out8(0x40, 0);
-    m.out8(0x40, 0);
+    m.out8(Pit::kControl, Pit::kChannel0SquareWave);
+    m.out8(Pit::kChannel0, 0);
+    m.out8(Pit::kChannel0, 0);
     EXPECT_EQ(m.pit().divisor(), 65536u);
 }
 
