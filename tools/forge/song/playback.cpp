@@ -78,7 +78,7 @@ struct FrequencyTable {
 
 double noteRateHz(int note) {
   static const FrequencyTable table;
-  const int index = note - 36;
+  const int index = note - music::EventStream::kNoteBase;
   if (index < 0 || index >= int(music::kPeriodNotes))
     throw std::runtime_error("Module: no period for note " + std::to_string(note));
   const std::uint16_t period = music::PeriodTables[0][std::size_t(index)];
