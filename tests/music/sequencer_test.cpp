@@ -133,31 +133,108 @@ TEST(Sequencer, PatternRecordOrder) {
     }
 }
 
-TEST(Sequencer, SongRestartSilencesItsChannelsAndResetsSpeed) {
+TEST(Sequencer, SongRestartSilencesItsChannelsAndResetsSpeedTempoAndInstruments) {
     Song song;
     song.speed = 2;
-    song.instruments = {Instrument{std::vector<std::uint8_t>(100, 200)}};
-    song.streams = {{effect(0, Effect::SetInstrument, 0), note(0, 60, 40), effect(0, Effect::Speed, 3)}};
-    song.records = {Record(2, {0})};
+    song.instruments = {Instrument{std::vector<std::uint8_t>(100, 200), kRate0, 10, 90}};
+    // Record 0 plays a note on whatever instrument the channel has; record 1
+    // sets the instrument, speed 3 and tempo 40 (two interrupts a tick).
+    song.streams = {{note(0, 60, 40)},
+                    {effect(0, Effect::SetInstrument, 0), note(0, 60, 40), effect(1, Effect::Speed, 3),
+                     effect(1, Effect::Tempo, 40)}};
+    song.records = {Record(3, {0}), Record(2, {1})};
     Playing play(song);
-    play.runBoundaries(1);
     const music::Player& p = play.player();
+    play.runBoundaries(5);  // record 1, row 1
+    ASSERT_EQ(p.sequencer.songIndex, 1);
     EXPECT_EQ(p.channels[0].instrument, 0);
-    EXPECT_EQ(p.channels[0].volume, 40);
     EXPECT_EQ(p.sequencer.speed, 3);
-    play.runBoundaries(2);  // row 1
-    ASSERT_EQ(p.sequencer.songIndex, 0);
-    const std::uint8_t voiceBefore = p.channels[0].currentVoice;
-    play.runBoundaries(3);  // past the last record: the song restarts, and row 0 starts the note again
-    EXPECT_EQ(p.sequencer.speed, 3) << "row 0 sets it again";
-    EXPECT_EQ(p.channels[0].volume, 40);
-    EXPECT_NE(p.channels[0].currentVoice, voiceBefore) << "a fresh voice for the restarted note";
-    EXPECT_EQ(play.boundaries[2] - play.boundaries[1], 3u);
+    EXPECT_EQ(p.sequencer.tickDividerReload, 2);
+
+    play.runBoundaries(6);  // past the last record: the song restarts at record 0
+    EXPECT_EQ(p.sequencer.songIndex, 0);
+    EXPECT_EQ(p.sequencer.speed, 6) << "a restart plays at speed 6, not the header's 2 nor the song's 3";
+    EXPECT_EQ(p.sequencer.tickDividerReload, 1);
+    EXPECT_EQ(play.machine.pit().divisor(), 23863u) << "and at 50 ticks a second again";
+    EXPECT_EQ(p.channels[0].instrument, music::kNoInstrument);
+    EXPECT_EQ(p.channels[0].volume, 40) << "row 0's note set it again";
+    EXPECT_FALSE(play.card.voice(p.channels[0].currentVoice).control.moving()) << "a note without instrument starts nothing";
+    play.runBoundaries(8);
+    EXPECT_EQ(play.boundaries[7] - play.boundaries[6], 6u) << "6 ticks of one interrupt each";
 
     // Channel 1 had nothing to play: the restart stopped both of its voices at VolumeTable[0].
     EXPECT_EQ(play.card.voice(2).volume, 0x394);
     EXPECT_EQ(play.card.voice(3).volume, 0x394);
     EXPECT_FALSE(play.card.voice(3).control.moving());
+}
+
+TEST(Sequencer, ARowReadEndsTheEffectsOfTheRowBefore) {
+    Song song;
+    song.instruments = {Instrument{std::vector<std::uint8_t>(1000, 160), kRate0, 100, 900}};
+    song.streams = {
+        {effect(0, Effect::SetInstrument, 0), note(0, 60, 10), effect(1, Effect::VolumeSlide, 2)},
+        {effect(0, Effect::SetInstrument, 0), note(0, 60, 30), effect(1, Effect::Vibrato, 0x8F)},
+    };
+    song.records = {Record(64, {0, 1})};
+    Playing play(song);
+    const music::Player& p = play.player();
+    auto frequency = [&] { return play.card.voice(p.channels[1].currentVoice).frequency; };
+    const std::uint16_t base = music::frequencyOf(p, music::PeriodTables[0][24]);
+    play.runBoundaries(2);  // row 1 read
+    play.runTicks(5);       // its last tick: sliding and swinging
+    EXPECT_EQ(p.channels[0].volume, 20);
+    EXPECT_NE(frequency(), base);
+    play.runTicks(1);  // row 2, with no effect: the detune is taken back
+    EXPECT_EQ(frequency(), base);
+    play.runTicks(5);
+    EXPECT_EQ(p.channels[0].volume, 20) << "the slide lasted its row only";
+    EXPECT_EQ(frequency(), base);
+}
+
+TEST(Sequencer, TonePortamentoTakesOnlyANoteOfItsOwnRow) {
+    Song song;
+    song.instruments = {Instrument{std::vector<std::uint8_t>(1000, 160), kRate0, 100, 900}};
+    song.streams = {{effect(0, Effect::SetInstrument, 0), note(0, 60), effect(1, Effect::TonePortamento, 4), note(2, 67)}};
+    song.records = {Record(64, {0})};
+    Playing play(song);
+    const music::ChannelState& ch = play.player().channels[0];
+    play.runBoundaries(2);
+    const std::uint8_t voice = ch.currentVoice;
+    EXPECT_EQ(ch.memory.portamentoTarget, 0) << "the next row's note is not its target";
+    play.runBoundaries(3);
+    EXPECT_NE(ch.currentVoice, voice) << "the note of row 2 starts as a note";
+    EXPECT_EQ(ch.basePeriod, music::PeriodTables[0][31]);
+}
+
+TEST(Sequencer, PerTickEffectsGoOnThroughAPatternDelay) {
+    Song song;
+    song.instruments = {Instrument{std::vector<std::uint8_t>(1000, 160), kRate0, 100, 900}};
+    song.streams = {{effect(0, Effect::SetInstrument, 0), note(0, 60, 10), effect(1, Effect::VolumeSlide, 1),
+                     effect(1, Effect::PatternDelay, 3)}};
+    song.records = {Record(64, {0})};
+    Playing play(song);
+    play.runBoundaries(5);  // row 1 read, two row times repeated, row 2 read
+    ASSERT_EQ(play.rowsAfter[4], 3);
+    // 5 ticks after the read, then 6 on each repeated row time, boundary ticks included.
+    EXPECT_EQ(play.player().channels[0].volume, 10 + 5 + 6 + 6);
+}
+
+TEST(Sequencer, TheReplacedHandlerRunsWhenTheDivisorSumCarries) {
+    struct Case {
+        std::uint16_t accumulator;
+        std::uint32_t clockTicks;
+    };
+    const Case cases[] = {{65536 - 23863, 1}, {65535 - 23863, 0}, {65535, 1}, {0, 0}};
+    for (const Case& c : cases) {
+        Song song;
+        song.records = {Record(64)};
+        Playing play(song);
+        play.runTicks(20);
+        play.player().sequencer.chainAccumulator = c.accumulator;
+        const std::uint32_t before = pc::bios::timeOfDayTicks(play.machine);
+        play.runTicks(1);
+        EXPECT_EQ(pc::bios::timeOfDayTicks(play.machine) - before, c.clockTicks) << c.accumulator;
+    }
 }
 
 TEST(Sequencer, SystemClockKeepsItsPaceWhileThePlayerRuns) {
