@@ -7,51 +7,53 @@
 
 #include <cstdint>
 
+#include "pc/gf1_regs.h"
+
 namespace music {
 
 struct Player;  // player.h: the port it uses and the machine behind it
 
-// The card's ports, as offsets from its base port P.
+// The card's ports, as offsets from its base port P, under the player's names.
 struct CardPort {
-    static constexpr std::uint16_t kMixControl = 0x000;  // bit 1: line output off
-    static constexpr std::uint16_t kIrqStatus = 0x006;
-    static constexpr std::uint16_t kVoiceSelect = 0x102;
-    static constexpr std::uint16_t kRegisterSelect = 0x103;
-    static constexpr std::uint16_t kData16 = 0x104;
-    static constexpr std::uint16_t kData8 = 0x105;
-    static constexpr std::uint16_t kDram = 0x107;
+    static constexpr std::uint16_t kMixControl = pc::gf1::kMixControlPort;  // bit 1: line output off
+    static constexpr std::uint16_t kIrqStatus = pc::gf1::kIrqStatusPort;
+    static constexpr std::uint16_t kVoiceSelect = pc::gf1::kVoiceSelectPort;
+    static constexpr std::uint16_t kRegisterSelect = pc::gf1::kRegisterSelectPort;
+    static constexpr std::uint16_t kData16 = pc::gf1::kDataLowPort;
+    static constexpr std::uint16_t kData8 = pc::gf1::kDataHighPort;
+    static constexpr std::uint16_t kDram = pc::gf1::kDramDataPort;
 };
 
-// The GF1 registers the player uses, by their published numbers.
+// The GF1 registers the player uses, and the values it writes to them.
 struct CardRegister {
-    static constexpr std::uint8_t kVoiceControl = 0x00;  // 3 stop, 0 play once, 8 looped
-    static constexpr std::uint8_t kFrequency = 0x01;
-    static constexpr std::uint8_t kLoopStartHigh = 0x02;
-    static constexpr std::uint8_t kLoopStartLow = 0x03;
-    static constexpr std::uint8_t kEndHigh = 0x04;
-    static constexpr std::uint8_t kEndLow = 0x05;
-    static constexpr std::uint8_t kRampRate = 0x06;
-    static constexpr std::uint8_t kRampStart = 0x07;
-    static constexpr std::uint8_t kRampEnd = 0x08;
-    static constexpr std::uint8_t kVolume = 0x09;
-    static constexpr std::uint8_t kAddressHigh = 0x0A;
-    static constexpr std::uint8_t kAddressLow = 0x0B;
-    static constexpr std::uint8_t kPan = 0x0C;
-    static constexpr std::uint8_t kRampControl = 0x0D;   // 0 up, 40h down, 3 stop
-    static constexpr std::uint8_t kActiveVoices = 0x0E;
-    static constexpr std::uint8_t kDmaControl = 0x41;
-    static constexpr std::uint8_t kDramAddressLow = 0x43;
-    static constexpr std::uint8_t kDramAddressHigh = 0x44;
-    static constexpr std::uint8_t kTimerControl = 0x45;
-    static constexpr std::uint8_t kSamplingControl = 0x49;
-    static constexpr std::uint8_t kReset = 0x4C;         // 0 hold, 1 run, 7 run + output + IRQs
-    static constexpr std::uint8_t kReadVolume = 0x89;    // upper 8 bits through the 8-bit port
-    static constexpr std::uint8_t kReadIrqSource = 0x8F;
+    static constexpr std::uint8_t kVoiceControl = pc::gf1::kVoiceControl;  // 3 stop, 0 play once, 8 looped
+    static constexpr std::uint8_t kFrequency = pc::gf1::kFrequency;
+    static constexpr std::uint8_t kLoopStartHigh = pc::gf1::kStartHigh;
+    static constexpr std::uint8_t kLoopStartLow = pc::gf1::kStartLow;
+    static constexpr std::uint8_t kEndHigh = pc::gf1::kEndHigh;
+    static constexpr std::uint8_t kEndLow = pc::gf1::kEndLow;
+    static constexpr std::uint8_t kRampRate = pc::gf1::kRampRate;
+    static constexpr std::uint8_t kRampStart = pc::gf1::kRampStart;
+    static constexpr std::uint8_t kRampEnd = pc::gf1::kRampEnd;
+    static constexpr std::uint8_t kVolume = pc::gf1::kVolume;
+    static constexpr std::uint8_t kAddressHigh = pc::gf1::kPositionHigh;
+    static constexpr std::uint8_t kAddressLow = pc::gf1::kPositionLow;
+    static constexpr std::uint8_t kPan = pc::gf1::kPan;
+    static constexpr std::uint8_t kRampControl = pc::gf1::kRampControl;  // 0 up, 40h down, 3 stop
+    static constexpr std::uint8_t kActiveVoices = pc::gf1::kActiveVoices;
+    static constexpr std::uint8_t kDmaControl = pc::gf1::kDmaControl;
+    static constexpr std::uint8_t kDramAddressLow = pc::gf1::kDramAddressLow;
+    static constexpr std::uint8_t kDramAddressHigh = pc::gf1::kDramAddressHigh;
+    static constexpr std::uint8_t kTimerControl = pc::gf1::kTimerControl;
+    static constexpr std::uint8_t kSamplingControl = pc::gf1::kSamplingControl;
+    static constexpr std::uint8_t kReset = pc::gf1::kReset;  // 0 hold, 1 run, 7 run + output + IRQs
+    static constexpr std::uint8_t kReadVolume = pc::gf1::readNumber(pc::gf1::kVolume);  // upper 8 bits through the 8-bit port
+    static constexpr std::uint8_t kReadIrqSource = pc::gf1::readNumber(pc::gf1::kIrqSource);
 
-    static constexpr std::uint8_t kVoiceStopped = 3;
+    static constexpr std::uint8_t kVoiceStopped = pc::gf1::kHalted;
     static constexpr std::uint8_t kRampUp = 0x00;
-    static constexpr std::uint8_t kRampDown = 0x40;
-    static constexpr std::uint8_t kRampStopped = 3;
+    static constexpr std::uint8_t kRampDown = pc::gf1::kDecreasingBit;
+    static constexpr std::uint8_t kRampStopped = pc::gf1::kHalted;
     static constexpr std::uint8_t kFastRamp = 0x3F;
     static constexpr std::uint8_t kCutRamp = 9;  // the slower rate a note cut leaves on its voice
 };

@@ -5,10 +5,16 @@
 
 #include "pc/gf1.h"
 #include "pc/gf1_card_bus.h"
+#include "pc/gf1_regs.h"
 
 namespace {
 
+namespace gf1 = pc::gf1;
+
 using gf1test::CardBus;
+
+// A port of the card at its default base.
+std::uint16_t port(std::uint16_t offset) { return static_cast<std::uint16_t>(gf1::kDefaultBase + offset); }
 
 class Gf1Ports : public ::testing::Test {
 protected:
@@ -17,7 +23,9 @@ protected:
 };
 
 TEST_F(Gf1Ports, ClaimsItsPortsOnlyAtItsBase) {
-    for (std::uint16_t offset : {0x000, 0x006, 0x008, 0x009, 0x00B, 0x00F, 0x100, 0x102, 0x103, 0x104, 0x105, 0x107}) {
+    for (std::uint16_t offset : {gf1::kMixControlPort, gf1::kIrqStatusPort, gf1::kTimerControlPort, gf1::kTimerDataPort,
+                                 gf1::kIrqDmaLatchPort, gf1::kRegisterControlPort, gf1::kMidiControlPort, gf1::kVoiceSelectPort,
+                                 gf1::kRegisterSelectPort, gf1::kDataLowPort, gf1::kDataHighPort, gf1::kDramDataPort}) {
         EXPECT_TRUE(bus.card.claims(static_cast<std::uint16_t>(0x240 + offset))) << std::hex << offset;
         EXPECT_FALSE(bus.card.claims(static_cast<std::uint16_t>(0x220 + offset))) << std::hex << offset;
     }
@@ -30,10 +38,10 @@ TEST_F(Gf1Ports, ClaimsItsPortsOnlyAtItsBase) {
 
 TEST_F(Gf1Ports, MixControlReadsFloatingBusWithoutSideEffect) {
     bus.selectVoice(5);
-    bus.out8(0x343, 0x8C);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(bus.in8(0x240), 0xFF);  // the program's card delay
-    EXPECT_EQ(bus.in8(0x342), 5);
-    EXPECT_EQ(bus.in8(0x343), 0x8C);
+    bus.out8(port(gf1::kRegisterSelectPort), gf1::readNumber(gf1::kPan));
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(bus.in8(port(gf1::kMixControlPort)), 0xFF);  // the program's card delay
+    EXPECT_EQ(bus.in8(port(gf1::kVoiceSelectPort)), 5);
+    EXPECT_EQ(bus.in8(port(gf1::kRegisterSelectPort)), gf1::readNumber(gf1::kPan));
 }
 
 TEST_F(Gf1Ports, VoiceRegistersRoundTrip) {
@@ -76,24 +84,24 @@ TEST_F(Gf1Ports, VoiceRegistersRoundTrip) {
     }
     // Other voices kept their own registers.
     bus.selectVoice(16);
-    EXPECT_EQ(bus.read16(0x81), 0x0001);
+    EXPECT_EQ(bus.read16(gf1::readNumber(gf1::kFrequency)), 0x0001);
     EXPECT_EQ(bus.card.voice(17).position, (0x0002u << 16) | 0x2345);
 }
 
 TEST_F(Gf1Ports, SplitWideWriteActsLikeOneSixteenBitWrite) {
     bus.selectVoice(3);
-    bus.out8(0x343, 0x01);
-    bus.out8(0x344, 0x34);  // latched only
+    bus.out8(port(gf1::kRegisterSelectPort), gf1::kFrequency);
+    bus.out8(port(gf1::kDataLowPort), 0x34);  // latched only
     EXPECT_EQ(bus.card.voice(3).frequency, 0);
-    bus.out8(0x345, 0x12);  // performs the write
+    bus.out8(port(gf1::kDataHighPort), 0x12);  // performs the write
     EXPECT_EQ(bus.card.voice(3).frequency, 0x1234);
     // A 16-bit read is the low byte at 3X4 and the high byte at 3X5.
-    bus.out8(0x343, 0x81);
-    EXPECT_EQ(bus.in8(0x344), 0x35);
-    EXPECT_EQ(bus.in8(0x345), 0x12);
+    bus.out8(port(gf1::kRegisterSelectPort), gf1::readNumber(gf1::kFrequency));
+    EXPECT_EQ(bus.in8(port(gf1::kDataLowPort)), 0x35);
+    EXPECT_EQ(bus.in8(port(gf1::kDataHighPort)), 0x12);
     // 8-bit volume read through 3X5 is the upper 8 of the 12 bits.
-    bus.set16(0x09, 0xABC0);
-    EXPECT_EQ(bus.read8(0x89), 0xAB);
+    bus.set16(gf1::kVolume, 0xABC0);
+    EXPECT_EQ(bus.read8(gf1::readNumber(gf1::kVolume)), 0xAB);
 }
 
 TEST_F(Gf1Ports, ActiveVoicesSetTheRate) {
@@ -105,12 +113,12 @@ TEST_F(Gf1Ports, ActiveVoicesSetTheRate) {
     const Case cases[] = {{0xD3, 20, 0xF3}, {0xCD, 14, 0xED}, {0xDF, 32, 0xFF}, {0xC0, 14, 0xED}, {0xC5, 14, 0xED},
                           {0x13, 20, 0xF3}};
     for (const Case& c : cases) {
-        bus.set8(0x0E, c.written);
+        bus.set8(gf1::kActiveVoices, c.written);
         EXPECT_EQ(bus.card.activeVoices(), c.voices);
         EXPECT_DOUBLE_EQ(bus.card.rateHz(), 617400.0 / c.voices);
-        EXPECT_EQ(bus.read8(0x8E), c.read);
+        EXPECT_EQ(bus.read8(gf1::readNumber(gf1::kActiveVoices)), c.read);
     }
-    bus.set8(0x0E, 0xD3);
+    bus.set8(gf1::kActiveVoices, 0xD3);
     EXPECT_DOUBLE_EQ(bus.card.rateHz(), 30870.0);
 }
 
@@ -119,44 +127,44 @@ TEST_F(Gf1Ports, GlobalRegistersAcceptZeroAndAlias) {
         bus.set8(reg, 0);
         EXPECT_EQ(bus.read8(reg), 0) << std::hex << int(reg);
     }
-    bus.set8(0x45, 0xFF);
-    EXPECT_EQ(bus.read8(0x45), 0x0C);  // only the two timer IRQ enables
-    EXPECT_EQ(bus.read8(0xC5), 0x0C);  // globals decode bits 6..0
-    bus.set8(0x41, 0x45);
-    EXPECT_EQ(bus.read8(0x41), 0x05);  // bit 6 reads as the (never pending) DMA terminal count
-    EXPECT_EQ(bus.read8(0x4C), 0x07);
+    bus.set8(gf1::kTimerControl, 0xFF);
+    EXPECT_EQ(bus.read8(gf1::kTimerControl), 0x0C);  // only the two timer IRQ enables
+    EXPECT_EQ(bus.read8(gf1::readNumber(gf1::kTimerControl)), 0x0C);  // globals decode bits 6..0
+    bus.set8(gf1::kDmaControl, 0x45);
+    EXPECT_EQ(bus.read8(gf1::kDmaControl), 0x05);  // bit 6 reads as the (never pending) DMA terminal count
+    EXPECT_EQ(bus.read8(gf1::kReset), 0x07);
 }
 
 TEST_F(Gf1Ports, ResetHoldsTheChipAndKeepsVoicesAndMemory) {
     bus.poke(0x1234, 0x5A);
     bus.selectVoice(9);
-    bus.set16(0x01, 0x0400);
-    bus.set16(0x09, 0x8000);
-    bus.set8(0x45, 0x0C);
-    bus.set8(0x49, 0x01);
+    bus.set16(gf1::kFrequency, 0x0400);
+    bus.set16(gf1::kVolume, 0x8000);
+    bus.set8(gf1::kTimerControl, 0x0C);
+    bus.set8(gf1::kSamplingControl, 0x01);
 
-    bus.set8(0x4C, 0x06);  // bit 0 clear: reset, whatever the other bits say
-    EXPECT_EQ(bus.read8(0x4C), 0x00);
+    bus.set8(gf1::kReset, 0x06);  // bit 0 clear: reset, whatever the other bits say
+    EXPECT_EQ(bus.read8(gf1::kReset), 0x00);
     EXPECT_FALSE(bus.card.running());
-    EXPECT_EQ(bus.read8(0x45), 0x00);
-    EXPECT_EQ(bus.read8(0x49), 0x00);
+    EXPECT_EQ(bus.read8(gf1::kTimerControl), 0x00);
+    EXPECT_EQ(bus.read8(gf1::kSamplingControl), 0x00);
     EXPECT_EQ(bus.peek(0x1234), 0xFF);  // no DRAM access in reset
     bus.poke(0x1234, 0x11);             // ignored
 
-    bus.set8(0x4C, 0x01);
-    EXPECT_EQ(bus.read8(0x4C), 0x01);  // running, DAC and IRQs still off
+    bus.set8(gf1::kReset, 0x01);
+    EXPECT_EQ(bus.read8(gf1::kReset), 0x01);  // running, DAC and IRQs still off
     EXPECT_EQ(bus.peek(0x1234), 0x5A);
     bus.selectVoice(9);
-    EXPECT_EQ(bus.read16(0x81), 0x0401);
-    EXPECT_EQ(bus.read16(0x89), 0x800F);
-    bus.set8(0x4C, 0x07);
-    EXPECT_EQ(bus.read8(0x4C), 0x07);
+    EXPECT_EQ(bus.read16(gf1::readNumber(gf1::kFrequency)), 0x0401);
+    EXPECT_EQ(bus.read16(gf1::readNumber(gf1::kVolume)), 0x800F);
+    bus.set8(gf1::kReset, 0x07);
+    EXPECT_EQ(bus.read8(gf1::kReset), 0x07);
 }
 
 TEST(Gf1PowerUp, HeldInResetUntilTheProgramStartsIt) {
     CardBus bus;
     EXPECT_FALSE(bus.card.running());
-    EXPECT_EQ(bus.read8(0x4C), 0x00);
+    EXPECT_EQ(bus.read8(gf1::kReset), 0x00);
     bus.poke(0x113, 0xD4);
     EXPECT_EQ(bus.peek(0x113), 0xFF);
     EXPECT_EQ(bus.card.activeVoices(), 14u);
@@ -205,24 +213,24 @@ TEST_F(Gf1Ports, DramAddressHasTwentyBits) {
 }
 
 TEST_F(Gf1Ports, IrqSourceReportsAndClearsPendingVoices) {
-    EXPECT_EQ(bus.read8(0x8F), 0xE0);  // nothing pending
+    EXPECT_EQ(bus.read8(gf1::readNumber(gf1::kIrqSource)), 0xE0);  // nothing pending
     EXPECT_EQ(bus.in8(0x246), 0x00);
     bus.selectVoice(4);
-    bus.set8(0x00, 0xA3);  // stopped, IRQ enabled and pending
+    bus.set8(gf1::kVoiceControl, 0xA3);  // stopped, IRQ enabled and pending
     bus.selectVoice(7);
-    bus.set8(0x0D, 0xA3);  // ramp IRQ pending
+    bus.set8(gf1::kRampControl, 0xA3);  // ramp IRQ pending
     EXPECT_EQ(bus.in8(0x246), 0x60);
     EXPECT_EQ(bus.in8(0x246), 0x60);  // reading the status clears nothing
-    EXPECT_EQ(bus.read8(0x8F), 0x40 | 0x20 | 4);  // bit 7 clear: wavetable IRQ of voice 4
-    EXPECT_EQ(bus.read8(0x8F), 0x80 | 0x20 | 7);  // bit 6 clear: ramp IRQ of voice 7
-    EXPECT_EQ(bus.read8(0x8F), 0xE0);
+    EXPECT_EQ(bus.read8(gf1::readNumber(gf1::kIrqSource)), 0x40 | 0x20 | 4);  // bit 7 clear: wavetable IRQ of voice 4
+    EXPECT_EQ(bus.read8(gf1::readNumber(gf1::kIrqSource)), 0x80 | 0x20 | 7);  // bit 6 clear: ramp IRQ of voice 7
+    EXPECT_EQ(bus.read8(gf1::readNumber(gf1::kIrqSource)), 0xE0);
     EXPECT_EQ(bus.in8(0x246), 0x00);
     bus.selectVoice(4);
-    EXPECT_EQ(bus.read8(0x80), 0x23);
+    EXPECT_EQ(bus.read8(gf1::readNumber(gf1::kVoiceControl)), 0x23);
 
     // Without the master IRQ enable the status shows no voice IRQs.
-    bus.set8(0x00, 0xA3);
-    bus.set8(0x4C, 0x03);
+    bus.set8(gf1::kVoiceControl, 0xA3);
+    bus.set8(gf1::kReset, 0x03);
     EXPECT_EQ(bus.in8(0x246), 0x00);
 }
 

@@ -5,8 +5,11 @@
 
 #include "pc/gf1.h"
 #include "pc/gf1_card_bus.h"
+#include "pc/gf1_regs.h"
 
 namespace {
+
+namespace gf1 = pc::gf1;
 
 using gf1test::CardBus;
 
@@ -18,25 +21,25 @@ void prepare(CardBus& bus) {
 void startRamp(CardBus& bus, std::uint8_t v, int volume, std::uint8_t low, std::uint8_t high, std::uint8_t rate,
                std::uint8_t control) {
     bus.selectVoice(v);
-    bus.set16(0x09, static_cast<std::uint16_t>(volume << 4));
-    bus.set8(0x07, low);
-    bus.set8(0x08, high);
-    bus.set8(0x06, rate);
-    bus.set8(0x0D, control);
+    bus.set16(gf1::kVolume, static_cast<std::uint16_t>(volume << 4));
+    bus.set8(gf1::kRampStart, low);
+    bus.set8(gf1::kRampEnd, high);
+    bus.set8(gf1::kRampRate, rate);
+    bus.set8(gf1::kRampControl, control);
 }
 
 // The volume once frame `frame` (counted from the start at time 0) is done.
 int volumeAfter(CardBus& bus, std::uint8_t v, std::uint64_t frame) {
     bus.now = pc::periodicEventTime(0, frame, 20, 617'400);
     bus.selectVoice(v);
-    const std::uint16_t raw = bus.read16(0x89);
+    const std::uint16_t raw = bus.read16(gf1::readNumber(gf1::kVolume));
     EXPECT_EQ(raw & 0xF, 0xF);  // bits 3..0 are not stored
     return raw >> 4;
 }
 
 std::uint8_t rampControl(CardBus& bus, std::uint8_t v) {
     bus.selectVoice(v);
-    return bus.read8(0x8D);
+    return bus.read8(gf1::readNumber(gf1::kRampControl));
 }
 
 class Gf1Ramps : public ::testing::Test {
@@ -88,10 +91,10 @@ TEST_F(Gf1Ramps, RampDownStopsOnTheLastValueAboveTheFloor) {
     const int expected[] = {0x355, 0x316, 0x2D7, 0x298, 0x298, 0x298};
     for (int frame = 1; frame <= 6; ++frame) EXPECT_EQ(volumeAfter(6, frame), expected[frame - 1]) << frame;
     bus.selectVoice(6);
-    EXPECT_EQ(bus.read8(0x8D), 0x41);  // stopped, direction down
-    EXPECT_EQ(bus.read8(0x89), 0x29);  // what the program reads back
+    EXPECT_EQ(bus.read8(gf1::readNumber(gf1::kRampControl)), 0x41);  // stopped, direction down
+    EXPECT_EQ(bus.read8(gf1::readNumber(gf1::kVolume)), 0x29);  // what the program reads back
     // The next ramp starts from there: up towards 0xF10 ends on 0x298 + 50 * 63.
-    bus.set8(0x0D, 0x00);
+    bus.set8(gf1::kRampControl, 0x00);
     EXPECT_EQ(volumeAfter(6, 6 + 50), 0x298 + 50 * 63);
     EXPECT_EQ(volumeAfter(6, 6 + 60), 0xEE6);
     EXPECT_EQ(rampControl(6), 0x01);
@@ -126,15 +129,15 @@ TEST_F(Gf1Ramps, OneStepAtTheLimits) {
         EXPECT_EQ(rampControl(7), c.controlAfter) << std::hex << c.volume << " " << int(c.control);
     }
     EXPECT_EQ(bus.in8(0x246) & 0x40, 0x40);
-    EXPECT_EQ(bus.read8(0x8F), 0x80 | 0x20 | 7);
+    EXPECT_EQ(bus.read8(gf1::readNumber(gf1::kIrqSource)), 0x80 | 0x20 | 7);
 }
 
 TEST_F(Gf1Ramps, WritingTheVolumeMovesARunningRamp) {
     startRamp(2, 0x400, 0x40, 0xF0, 0x01, 0x00);
     EXPECT_EQ(volumeAfter(2, 10), 0x40A);
-    bus.set16(0x09, 0x8000);
+    bus.set16(gf1::kVolume, 0x8000);
     EXPECT_EQ(volumeAfter(2, 15), 0x805);
-    bus.set8(0x06, 0x09);  // another rate from now on
+    bus.set8(gf1::kRampRate, 0x09);  // another rate from now on
     EXPECT_EQ(volumeAfter(2, 17), 0x805 + 18);
 }
 

@@ -7,9 +7,12 @@
 
 #include "pc/gf1.h"
 #include "pc/gf1_card_bus.h"
+#include "pc/gf1_regs.h"
 #include "pc/time.h"
 
 namespace {
+
+namespace gf1 = pc::gf1;
 
 using gf1test::CardBus;
 using gf1test::FrameSink;
@@ -36,9 +39,9 @@ protected:
         bus.poke(0x2000, 0x40);
         bus.poke(0x2001, 0x40);
         bus.selectVoice(0);
-        bus.setAddress(0x0A, 0x0B, 0x2000);
-        bus.set16(0x09, 0xFFF0);
-        bus.set8(0x0C, 0);
+        bus.setAddress(gf1::kPositionHigh, gf1::kPositionLow, 0x2000);
+        bus.set16(gf1::kVolume, 0xFFF0);
+        bus.set8(gf1::kPan, 0);
     }
     CardBus bus;
 };
@@ -47,10 +50,10 @@ TEST_F(Gf1Timing, WritesLandOnTheirExactFrames) {
     // Halfway between frames 100 and 101: frame 101 is the first at half volume.
     bus.now = (frameAt20(100) + frameAt20(101)) / 2;
     bus.selectVoice(0);
-    bus.set16(0x09, 0xF000);
+    bus.set16(gf1::kVolume, 0xF000);
     // Exactly at frame 250: that frame is already out, 251 has the new pan.
     bus.now = frameAt20(250);
-    bus.set8(0x0C, 15);
+    bus.set8(gf1::kPan, 15);
     bus.now = frameAt20(400);
     FrameSink sink;
     bus.render(sink);
@@ -68,16 +71,16 @@ TEST_F(Gf1Timing, RenderingIsTheSameHoweverOftenItIsAskedFor) {
     bus.poke(0x3000, 0x10);
     for (std::uint32_t i = 0; i < 64; ++i) bus.poke(0x3000 + i, static_cast<std::uint8_t>(i * 7));
     bus.selectVoice(1);
-    bus.setAddress(0x0A, 0x0B, 0x3000);
-    bus.setAddress(0x02, 0x03, 0x3000);
-    bus.setAddress(0x04, 0x05, 0x303F);
-    bus.set16(0x01, 3333);
-    bus.set16(0x09, 0xE000);
-    bus.set8(0x07, 0x80);
-    bus.set8(0x08, 0xF0);
-    bus.set8(0x06, 0x45);
-    bus.set8(0x0D, 0x18);
-    bus.set8(0x00, 0x08);
+    bus.setAddress(gf1::kPositionHigh, gf1::kPositionLow, 0x3000);
+    bus.setAddress(gf1::kStartHigh, gf1::kStartLow, 0x3000);
+    bus.setAddress(gf1::kEndHigh, gf1::kEndLow, 0x303F);
+    bus.set16(gf1::kFrequency, 3333);
+    bus.set16(gf1::kVolume, 0xE000);
+    bus.set8(gf1::kRampStart, 0x80);
+    bus.set8(gf1::kRampEnd, 0xF0);
+    bus.set8(gf1::kRampRate, 0x45);
+    bus.set8(gf1::kRampControl, 0x18);
+    bus.set8(gf1::kVoiceControl, 0x08);
     CardBus twin;
     twin.card = bus.card;  // same state, rendered in one go
     FrameSink oneGo;
@@ -107,17 +110,17 @@ TEST(Gf1Render, BusyCardFrameByFrameEqualsOneGo) {
     for (std::uint8_t v = 0; v < 20; ++v) {
         bus.selectVoice(v);
         const std::uint32_t start = 0x1000 + 16 * v;
-        bus.setAddress(0x0A, 0x0B, start + 40);
-        bus.setAddress(0x02, 0x03, start);
-        bus.setAddress(0x04, 0x05, start + 200 + 13 * v);
-        bus.set16(0x01, static_cast<std::uint16_t>(170 + 211 * v));
-        bus.set8(0x0C, static_cast<std::uint8_t>(v % 16));
-        bus.set8(0x07, static_cast<std::uint8_t>(v % 3 == 0 ? 0x00 : 0x30));
-        bus.set8(0x08, static_cast<std::uint8_t>(v % 2 == 0 ? 0xFF : 0xC8));
-        bus.set16(0x09, static_cast<std::uint16_t>((0x400 + 150 * v) << 4));
-        bus.set8(0x06, static_cast<std::uint8_t>((v % 4) << 6 | (1 + (17 * v) % 63)));
-        bus.set8(0x0D, v % 5 == 4 ? 0x08 : 0x18);
-        bus.set8(0x00, controls[v % 5]);
+        bus.setAddress(gf1::kPositionHigh, gf1::kPositionLow, start + 40);
+        bus.setAddress(gf1::kStartHigh, gf1::kStartLow, start);
+        bus.setAddress(gf1::kEndHigh, gf1::kEndLow, start + 200 + 13 * v);
+        bus.set16(gf1::kFrequency, static_cast<std::uint16_t>(170 + 211 * v));
+        bus.set8(gf1::kPan, static_cast<std::uint8_t>(v % 16));
+        bus.set8(gf1::kRampStart, static_cast<std::uint8_t>(v % 3 == 0 ? 0x00 : 0x30));
+        bus.set8(gf1::kRampEnd, static_cast<std::uint8_t>(v % 2 == 0 ? 0xFF : 0xC8));
+        bus.set16(gf1::kVolume, static_cast<std::uint16_t>((0x400 + 150 * v) << 4));
+        bus.set8(gf1::kRampRate, static_cast<std::uint8_t>((v % 4) << 6 | (1 + (17 * v) % 63)));
+        bus.set8(gf1::kRampControl, v % 5 == 4 ? 0x08 : 0x18);
+        bus.set8(gf1::kVoiceControl, controls[v % 5]);
     }
     CardBus twin;
     twin.card = bus.card;
@@ -141,16 +144,16 @@ TEST(Gf1Render, BusyCardFrameByFrameEqualsOneGo) {
 
 TEST_F(Gf1Timing, FramesRunAsSilenceDuringResetAndNothingMoves) {
     bus.selectVoice(1);
-    bus.setAddress(0x0A, 0x0B, 0x4000);
-    bus.setAddress(0x04, 0x05, 0x8000);
-    bus.set16(0x01, 1024);
-    bus.set8(0x00, 0x00);
+    bus.setAddress(gf1::kPositionHigh, gf1::kPositionLow, 0x4000);
+    bus.setAddress(gf1::kEndHigh, gf1::kEndLow, 0x8000);
+    bus.set16(gf1::kFrequency, 1024);
+    bus.set8(gf1::kVoiceControl, 0x00);
     bus.now = frameAt20(100);
-    bus.set8(0x4C, 0);
+    bus.set8(gf1::kReset, 0);
     bus.now = frameAt20(200);
-    bus.set8(0x4C, 7);
+    bus.set8(gf1::kReset, 7);
     bus.selectVoice(1);
-    EXPECT_EQ(bus.read16(0x8B) >> 9, (0x4000 + 100) & 0x7F);
+    EXPECT_EQ(bus.read16(gf1::readNumber(gf1::kPositionLow)) >> 9, (0x4000 + 100) & 0x7F);
     bus.now = frameAt20(300);
     FrameSink sink;
     bus.render(sink);
@@ -159,33 +162,33 @@ TEST_F(Gf1Timing, FramesRunAsSilenceDuringResetAndNothingMoves) {
     for (std::size_t i = 100; i < 200; ++i) ASSERT_EQ(sink.left(i), 0) << i;
     EXPECT_EQ(sink.left(200), 16352);
     bus.selectVoice(1);
-    EXPECT_EQ(bus.read16(0x8B) >> 9, (0x4000 + 200) & 0x7F);
+    EXPECT_EQ(bus.read16(gf1::readNumber(gf1::kPositionLow)) >> 9, (0x4000 + 200) & 0x7F);
 }
 
 TEST_F(Gf1Timing, ResetRestartsTheFrameCounterOfTheSlowRamps) {
     bus.now = frameAt20(1000);
-    bus.set8(0x4C, 0);
-    bus.set8(0x4C, 7);
+    bus.set8(gf1::kReset, 0);
+    bus.set8(gf1::kReset, 7);
     bus.selectVoice(0);
-    bus.set8(0x07, 0x00);
-    bus.set8(0x08, 0xFF);
-    bus.set16(0x09, 0x1000);
-    bus.set8(0x06, 0x41);  // scale 1: voice 0 steps when the counter is 7 mod 8
-    bus.set8(0x0D, 0x00);
+    bus.set8(gf1::kRampStart, 0x00);
+    bus.set8(gf1::kRampEnd, 0xFF);
+    bus.set16(gf1::kVolume, 0x1000);
+    bus.set8(gf1::kRampRate, 0x41);  // scale 1: voice 0 steps when the counter is 7 mod 8
+    bus.set8(gf1::kRampControl, 0x00);
     bus.now = frameAt20(1007);
-    EXPECT_EQ(bus.read16(0x89) >> 4, 0x100);
+    EXPECT_EQ(bus.read16(gf1::readNumber(gf1::kVolume)) >> 4, 0x100);
     bus.now = frameAt20(1008);
-    EXPECT_EQ(bus.read16(0x89) >> 4, 0x101);
+    EXPECT_EQ(bus.read16(gf1::readNumber(gf1::kVolume)) >> 4, 0x101);
 }
 
 TEST_F(Gf1Timing, NewVoiceCountRestartsTheClockAtItsRate) {
     bus.selectVoice(0);
-    bus.setAddress(0x04, 0x05, 0x80000);
-    bus.set16(0x01, 1024);
-    bus.set8(0x00, 0x00);
+    bus.setAddress(gf1::kEndHigh, gf1::kEndLow, 0x80000);
+    bus.set16(gf1::kFrequency, 1024);
+    bus.set8(gf1::kVoiceControl, 0x00);
     const pc::Time quarter = pc::secondsToTime(0.25);
     bus.now = quarter;
-    bus.set8(0x0E, 0xCD);  // 14 voices: 44,100 frames per second
+    bus.set8(gf1::kActiveVoices, 0xCD);  // 14 voices: 44,100 frames per second
     EXPECT_EQ(bus.card.framesRendered(), 7717u);  // 0.25 s * 30,870
     EXPECT_EQ(bus.card.frameTime(1), quarter + pc::periodicEventTime(0, 1, 14, 617'400));
     bus.now = pc::secondsToTime(0.75);
@@ -198,10 +201,10 @@ TEST_F(Gf1Timing, NewVoiceCountRestartsTheClockAtItsRate) {
     EXPECT_DOUBLE_EQ(sink.calls[1].rateHz, 44100.0);
     // One sample per frame whatever the rate.
     bus.selectVoice(0);
-    const std::uint32_t position = static_cast<std::uint32_t>(bus.read16(0x8A) & 0x1FFF) << 16 | bus.read16(0x8B);
+    const std::uint32_t position = static_cast<std::uint32_t>(bus.read16(gf1::readNumber(gf1::kPositionHigh)) & 0x1FFF) << 16 | bus.read16(gf1::readNumber(gf1::kPositionLow));
     EXPECT_EQ(position >> 9, 0x2000u + 7717 + 22050);
     // Writing the same count again changes nothing.
-    bus.set8(0x0E, 0xCD);
+    bus.set8(gf1::kActiveVoices, 0xCD);
     bus.now = pc::secondsToTime(1.75);
     sink.calls.clear();
     bus.card.renderUntil(bus.now, sink);
@@ -211,7 +214,7 @@ TEST_F(Gf1Timing, NewVoiceCountRestartsTheClockAtItsRate) {
 
 TEST(Gf1Clock, NoDriftOverAnHour) {
     CardBus bus;  // held in reset: silent frames, cheap to make
-    bus.set8(0x0E, 0xD3);
+    bus.set8(gf1::kActiveVoices, 0xD3);
     CallSink sink;
     std::uint64_t frames = 0;
     for (int minute = 1; minute <= 60; ++minute) {

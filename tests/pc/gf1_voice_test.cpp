@@ -9,8 +9,11 @@
 
 #include "pc/gf1.h"
 #include "pc/gf1_card_bus.h"
+#include "pc/gf1_regs.h"
 
 namespace {
+
+namespace gf1 = pc::gf1;
 
 using gf1test::CardBus;
 using gf1test::FrameSink;
@@ -36,28 +39,28 @@ protected:
         bus.poke(address, static_cast<std::uint8_t>(sample));
         bus.poke(address + 1, static_cast<std::uint8_t>(sample));
         bus.selectVoice(v);
-        bus.setAddress(0x0A, 0x0B, address);
-        bus.set16(0x09, static_cast<std::uint16_t>(volume << 4));
-        bus.set8(0x0C, pan);
-        bus.set8(0x00, 3);
+        bus.setAddress(gf1::kPositionHigh, gf1::kPositionLow, address);
+        bus.set16(gf1::kVolume, static_cast<std::uint16_t>(volume << 4));
+        bus.set8(gf1::kPan, pan);
+        bus.set8(gf1::kVoiceControl, 3);
     }
 
     // Plays from `start` (also the loop start) to `end`, control byte `control`.
     void playVoice(std::uint8_t v, std::uint32_t start, std::uint32_t end, std::uint16_t fc, std::uint8_t control) {
         bus.selectVoice(v);
-        bus.set8(0x00, 3);
-        bus.setAddress(0x0A, 0x0B, start);
-        bus.setAddress(0x04, 0x05, end);
-        bus.setAddress(0x02, 0x03, start);
-        bus.set16(0x01, fc);
-        bus.set16(0x09, 0xFFF0);
-        bus.set8(0x0C, 0);
-        bus.set8(0x00, control);
+        bus.set8(gf1::kVoiceControl, 3);
+        bus.setAddress(gf1::kPositionHigh, gf1::kPositionLow, start);
+        bus.setAddress(gf1::kEndHigh, gf1::kEndLow, end);
+        bus.setAddress(gf1::kStartHigh, gf1::kStartLow, start);
+        bus.set16(gf1::kFrequency, fc);
+        bus.set16(gf1::kVolume, 0xFFF0);
+        bus.set8(gf1::kPan, 0);
+        bus.set8(gf1::kVoiceControl, control);
     }
 
     std::uint32_t position(std::uint8_t v) {
         bus.selectVoice(v);
-        return static_cast<std::uint32_t>(bus.read16(0x8A) & 0x1FFF) << 16 | bus.read16(0x8B);
+        return static_cast<std::uint32_t>(bus.read16(gf1::readNumber(gf1::kPositionHigh)) & 0x1FFF) << 16 | bus.read16(gf1::readNumber(gf1::kPositionLow));
     }
 
     FrameSink renderFrames(std::uint64_t frames) {
@@ -114,7 +117,7 @@ TEST_F(Gf1Voices, LoopRepeatsFromItsStartKeepingTheOvershoot) {
     }
     EXPECT_GT(wraps, 10);
     bus.selectVoice(2);
-    EXPECT_EQ(bus.read8(0x80), 0x08);  // still running
+    EXPECT_EQ(bus.read8(gf1::readNumber(gf1::kVoiceControl)), 0x08);  // still running
 }
 
 TEST_F(Gf1Voices, VoiceWithoutLoopStopsOnItsLastPositionAndHolds) {
@@ -125,7 +128,7 @@ TEST_F(Gf1Voices, VoiceWithoutLoopStopsOnItsLastPositionAndHolds) {
     // Positions 0, 700, ... 4900 (< 5120 = end); the next step, 5600, crosses.
     const FrameSink sink = renderFrames(12);
     bus.selectVoice(1);
-    EXPECT_EQ(bus.read8(0x80), 0x01);  // stopped by the chip
+    EXPECT_EQ(bus.read8(gf1::readNumber(gf1::kVoiceControl)), 0x01);  // stopped by the chip
     const std::uint32_t last = (kStart << 9) + 7 * 700;
     EXPECT_EQ(position(1), last);
     // It keeps sounding its last position.
@@ -151,7 +154,7 @@ TEST_F(Gf1Voices, BackwardAndPingPongLoops) {
     };
     for (const Case c : {Case{0x48, true, false}, Case{0x18, false, true}, Case{0x58, true, true}}) {
         playVoice(3, kStart, kEnd, 2 * kStep, c.control);
-        bus.setAddress(0x0A, 0x0B, kStart + 2);
+        bus.setAddress(gf1::kPositionHigh, gf1::kPositionLow, kStart + 2);
         std::uint32_t p = s + (2 << 9);
         bool down = c.decreasing;
         for (int frame = 0; frame < 40; ++frame) {
@@ -171,7 +174,7 @@ TEST_F(Gf1Voices, BackwardAndPingPongLoops) {
             }
             ASSERT_EQ(position(3), p) << "control " << int(c.control) << " frame " << frame;
             bus.selectVoice(3);
-            ASSERT_EQ((bus.read8(0x80) & 0x40) != 0, down);
+            ASSERT_EQ((bus.read8(gf1::readNumber(gf1::kVoiceControl)) & 0x40) != 0, down);
         }
     }
 }
@@ -179,23 +182,23 @@ TEST_F(Gf1Voices, BackwardAndPingPongLoops) {
 TEST_F(Gf1Voices, RolloverPassesTheEndAndRaisesTheIrq) {
     playVoice(4, 0x6000, 0x6002, 1024, 0x20);  // play once, IRQ at the boundary
     bus.selectVoice(4);
-    bus.set8(0x0D, 0x07);  // ramp stopped, rollover
+    bus.set8(gf1::kRampControl, 0x07);  // ramp stopped, rollover
     renderFrames(5);
     EXPECT_EQ(position(4), (0x6000u + 5) << 9);
-    EXPECT_EQ(bus.read8(0x80) & 0x81, 0x80);  // still moving, IRQ pending
+    EXPECT_EQ(bus.read8(gf1::readNumber(gf1::kVoiceControl)) & 0x81, 0x80);  // still moving, IRQ pending
     EXPECT_EQ(bus.in8(0x246) & 0x20, 0x20);
-    EXPECT_EQ(bus.read8(0x8F), 0x60 | 4);
+    EXPECT_EQ(bus.read8(gf1::readNumber(gf1::kIrqSource)), 0x60 | 4);
 }
 
 TEST_F(Gf1Voices, InterpolatesBetweenNeighboursWithEightFractionBits) {
     bus.poke(0x7000, 100);
     bus.poke(0x7001, static_cast<std::uint8_t>(-50));
     bus.selectVoice(0);
-    bus.set16(0x09, 0xFFF0);
-    bus.set8(0x0C, 0);
-    bus.set16(0x0A, 0x7000 >> 7);
+    bus.set16(gf1::kVolume, 0xFFF0);
+    bus.set8(gf1::kPan, 0);
+    bus.set16(gf1::kPositionHigh, 0x7000 >> 7);
     for (std::uint16_t fraction : {0x000, 0x001, 0x080, 0x081, 0x100, 0x1FF}) {
-        bus.set16(0x0B, static_cast<std::uint16_t>(((0x7000 & 0x7F) << 9) | fraction));
+        bus.set16(gf1::kPositionLow, static_cast<std::uint16_t>(((0x7000 & 0x7F) << 9) | fraction));
         const FrameSink sink = renderFrames(1);
         const int f = fraction >> 1;  // the lowest fraction bit is not used
         EXPECT_EQ(sink.left(0), scaled(100 * (256 - f) - 50 * f, 0xFFF)) << fraction;
@@ -209,11 +212,11 @@ TEST_F(Gf1Voices, SixteenBitSamplesAreWordsInTheirBank) {
     bus.poke(0x40022, 0x00);
     bus.poke(0x40023, 0x10);  // 4096
     bus.selectVoice(0);
-    bus.set16(0x09, 0xF000);
-    bus.set8(0x0C, 0);
-    bus.setAddress(0x0A, 0x0B, 0x40010);
-    bus.set16(0x0B, static_cast<std::uint16_t>(bus.read16(0x8B) | 0x40 << 1));  // f = 0x40
-    bus.set8(0x00, 0x07);
+    bus.set16(gf1::kVolume, 0xF000);
+    bus.set8(gf1::kPan, 0);
+    bus.setAddress(gf1::kPositionHigh, gf1::kPositionLow, 0x40010);
+    bus.set16(gf1::kPositionLow, static_cast<std::uint16_t>(bus.read16(gf1::readNumber(gf1::kPositionLow)) | 0x40 << 1));  // f = 0x40
+    bus.set8(gf1::kVoiceControl, 0x07);
     const FrameSink sink = renderFrames(1);
     const std::int32_t y =
         static_cast<std::int32_t>(std::floor(-28108 * 192 / 256.0)) + static_cast<std::int32_t>(std::floor(4096 * 64 / 256.0));
@@ -298,11 +301,11 @@ TEST_F(Gf1Voices, FrameSumsActiveVoicesStoppedOrNotAndSaturates) {
 TEST_F(Gf1Voices, SilentWhileDacOffOrLineOutOffButVoicesRun) {
     standingVoice(0, 0xA000, 0x40, 0xFFF, 0);
     playVoice(1, 0xA100, 0xA800, 1024, 0x08);
-    bus.set8(0x4C, 0x01);  // DAC off
+    bus.set8(gf1::kReset, 0x01);  // DAC off
     FrameSink sink = renderFrames(4);
     EXPECT_EQ(sink.left(3), 0);
     EXPECT_EQ(position(1), (0xA100u + 4) << 9);
-    bus.set8(0x4C, 0x07);
+    bus.set8(gf1::kReset, 0x07);
     bus.out8(0x240, 0x02);  // line output off
     sink = renderFrames(4);
     EXPECT_EQ(sink.left(3), 0);
