@@ -1,12 +1,19 @@
 // The GF1 wavetable synthesizer card (UltraSound-style) behind its ports.
+// Each fact below names where it comes from in the project's hardware
+// reference (gf1.md, by section) and the test that holds the card to it.
 //
 // Emulated:
-//   - Ports, offsets from the base P (default 240h): P+0 mix control latch
-//     (write only; reads FFh; line output muted while bit 1 is set), P+6 IRQ
-//     status, P+102h voice select, P+103h register select, P+104h/P+105h data
-//     low/high (8-bit registers through P+105h; 16-bit registers as one 16-bit
-//     access to P+104h or a byte to P+104h, which is only latched, then a byte
-//     to P+105h, which performs the write), P+107h DRAM peek/poke.
+//   - Ports, offsets from the base P (default 240h; names in gf1_regs.h): P+0
+//     mix control latch (write only; reads FFh; line output muted while bit 1
+//     is set), P+6 IRQ status, P+102h voice select, P+103h register select,
+//     P+104h/P+105h data low/high (8-bit registers through P+105h; 16-bit
+//     registers as one 16-bit access to P+104h or a byte to P+104h, which is
+//     only latched, then a byte to P+105h, which performs the write), P+107h
+//     DRAM peek/poke.
+//     [gf1.md §2 I/O port map, §3 Register access protocol, §4 Mix control
+//     register; tests Gf1Ports.ClaimsItsPortsOnlyAtItsBase,
+//     MixControlReadsFloatingBusWithoutSideEffect, SplitWideWriteActsLikeOneSixteenBitWrite,
+//     Gf1Voices.SilentWhileDacOffOrLineOutOffButVoicesRun]
 //   - Global registers: active voices (0Eh/8Eh, n = 14..32, output rate
 //     617,400 / n frames per second), IRQ source (8Fh, reading clears the
 //     reported voice's pending bits), DMA control and address, DRAM I/O address
@@ -14,39 +21,70 @@
 //     (all stored and read back as far as the card has them, 0 accepted),
 //     reset (4Ch: run, DAC enable, master IRQ enable). Globals 41h..4Ch are
 //     decoded on bits 6..0, so C1h..CCh are aliases.
+//     [gf1.md §1 Clock, voice slots and the output rate, §5 IRQ status register,
+//     §6 Global registers; tests Gf1Ports.ActiveVoicesSetTheRate,
+//     GlobalRegistersAcceptZeroAndAlias, DramAddressHasTwentyBits,
+//     IrqSourceReportsAndClearsPendingVoices, ResetHoldsTheChipAndKeepsVoicesAndMemory]
 //   - 1 MiB of DRAM; peek and poke work only while the chip runs (out of reset).
+//     [gf1.md §12 DRAM; tests Gf1MemoryTest.PassesOnThePresentCardAndFailsOnAnEmptyPort,
+//     Gf1Ports.ResetHoldsTheChipAndKeepsVoicesAndMemory]
 //   - 32 voices: voice control, frequency control, 20.9 fixed-point start, end
 //     and current address, loops (forward, backward, ping-pong) keeping the
 //     overshoot, rollover, a voice without loop stopping on its last position,
+//     [gf1.md §7.1 Voice control, §7.2 Frequency control, §7.3 Addresses,
+//     §9 Address engine; tests Gf1Ports.VoiceRegistersRoundTrip,
+//     Gf1Voices.LoopedToneHasTheFrequencyOfItsFrequencyControl,
+//     LoopRepeatsFromItsStartKeepingTheOvershoot, BackwardAndPingPongLoops,
+//     VoiceWithoutLoopStopsOnItsLastPositionAndHolds, RolloverPassesTheEndAndRaisesTheIrq]
 //     8- and 16-bit signed samples, linear interpolation always on (8 fraction
-//     bits), 12-bit logarithmic volume with the ramp engine (four rate scales,
+//     bits), [gf1.md §8 Sample fetch and interpolation; tests
+//     Gf1Voices.InterpolatesBetweenNeighboursWithEightFractionBits, SixteenBitSamplesAreWordsInTheirBank]
+//     12-bit logarithmic volume with the ramp engine (four rate scales,
 //     the slower ones stepping on the frames a 9-bit frame counter selects per
-//     voice, 12-bit wrap, stop on the last in-range value), 16 pan positions.
+//     voice, 12-bit wrap, stop on the last in-range value), [gf1.md §7.4 Volume
+//     registers, §7.6 Volume ramp control, §10 Volume ramp engine, §11.1
+//     Logarithmic volume → linear gain; tests Gf1RampScales.StepOnTheirFramesOnly,
+//     Gf1Ramps.RampDownStopsOnTheLastValueAboveTheFloor, OneStepAtTheLimits,
+//     WritingTheVolumeMovesARunningRamp, Gf1Voices.VolumeLawIsPiecewiseLinearInEachOctave]
+//     16 pan positions. [gf1.md §7.5 Pan position, §11.2 Pan → per-side volume;
+//     test Gf1Voices.PanAttenuatesEachSideByTheTable]
 //     The wavetable and ramp IRQ pending bits are kept and reported through
-//     P+6 and 8Fh.
+//     P+6 and 8Fh. [gf1.md §5 IRQ status register; tests
+//     Gf1Ports.IrqSourceReportsAndClearsPendingVoices, Gf1Voices.RolloverPassesTheEndAndRaisesTheIrq]
 //   - One frame = one pass over the active voices, stopped ones included,
 //     summed without clipping and saturated to 16 bits per side.
+//     [gf1.md §11.3 One frame of output; test Gf1Voices.FrameSumsActiveVoicesStoppedOrNotAndSaturates]
 //
 // Not emulated: DMA transfers, the card timers and the AdLib timer ports,
 // interrupt lines (no IRQ ever reaches the interrupt controller), recording,
 // the MIDI UART, the IRQ/DMA latch, the joystick trim DAC, board mixers, ISA
 // wait states and the register read-modify-write race (every access completes
-// at once, at its point in virtual time).
+// at once, at its point in virtual time). [gf1.md §13 Timing requirements,
+// §15 What our program does with the card]
 //
 // Notes:
 //   - Rendering is lazy: every port access first renders the frames due up to
 //     its virtual time, so a change lands on its exact frame. Frame m (m >= 1)
 //     of the current rate is due at origin + m * n / 617,400 s; writing a new
 //     n to 0Eh renders up to that moment and restarts the count there.
+//     [gf1.md §1; tests Gf1Timing.WritesLandOnTheirExactFrames,
+//     RenderingIsTheSameHoweverOftenItIsAskedFor, NewVoiceCountRestartsTheClockAtItsRate,
+//     Gf1Clock.NoDriftOverAnHour]
 //   - Frames keep coming while the chip is held in reset, as silence, so the
 //     audio stream stays continuous with the video; voices do not move and the
 //     9-bit frame counter stays at 0 until the chip runs again.
+//     [gf1.md §6; tests Gf1Timing.FramesRunAsSilenceDuringResetAndNothingMoves,
+//     ResetRestartsTheFrameCounterOfTheSlowRamps]
 //   - Power-up: held in reset, all voices stopped with ramps stopped at volume
 //     0, pan 7, 14 active voices, mix control 0Bh (line output off), DRAM 0.
+//     [gf1.md §4 Mix control register, §6 Global registers; test Gf1PowerUp.HeldInResetUntilTheProgramStartsIt]
 //   - Bits a voice register does not store read back as 1.
+//     [gf1.md §3 Register access protocol; test Gf1Ports.VoiceRegistersRoundTrip]
 //   - Rendered frames wait in a buffer reserved for 65,536 frames (more than
 //     a second at any rate) until `renderUntil` drains it; it grows only if
 //     nobody drains it for that long. Nothing is allocated per frame.
+//   - The mixing path (gf1_mix.h) is the fastest this CPU runs; every path
+//     gives the same bits (test Gf1MixingPaths.EveryPathMatchesThePlainLoopOnRandomVoices).
 #pragma once
 
 #include <array>
