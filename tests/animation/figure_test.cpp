@@ -97,6 +97,7 @@ TEST(ComposeFigure, OffsetsWrapWithinTheWindow) {
     auto r = std::make_unique<Rig>();
     r->art.fillFrames();
     r->art.clearFrame(7);
+    r->fillScreen(0xEE);
     const std::uint16_t position = animation::screenPosition(16, 190);  // the figure starts at offset 64,016
     compose(*r, position, Pose{frame(1), frame(7), frame(7), frame(7), mirrored(7)});
     // Row k = 5 lies at 65,616, that is offset 80: stored row 75.
@@ -107,10 +108,12 @@ TEST(ComposeFigure, OffsetsWrapWithinTheWindow) {
 TEST(ComposeFigure, AReferencePastTheFrameSetDrawsNothingOfItsLayer) {
     auto r = std::make_unique<Rig>();
     r->art.fillFrames();
-    r->art.clearFrame(7);
-    compose(*r, 0, Pose{0x7FFF, 0xFFFF, frame(31), frame(7), 0x7FFF});
-    for (int y = 10; y <= 90; ++y) {
-        for (int x = 0; x < 80; ++x) ASSERT_EQ(r->pixel(x, y), 0);
+    r->fillScreen(0xEE);
+    compose(*r, 0, Pose{0x7FFF, 0xFFFF, frame(31), frame(9), 0x7FFF});
+    // Only the one good layer shows, over a base of colour 0.
+    for (int x = 0; x < 80; ++x) ASSERT_EQ(r->pixel(x, 10), 0) << "spare row, column " << x;
+    for (int row = 0; row < 80; ++row) {
+        for (int x = 0; x < 80; ++x) ASSERT_EQ(r->pixel(x, screenRow(row)), r->art.framePixel(9, row, x)) << x << ", " << row;
     }
 }
 

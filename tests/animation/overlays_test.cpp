@@ -71,6 +71,31 @@ TEST(DrawOverlays, BlinkersPlayTheirFramesFrom4DownTo0AndOnlyWhenOn) {
     }
 }
 
+TEST(DrawOverlays, EachBlinkerCopiesItsWholeFrameIntoRows16To55) {
+    auto r = withEffects();
+    // Every pixel of every frame tells its frame, column and row.
+    for (int f = 0; f < 5; ++f)
+        for (int i = 0; i < 1600; ++i) r->art.blinkers[f * 1600 + i] = static_cast<std::uint8_t>((7 * f + i % 40 + i / 40) % 50);
+    r->anim.overlays.blinker1On = 1;
+    r->anim.overlays.blinkers2to5On = 1;
+    draw(*r);
+    const int frames[5] = {0, 3, 2, 4, 1};
+    for (int k = 1; k <= 5; ++k) {
+        const int left = 80 + 40 * (k - 1);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(r->pixel(left + x, 16 + y), 192 + (7 * frames[k - 1] + x + y) % 50) << "blinker " << k << " at " << x << ", " << y;
+    }
+    for (int x = 80; x < 280; ++x) {
+        EXPECT_EQ(r->pixel(x, 15), kUntouched) << x;
+        EXPECT_EQ(r->pixel(x, 56), kUntouched) << x;
+    }
+    for (int y = 16; y < 56; ++y) {
+        EXPECT_EQ(r->pixel(79, y), kUntouched) << y;
+        EXPECT_EQ(r->pixel(280, y), kUntouched) << y;
+    }
+}
+
 TEST(DrawOverlays, BlocksDropInTheOrder31524OnA32IterationCycle) {
     auto r = withEffects();
     auto& o = r->anim.overlays;
