@@ -64,12 +64,20 @@ std::string usageText() {
            "  --trace FILE        write one line per show event: SECONDS EVENT ARGS\n"
            "  --card PORT|none    the sound card's base port in hex (default 240), or no card\n"
            "  --scale N           window size: N times 320x240 (default: the largest that fits)\n"
-           "  --fullscreen        start full screen (Alt+Enter toggles)\n"
+           "  --fullscreen        start full screen (Alt+Enter or F11 toggles)\n"
+           "  --aspect 4:3|square the picture at 4:3 as a monitor showed it (default), or square pixels\n"
+           "  --filter NAME       enlarging: sharp (default: whole pixels, soft only at their edges),\n"
+           "                      nearest, or smooth\n"
+           "  --present MODE      vsync (default: the latest picture at each refresh of the display)\n"
+           "                      or every-retrace (each of the 70 a second, for variable-refresh screens)\n"
+           "  --raw-screenshots   F12 saves the 320x200 picture as it is, not as on screen\n"
+           "  --video FILE        encode the show with ffmpeg: .mkv lossless, .mp4 1280x960 for sharing\n"
+           "  --video-fps N       video frames picked by time at N a second (default: every retrace)\n"
            "  --help              show this text\n"
            "  --version           show the version\n"
            "\n"
            "In the window any key ends the show once the title and credits are over;\n"
-           "closing the window ends it at once.\n";
+           "closing the window ends it at once; F12 saves a screenshot in the --out folder.\n";
 }
 
 std::string shotFileName(double seconds) {
@@ -105,8 +113,11 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             inlineValue = arg.substr(eq + 1);
         }
         const bool takesValue = name == "--key-at" || name == "--shot" || name == "--out" || name == "--wav" ||
-                                name == "--trace" || name == "--card" || name == "--scale";
-        const bool flag = name == "--headless" || name == "--fullscreen" || name == "--help" || name == "--version";
+                                name == "--trace" || name == "--card" || name == "--scale" || name == "--aspect" ||
+                                name == "--filter" || name == "--present" || name == "--video" ||
+                                name == "--video-fps";
+        const bool flag = name == "--headless" || name == "--fullscreen" || name == "--help" || name == "--version" ||
+                          name == "--raw-screenshots";
         if (!takesValue && !flag) return fail("unknown option '" + name + "'");
         if (flag && inlineValue) return fail("option " + name + " takes no value");
         std::string value;
@@ -123,6 +134,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         else if (name == "--fullscreen") c.fullscreen = true;
         else if (name == "--help") c.help = true;
         else if (name == "--version") c.version = true;
+        else if (name == "--raw-screenshots") c.rawScreenshots = true;
         else if (name == "--key-at" || name == "--shot") {
             double s;
             if (!parseSeconds(value, s)) return fail(name + " needs a number of seconds, not '" + value + "'");
@@ -136,6 +148,28 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             if (value == "none") c.cardPort.reset();
             else if (parsePort(value, port)) c.cardPort = port;
             else return fail("--card needs a port in hex such as 240, or none, not '" + value + "'");
+        } else if (name == "--aspect") {
+            if (value == "4:3") c.aspect = Aspect::Tv;
+            else if (value == "square") c.aspect = Aspect::Square;
+            else return fail("--aspect needs 4:3 or square, not '" + value + "'");
+        } else if (name == "--filter") {
+            if (value == "nearest") c.filter = Filter::Nearest;
+            else if (value == "sharp") c.filter = Filter::Sharp;
+            else if (value == "smooth") c.filter = Filter::Smooth;
+            else return fail("--filter needs nearest, sharp or smooth, not '" + value + "'");
+        } else if (name == "--present") {
+            if (value == "vsync") c.presentEveryRetrace = false;
+            else if (value == "every-retrace") c.presentEveryRetrace = true;
+            else return fail("--present needs vsync or every-retrace, not '" + value + "'");
+        } else if (name == "--video") {
+            const auto dot = value.rfind('.');
+            const std::string ext = dot == std::string::npos ? "" : value.substr(dot);
+            if (ext != ".mkv" && ext != ".mp4") return fail("--video needs a file name ending in .mkv or .mp4, not '" + value + "'");
+            c.videoPath = value;
+        } else if (name == "--video-fps") {
+            int fps;
+            if (!parseInt(value, 1, 240, fps)) return fail("--video-fps needs a whole number from 1 to 240, not '" + value + "'");
+            c.videoFps = fps;
         } else if (name == "--scale") {
             if (!parseInt(value, 1, 16, c.scale)) return fail("--scale needs a whole number from 1 to 16, not '" + value + "'");
         }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/picture_scale.h"
+
 namespace host {
 
 struct Config {
@@ -18,6 +20,12 @@ struct Config {
     std::optional<std::uint16_t> cardPort = 0x240;  // nullopt: no card
     int scale = 0;                                  // 0: the largest that fits
     bool fullscreen = false;
+    Aspect aspect = Aspect::Tv;
+    Filter filter = Filter::Sharp;
+    bool presentEveryRetrace = false;  // for variable-refresh screens; else once per refresh
+    bool rawScreenshots = false;       // F12 saves the 320x200 frame as it is
+    std::string videoPath;             // .mkv or .mp4
+    double videoFps = 0;               // 0: a frame per retrace
     bool help = false;
     bool version = false;
     std::string commandTail;  // the words joined with single blanks

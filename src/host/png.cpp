@@ -27,13 +27,13 @@ void frameToRgb(const pc::Frame& frame, std::uint8_t* rgb) {
 
 namespace {
 
-bool writeImage(png_structp png, png_infop info, std::FILE* f, const std::uint8_t* rgb) {
+bool writeImage(png_structp png, png_infop info, std::FILE* f, int w, int h, const std::uint8_t* rgb) {
     if (setjmp(png_jmpbuf(png))) return false;  // libpng reports errors by jumping back here
     png_init_io(png, f);
-    png_set_IHDR(png, info, 320, 200, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < 200; ++y) png_write_row(png, rgb + y * 320 * 3);
+    for (int y = 0; y < h; ++y) png_write_row(png, rgb + static_cast<std::size_t>(y) * w * 3);
     png_write_end(png, nullptr);
     return true;
 }
@@ -43,11 +43,15 @@ bool writeImage(png_structp png, png_infop info, std::FILE* f, const std::uint8_
 bool writePng(const std::string& path, const pc::Frame& frame) {
     std::vector<std::uint8_t> rgb(320 * 200 * 3);
     frameToRgb(frame, rgb.data());
+    return writePngRgb(path, 320, 200, rgb.data());
+}
+
+bool writePngRgb(const std::string& path, int w, int h, const std::uint8_t* rgb) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = png && info && writeImage(png, info, f, rgb.data());
+    bool ok = png && info && writeImage(png, info, f, w, h, rgb);
     png_destroy_write_struct(&png, &info);
     ok = (std::fclose(f) == 0) && ok;
     return ok;

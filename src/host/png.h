@@ -13,5 +13,7 @@ namespace host {
 // outside mode 13h the picture is black.
 void frameToRgb(const pc::Frame& frame, std::uint8_t* rgb /* 320 x 200 x 3 */);
 bool writePng(const std::string& path, const pc::Frame& frame);
+// Any size of 8-bit RGB, rows top first.
+bool writePngRgb(const std::string& path, int w, int h, const std::uint8_t* rgb);
 
 }  // namespace host

@@ -8,19 +8,25 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/capture.h"
-#include "host/png.h"
+#include "host/present_clock.h"
+#include "host/sdl_view.h"
 #include "pc/machine.h"
 
 namespace host {
 namespace {
 
-constexpr int kWidth = 320, kHeight = 200;
-constexpr int kAspectHeight = 240;          // 4:3: a pixel 1.2 times as tall as wide
-constexpr double kAudioLeadSeconds = 0.05;  // how far virtual time may run ahead of what was heard
+// How far virtual time may run ahead of what is being heard, beyond the
+// device's own buffer; the sound must never run dry.
+constexpr double kAudioLeadSeconds = 0.05;
+constexpr double kAudioLowSeconds = 0.01;  // queued below this, the show never waits
+constexpr double kAudioStalledSeconds = 0.5;
+
+double realSeconds() { return static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency(); }
 
 bool isModifier(SDL_Keycode k) {
     switch (k) {
@@ -38,10 +44,7 @@ public:
     ~WindowHost() override {
         if (stream_) SDL_FreeAudioStream(stream_);
         if (audio_) SDL_CloseAudioDevice(audio_);
-        if (scaled_) SDL_DestroyTexture(scaled_);
-        if (texture_) SDL_DestroyTexture(texture_);
-        if (renderer_) SDL_DestroyRenderer(renderer_);
-        if (window_) SDL_DestroyWindow(window_);
+        view_.reset();
         SDL_Quit();
     }
 
@@ -50,44 +53,14 @@ public:
             error = std::string("cannot open a window (") + SDL_GetError() + "); try --headless";
             return false;
         }
-        int scale = config_.scale;
-        if (scale == 0) {
-            SDL_Rect usable{0, 0, 1280, 960};
-            SDL_GetDisplayUsableBounds(0, &usable);
-            scale = std::max(1, std::min(usable.w / kWidth, (usable.h * 9 / 10) / kAspectHeight));
-        }
-        window_ = SDL_CreateWindow("oddball", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * scale,
-                                   kAspectHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (!window_) {
-            error = std::string("cannot open a window (") + SDL_GetError() + "); try --headless";
-            return false;
-        }
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer_) {
-            error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
-            return false;
-        }
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
-        if (!texture_) {
-            error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
-            return false;
-        }
-        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-        if (config_.fullscreen) toggleFullscreen();
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderPresent(renderer_);
+        view_.emplace(config_);
+        if (!view_->open(error)) return false;
         openAudio();
-        realOrigin_ = SDL_GetPerformanceCounter();
+        clock_.start(realSeconds(), 0);
         return true;
     }
 
-    void presentFrame(pc::Machine&, const pc::Frame& frame) override {
-        frameToRgb(frame, rgb_.data());
-        SDL_UpdateTexture(texture_, nullptr, rgb_.data(), kWidth * 3);
-        draw();
-    }
+    void presentFrame(pc::Machine&, const pc::Frame& frame) override { view_->addFrame(frame); }
 
     void playAudio(std::span<const std::int16_t> frames, double rateHz) override {
         if (!audio_) return;
@@ -113,7 +86,7 @@ public:
     bool timePassed(pc::Machine& m, pc::Time now) override {
         pollEvents(m);
         if (quit_) return false;
-        pace(now);
+        pace(m, now);
         return !quit_;
     }
 
@@ -158,32 +131,42 @@ private:
             std::fprintf(stderr, "oddball: no audio device (%s); playing without sound\n", problem.c_str());
             return;
         }
+        deviceBufferSeconds_ = static_cast<double>(obtained_.samples) / obtained_.freq;
         bytesPerSecond_ = obtained_.freq * obtained_.channels * static_cast<int>(SDL_AUDIO_BITSIZE(obtained_.format) / 8);
         converted_.resize(16384);
         SDL_PauseAudioDevice(audio_, 0);
     }
 
-    // Keeps virtual time in step with real time: with sound, no further ahead of
-    // what the device has played than a small fixed lead; without, by the clock.
-    void pace(pc::Time now) {
+    // Keeps virtual time a little ahead of the clock that follows what is
+    // heard (or the real clock, without sound), and shows pictures while it
+    // waits.
+    void pace(pc::Machine& m, pc::Time now) {
         const double virtualSeconds = pc::timeToSeconds(now);
-        if (audio_ && audioFlowing_) {
-            const double lead = kAudioLeadSeconds * bytesPerSecond_;
-            const Uint64 start = SDL_GetPerformanceCounter();
-            while (SDL_GetQueuedAudioSize(audio_) > lead && !quit_) {
-                SDL_Delay(1);
-                // A device that stops taking sound must not stop the show.
-                if ((SDL_GetPerformanceCounter() - start) > SDL_GetPerformanceFrequency() / 2) break;
+        for (;;) {
+            const double real = realSeconds();
+            double lead = 0;
+            bool mayWait = true;
+            const double queued =
+                audio_ && audioFlowing_ ? static_cast<double>(SDL_GetQueuedAudioSize(audio_)) / bytesPerSecond_ : 0;
+            if (queued < lastQueued_) lastDrained_ = real;
+            lastQueued_ = queued;
+            // A device that stops taking sound must not stop the show: the real clock takes over.
+            if (audio_ && audioFlowing_ && real - lastDrained_ < kAudioStalledSeconds) {
+                clock_.follow(real, virtualSeconds - queued - deviceBufferSeconds_);
+                lead = kAudioLeadSeconds + deviceBufferSeconds_;
+                mayWait = queued > kAudioLowSeconds;
+            } else {
+                clock_.notBehind(real, virtualSeconds);
             }
-            return;
+            const double heard = clock_.at(real);
+            view_->present(real, heard);
+            const double waitSeconds = virtualSeconds - (heard + lead);
+            if (!mayWait || waitSeconds <= 0 || quit_) return;
+            const double untilSlot = config_.presentEveryRetrace ? waitSeconds : view_->nextSlot() - realSeconds();
+            const double sleep = std::min(waitSeconds, untilSlot);
+            if (sleep > 0) SDL_Delay(static_cast<Uint32>(std::max(1.0, sleep * 1000.0)));
+            pollEvents(m);
         }
-        const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-        double real = static_cast<double>(SDL_GetPerformanceCounter() - realOrigin_) / freq - virtualOrigin_;
-        if (real - virtualSeconds > 0.25) {  // we fell behind (window moved, machine busy): do not race
-            virtualOrigin_ += real - virtualSeconds;
-            real = virtualSeconds;
-        }
-        if (virtualSeconds > real) SDL_Delay(static_cast<Uint32>((virtualSeconds - real) * 1000.0));
     }
 
     void pollEvents(pc::Machine& m) {
@@ -192,65 +175,15 @@ private:
             if (e.type == SDL_QUIT) {
                 quit_ = true;
             } else if (e.type == SDL_KEYDOWN && !e.key.repeat) {
-                const SDL_Keycode k = e.key.keysym.sym;
-                if ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)) toggleFullscreen();
-                else if (!isModifier(k)) m.pressKey();
-            } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) {
-                draw();
+                if (!view_->handleEvent(e) && !isModifier(e.key.keysym.sym)) m.pressKey();
+            } else {
+                view_->handleEvent(e);
             }
         }
     }
 
-    void toggleFullscreen() {
-        const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
-    }
-
-    // The picture at 4:3, as large as fits: whole multiples when they fit, the
-    // rows stretched 1.2 times with a smooth filter, the columns kept sharp.
-    void draw() {
-        int w = 0, h = 0;
-        SDL_GetRendererOutputSize(renderer_, &w, &h);
-        int s = std::min(w / kWidth, h / kAspectHeight);
-        SDL_Rect dst;
-        if (s >= 1) {
-            dst = {(w - kWidth * s) / 2, (h - kAspectHeight * s) / 2, kWidth * s, kAspectHeight * s};
-        } else {
-            const double f = std::min(static_cast<double>(w) / kWidth, static_cast<double>(h) / kAspectHeight);
-            dst.w = static_cast<int>(kWidth * f);
-            dst.h = static_cast<int>(kAspectHeight * f);
-            dst.x = (w - dst.w) / 2;
-            dst.y = (h - dst.h) / 2;
-            s = 1;
-        }
-        // First a sharp integer enlargement, then the 1.2 stretch of the rows.
-        if (!scaled_ || scaledFactor_ != s) {
-            if (scaled_) SDL_DestroyTexture(scaled_);
-            scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, kWidth * s, kHeight * s);
-            scaledFactor_ = s;
-            if (scaled_) SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
-        }
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        if (scaled_ && SDL_SetRenderTarget(renderer_, scaled_) == 0) {
-            SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-            SDL_SetRenderTarget(renderer_, nullptr);
-            SDL_RenderClear(renderer_);
-            SDL_RenderCopy(renderer_, scaled_, nullptr, &dst);
-        } else {
-            SDL_RenderClear(renderer_);
-            SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-        }
-        SDL_RenderPresent(renderer_);
-    }
-
     const Config& config_;
-    SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    SDL_Texture* scaled_ = nullptr;
-    int scaledFactor_ = 0;
-    std::vector<std::uint8_t> rgb_ = std::vector<std::uint8_t>(kWidth * kHeight * 3);
+    std::optional<View> view_;
     SDL_AudioDeviceID audio_ = 0;
     SDL_AudioSpec obtained_{};
     SDL_AudioStream* stream_ = nullptr;
@@ -259,8 +192,9 @@ private:
     std::vector<std::uint8_t> converted_;
     bool audioFlowing_ = false;
     bool quit_ = false;
-    Uint64 realOrigin_ = 0;
-    double virtualOrigin_ = 0;
+    double deviceBufferSeconds_ = 0;  // what the device holds beyond the queue
+    double lastQueued_ = 0, lastDrained_ = 0;
+    ShowClock clock_;
 };
 
 }  // namespace

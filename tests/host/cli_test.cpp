@@ -50,3 +50,36 @@ TEST(CommandLine, ShotNamesCarryTheRequestedMilliseconds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLine, WindowAndVideoOptions) {
+    const auto r = parseCommandLine({"--aspect", "square", "--filter=smooth", "--present", "every-retrace",
+                                     "--raw-screenshots", "--video", "out/show.mp4", "--video-fps", "60"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.config.aspect, host::Aspect::Square);
+    EXPECT_EQ(r.config.filter, host::Filter::Smooth);
+    EXPECT_TRUE(r.config.presentEveryRetrace);
+    EXPECT_TRUE(r.config.rawScreenshots);
+    EXPECT_EQ(r.config.videoPath, "out/show.mp4");
+    EXPECT_EQ(r.config.videoFps, 60);
+    const host::Config defaults = parseCommandLine({}).config;
+    EXPECT_EQ(defaults.aspect, host::Aspect::Tv);
+    EXPECT_EQ(defaults.filter, host::Filter::Sharp);
+    EXPECT_FALSE(defaults.presentEveryRetrace);
+    EXPECT_EQ(defaults.videoFps, 0);
+    EXPECT_EQ(parseCommandLine({"--filter", "nearest"}).config.filter, host::Filter::Nearest);
+    EXPECT_EQ(parseCommandLine({"--aspect", "4:3"}).config.aspect, host::Aspect::Tv);
+
+    const std::vector<std::vector<std::string>> bad = {
+        {"--aspect", "16:9"}, {"--filter", "blur"}, {"--present", "sometimes"}, {"--video", "show.avi"},
+        {"--video", "mkv"}, {"--video-fps", "0"}, {"--video-fps", "29.97"}, {"--raw-screenshots=1"},
+    };
+    for (const auto& args : bad) {
+        const auto e = parseCommandLine(args).error;
+        EXPECT_NE(e.find(args[0].substr(0, args[0].find('='))), std::string::npos) << e;
+        EXPECT_NE(e.find("--help"), std::string::npos) << e;
+    }
+}
+
+}  // namespace

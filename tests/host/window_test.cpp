@@ -21,19 +21,32 @@
 
 namespace {
 
-// Closes the window after `seconds` of real time, as a user would.
-host::WindowResult playFor(double seconds, const char* audioDriver) {
+void push(const SDL_Event& e) {
+    SDL_Event copy = e;
+    while (SDL_PushEvent(&copy) < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// Closes the window after `seconds` of real time, as a user would, having
+// pressed `keys` half way.
+host::WindowResult playFor(double seconds, const char* audioDriver, const host::Config& config = {},
+                           std::vector<SDL_Keycode> keys = {}) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", audioDriver, 1);
-    host::Config config;
-    std::thread closer([seconds] {
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    std::thread closer([seconds, keys] {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds / 2));
+        for (SDL_Keycode k : keys) {
+            SDL_Event key{};
+            key.type = SDL_KEYDOWN;
+            key.key.keysym.sym = k;
+            push(key);
+        }
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds / 2));
         SDL_Event quit{};
         quit.type = SDL_QUIT;
         while (SDL_PushEvent(&quit) < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     });
     const auto start = std::chrono::steady_clock::now();
-    host::WindowResult r = host::runWindow(config, {});
+    const host::WindowResult r = host::runWindow(config, {});
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     closer.join();
     EXPECT_LT(took, seconds + 1.0) << "closing the window must end the show at once";
@@ -64,6 +77,39 @@ TEST(Window, PlaysTheSongOnTheDiskAudioDriverAndClosesCleanly) {
     const double rms = std::sqrt(sum / static_cast<double>(frames * 2));
     EXPECT_GT(rms, 100.0) << "the song's opening is heard";
     EXPECT_LT(peak, 32767) << "and it does not clip";
+}
+
+// The width and height in a PNG file's header.
+std::pair<int, int> pngSize(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char h[24] = {};
+    in.read(reinterpret_cast<char*>(h), sizeof h);
+    auto be = [&](int at) { return (h[at] << 24) | (h[at + 1] << 16) | (h[at + 2] << 8) | h[at + 3]; };
+    return {be(16), be(20)};
+}
+
+TEST(Window, F12SavesThePictureAsOnScreenOrRawNamedByTheTimeOfDay) {
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw" : "as on screen");
+        const auto dir = std::filesystem::temp_directory_path() /
+                         ("oddball-f12-" + std::to_string(getpid()) + (raw ? "-raw" : ""));
+        std::filesystem::create_directories(dir);
+        host::Config config;
+        config.scale = 2;
+        config.outDir = dir.string();
+        config.rawScreenshots = raw;
+        const host::WindowResult r = playFor(1.0, "dummy", config, {SDLK_F12, SDLK_F11, SDLK_F11});
+        EXPECT_EQ(r.exitCode, 0);
+        std::vector<std::filesystem::path> files;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) files.push_back(e.path());
+        const auto size = files.size() == 1 ? pngSize(files[0]) : std::make_pair(0, 0);
+        std::filesystem::remove_all(dir);
+        ASSERT_EQ(files.size(), 1u);
+        const std::string name = files[0].filename().string();
+        EXPECT_EQ(name.rfind("oddball-2", 0), 0u) << name;
+        EXPECT_EQ(name.size(), std::string("oddball-20261223-235959-999.png").size()) << name;
+        EXPECT_EQ(size, raw ? std::make_pair(320, 200) : std::make_pair(640, 480));
+    }
 }
 
 TEST(Window, RunsOnTheDummyAudioDriver) {

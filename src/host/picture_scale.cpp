@@ -1,0 +1,136 @@
+#include "host/picture_scale.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace host {
+namespace {
+
+constexpr int kTvHeight = 240;  // 200 rows shown 1.2 times as tall
+
+using Taps = PictureScaler::Taps;
+
+// Where output sample i samples a source of `src` samples stretched to
+// `dst` after a whole-multiple enlargement by `multiple` (1 for plain
+// bilinear): the enlarged samples on either side, mapped back to the source.
+Taps bilinearTaps(int src, int dst, int multiple) {
+    Taps t;
+    const int enlarged = src * multiple;
+    for (int i = 0; i < dst; ++i) {
+        const double v = std::clamp((i + 0.5) * enlarged / dst - 0.5, 0.0, enlarged - 1.0);
+        const int e0 = static_cast<int>(v);
+        const int e1 = std::min(e0 + 1, enlarged - 1);
+        const int a = e0 / multiple, b = e1 / multiple;
+        const int w = a == b ? 0 : static_cast<int>(std::lround((v - e0) * 256));
+        t.first.push_back(static_cast<std::uint16_t>(a));
+        t.second.push_back(static_cast<std::uint16_t>(b));
+        t.weight.push_back(static_cast<std::uint16_t>(w));
+    }
+    return t;
+}
+
+Taps taps(int src, int dst, Filter filter) {
+    if (filter == Filter::Smooth) return bilinearTaps(src, dst, 1);
+    if (filter == Filter::Sharp) return bilinearTaps(src, dst, std::max(1, dst / src));
+    Taps t;
+    for (int i = 0; i < dst; ++i) {
+        const auto a = static_cast<std::uint16_t>(std::min<long>(src - 1, (2L * i + 1) * src / (2L * dst)));
+        t.first.push_back(a);
+        t.second.push_back(a);
+        t.weight.push_back(0);
+    }
+    return t;
+}
+
+std::uint8_t blend(std::uint8_t a, std::uint8_t b, unsigned w) {
+    return static_cast<std::uint8_t>((a * (256u - w) + b * w + 128u) >> 8);
+}
+
+}  // namespace
+
+Rect pictureAtScale(int scale, Aspect aspect) {
+    return {0, 0, kPictureWidth * scale, (aspect == Aspect::Tv ? kTvHeight : kPictureHeight) * scale};
+}
+
+Rect fitPicture(int w, int h, Aspect aspect) {
+    const int shapeH = aspect == Aspect::Tv ? kTvHeight : kPictureHeight;
+    Rect r;
+    if (const int s = std::min(w / kPictureWidth, h / shapeH); s >= 1) {
+        r = pictureAtScale(s, aspect);
+    } else {
+        const double f = std::min(static_cast<double>(w) / kPictureWidth, static_cast<double>(h) / shapeH);
+        r.w = std::max(1, static_cast<int>(kPictureWidth * f));
+        r.h = std::max(1, static_cast<int>(shapeH * f));
+    }
+    r.x = (w - r.w) / 2;
+    r.y = (h - r.h) / 2;
+    return r;
+}
+
+PictureScaler::PictureScaler(int channels, int w, int h, Filter filter)
+    : channels_(channels), w_(w), h_(h), across_(taps(kPictureWidth, w, filter)),
+      down_(taps(kPictureHeight, h, filter)), wide_(static_cast<std::size_t>(w) * channels * kPictureHeight) {}
+
+void PictureScaler::scale(const std::uint8_t* picture, std::uint8_t* out) {
+    const int n = channels_;
+    const std::size_t rowBytes = static_cast<std::size_t>(w_) * n;
+    for (int y = 0; y < kPictureHeight; ++y) {
+        const std::uint8_t* src = picture + static_cast<std::size_t>(y) * kPictureWidth * n;
+        std::uint8_t* dst = wide_.data() + y * rowBytes;
+        for (int x = 0; x < w_; ++x, dst += n) {
+            const std::uint8_t* a = src + across_.first[x] * n;
+            const unsigned w = across_.weight[x];
+            if (w == 0) {
+                if (n == 4) std::memcpy(dst, a, 4);
+                else std::memcpy(dst, a, 3);
+                continue;
+            }
+            const std::uint8_t* b = src + across_.second[x] * n;
+            for (int c = 0; c < n; ++c) dst[c] = blend(a[c], b[c], w);
+        }
+    }
+    for (int y = 0; y < h_; ++y) {
+        const std::uint8_t* a = wide_.data() + down_.first[y] * rowBytes;
+        const std::uint8_t* b = wide_.data() + down_.second[y] * rowBytes;
+        std::uint8_t* dst = out + y * rowBytes;
+        const unsigned w = down_.weight[y];
+        if (w == 0) {
+            std::memcpy(dst, a, rowBytes);
+        } else {
+            for (std::size_t i = 0; i < rowBytes; ++i) dst[i] = blend(a[i], b[i], w);
+        }
+    }
+}
+
+void scalePicture(const std::uint8_t* picture, int channels, int w, int h, Filter filter, std::uint8_t* out) {
+    PictureScaler(channels, w, h, filter).scale(picture, out);
+}
+
+void frameToXrgb(const pc::Frame& frame, std::uint32_t* out) {
+    if (frame.videoMode != 0x13) {
+        std::fill_n(out, kPictureWidth * kPictureHeight, 0u);
+        return;
+    }
+    std::uint32_t colour[256];
+    for (int i = 0; i < 256; ++i) {
+        std::uint32_t c = 0;
+        for (int k = 0; k < 3; ++k) {
+            const unsigned v = frame.dac[i * 3 + k] & 0x3F;
+            c = (c << 8) | ((v << 2) | (v >> 4));
+        }
+        colour[i] = c;
+    }
+    for (int p = 0; p < kPictureWidth * kPictureHeight; ++p) out[p] = colour[frame.pixels[p]];
+}
+
+std::string screenshotFileName(int year, int month, int day, int hour, int minute, int second, int millisecond) {
+    char name[64];
+    std::snprintf(name, sizeof name, "oddball-%04d%02d%02d-%02d%02d%02d-%03d.png", year, month, day, hour, minute,
+                  second, millisecond);
+    return name;
+}
+
+}  // namespace host

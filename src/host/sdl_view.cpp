@@ -1,0 +1,288 @@
+#include "host/sdl_view.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <sys/time.h>
+
+#include "host/png.h"
+
+namespace host {
+namespace {
+
+std::string sdlError(const char* what) { return std::string(what) + " (" + SDL_GetError() + ")"; }
+
+// Mesa's software rasterisers draw every pixel on the CPU through a texture;
+// SDL's own software renderer writing straight to the window costs a fraction
+// of that, so it is preferred there.
+bool drawsOnCpu(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+    if (!name) return false;
+    const char* text = reinterpret_cast<const char*>(name);
+    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+        if (std::strstr(text, soft)) return true;
+    return false;
+}
+
+// Without a DRM device there is no GPU, and OpenGL would only be a software
+// rasteriser: not even loaded then.
+bool hasGpu() {
+    DIR* dir = opendir("/dev/dri");
+    if (!dir) return false;
+    bool found = false;
+    while (const dirent* e = readdir(dir)) found = found || std::strncmp(e->d_name, "renderD", 7) == 0 ||
+                                                     std::strncmp(e->d_name, "card", 4) == 0;
+    closedir(dir);
+    return found;
+}
+
+double refreshPeriod(SDL_Window* window) {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 24)
+        return 1.0 / mode.refresh_rate;
+    return 1.0 / 60;
+}
+
+}  // namespace
+
+pc::Frame View::Stored::frame() const {
+    pc::Frame f;
+    f.pixels = pixels;
+    f.dac = dac;
+    f.videoMode = videoMode;
+    return f;
+}
+
+View::~View() {
+    if (presentLog_) std::fclose(presentLog_);
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+}
+
+bool View::open(std::string& error) {
+    int scale = config_.scale;
+    if (scale == 0) {
+        SDL_Rect usable{0, 0, 1280, 960};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        const Rect one = pictureAtScale(1, config_.aspect);
+        scale = std::max(1, std::min(usable.w / one.w, (usable.h * 9 / 10) / one.h));
+    }
+    const Rect size = pictureAtScale(scale, config_.aspect);
+    window_ = SDL_CreateWindow("oddball", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+        error = sdlError("cannot open a window") + "; try --headless";
+        return false;
+    }
+    if (!createRenderer(error)) return false;
+    slots_ = PresentSlots(refreshPeriod(window_));
+    if (config_.fullscreen) toggleFullscreen();
+    if (const char* log = std::getenv("ODDBALL_PRESENT_LOG"); log && *log) presentLog_ = std::fopen(log, "w");
+    layOut();
+    return true;
+}
+
+bool View::createRenderer(std::string& error) {
+    const bool vsync = !config_.presentEveryRetrace;
+    if (!vsync) SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    const Uint32 flags = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool userChose = chosen && *chosen;
+    if (userChose || hasGpu()) renderer_ = SDL_CreateRenderer(window_, -1, flags);
+    if (!userChose && (!renderer_ || drawsOnCpu(renderer_))) {
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        error = sdlError("cannot draw in the window");
+        return false;
+    }
+    return true;
+}
+
+void View::addFrame(const pc::Frame& frame) {
+    const Stored& last = stored_[newest_];
+    const bool same = last.seconds >= 0 && last.videoMode == frame.videoMode &&
+                      std::equal(frame.pixels.begin(), frame.pixels.end(), last.pixels.begin()) &&
+                      std::equal(frame.dac.begin(), frame.dac.end(), last.dac.begin());
+    const std::uint64_t version = same ? last.version : last.version + 1;
+    newest_ = (newest_ + 1) % kStored;
+    Stored& s = stored_[newest_];
+    if (!same) {
+        std::copy(frame.pixels.begin(), frame.pixels.end(), s.pixels.begin());
+        std::copy(frame.dac.begin(), frame.dac.end(), s.dac.begin());
+        s.videoMode = frame.videoMode;
+    } else if (&s != &last) {
+        s.pixels = last.pixels;
+        s.dac = last.dac;
+        s.videoMode = last.videoMode;
+    }
+    s.seconds = pc::timeToSeconds(frame.time);
+    s.version = version;
+}
+
+// The newest frame due by `heard`; the oldest kept when none is due yet.
+const View::Stored* View::frameFor(double heard) const {
+    const Stored* oldest = nullptr;
+    for (std::size_t i = 0; i < kStored; ++i) {
+        const Stored& s = stored_[(newest_ + kStored - i) % kStored];
+        if (s.seconds < 0) break;
+        if (s.seconds <= heard) return &s;
+        oldest = &s;
+    }
+    return oldest;
+}
+
+bool View::present(double real, double heard) {
+    const bool everyRetrace = config_.presentEveryRetrace;
+    if (!everyRetrace && !slots_.due(real)) return false;
+    const Stored* s = frameFor(heard);
+    if (!s || (s->version == shownVersion_ && shown_ && !dirty_)) {
+        if (!everyRetrace) slots_.skipped(real);
+        return false;
+    }
+    draw(*s);
+    const double began = static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency();
+    SDL_RenderPresent(renderer_);
+    const double ended = static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency();
+    if (presentLog_) std::fprintf(presentLog_, "%.6f %.6f\n", ended, s->seconds);
+    slots_.presented(began, ended);
+    shown_ = s;
+    shownVersion_ = s->version;
+    dirty_ = false;
+    return true;
+}
+
+// Where the picture goes and how the texture is made for this window size,
+// so that each present is one pass of the renderer: nearest and smooth
+// scale the 320x200 texture; sharp enlarges by whole multiples on the CPU
+// and has the renderer stretch the rest smoothly, or needs no stretch at a
+// whole multiple. A software renderer draws on the CPU anyway, so there the
+// CPU scales once, straight to the final size, and the renderer only copies.
+void View::layOut() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    place_ = fitPicture(w, h, config_.aspect);
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    int tw = kPictureWidth, th = kPictureHeight;
+    Filter cpuFilter = Filter::Nearest;
+    SDL_ScaleMode mode = config_.filter == Filter::Smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
+    if (info.flags & SDL_RENDERER_SOFTWARE) {
+        tw = place_.w;
+        th = place_.h;
+        cpuFilter = config_.filter;
+    } else if (config_.filter == Filter::Sharp) {
+        tw = kPictureWidth * std::max(1, place_.w / kPictureWidth);
+        th = kPictureHeight * std::max(1, place_.h / kPictureHeight);
+        if (tw == place_.w && th == place_.h) tw = kPictureWidth, th = kPictureHeight;
+        else mode = SDL_ScaleModeLinear;
+    }
+    if (!texture_ || !scaler_ || scaler_->width() != tw || scaler_->height() != th) {
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, tw, th);
+        scaler_.emplace(4, tw, th, cpuFilter);
+    }
+    if (texture_) SDL_SetTextureScaleMode(texture_, mode);
+    dirty_ = true;
+}
+
+void View::draw(const Stored& s) {
+    // Black around the picture; the picture itself covers the rest.
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    const SDL_Rect borders[4] = {{0, 0, w, place_.y},
+                                 {0, place_.y + place_.h, w, h - place_.y - place_.h},
+                                 {0, place_.y, place_.x, place_.h},
+                                 {place_.x + place_.w, place_.y, w - place_.x - place_.w, place_.h}};
+    for (const SDL_Rect& r : borders)
+        if (r.w > 0 && r.h > 0) SDL_RenderFillRect(renderer_, &r);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!texture_ || SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+    frameToXrgb(s.frame(), xrgb_.data());
+    const auto* picture = reinterpret_cast<const std::uint8_t*>(xrgb_.data());
+    const int rowBytes = scaler_->width() * 4;
+    if (scaler_->width() == kPictureWidth && scaler_->height() == kPictureHeight) {
+        for (int y = 0; y < kPictureHeight; ++y)
+            std::memcpy(static_cast<std::uint8_t*>(pixels) + y * pitch, picture + y * rowBytes, rowBytes);
+    } else if (pitch == rowBytes) {
+        scaler_->scale(picture, static_cast<std::uint8_t*>(pixels));
+    } else {
+        scaled_.resize(static_cast<std::size_t>(rowBytes) * scaler_->height());
+        scaler_->scale(picture, scaled_.data());
+        for (int y = 0; y < scaler_->height(); ++y)
+            std::memcpy(static_cast<std::uint8_t*>(pixels) + y * pitch, scaled_.data() + y * rowBytes, rowBytes);
+    }
+    SDL_UnlockTexture(texture_);
+    const SDL_Rect dst{place_.x, place_.y, place_.w, place_.h};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+}
+
+bool View::handleEvent(const SDL_Event& e) {
+    if (e.type == SDL_WINDOWEVENT) {
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) layOut();
+        else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) dirty_ = true;
+        return true;
+    }
+    if (e.type != SDL_KEYDOWN) return false;
+    const SDL_Keycode k = e.key.keysym.sym;
+    const bool altEnter = (k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT);
+    if (altEnter || k == SDLK_F11) {
+        if (!e.key.repeat) toggleFullscreen();
+        return true;
+    }
+    if (k == SDLK_F12) {
+        if (!e.key.repeat) screenshot();
+        return true;
+    }
+    return false;
+}
+
+void View::toggleFullscreen() {
+    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+    layOut();
+}
+
+void View::screenshot() {
+    const Stored* s = shown_;
+    if (!s) return;
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    std::tm local{};
+    localtime_r(&now.tv_sec, &local);
+    const std::string path = config_.outDir + "/" +
+                             screenshotFileName(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                                                local.tm_min, local.tm_sec, static_cast<int>(now.tv_usec / 1000));
+    bool ok;
+    if (config_.rawScreenshots) {
+        ok = writePng(path, s->frame());
+    } else {
+        // At least the picture's size at 4:3 (or square) when the window is smaller.
+        const Rect one = pictureAtScale(1, config_.aspect);
+        const Rect size = place_.w >= one.w ? place_ : one;
+        std::vector<std::uint8_t> rgb(kPictureWidth * kPictureHeight * 3);
+        frameToRgb(s->frame(), rgb.data());
+        std::vector<std::uint8_t> big(static_cast<std::size_t>(size.w) * size.h * 3);
+        scalePicture(rgb.data(), 3, size.w, size.h, config_.filter, big.data());
+        ok = writePngRgb(path, size.w, size.h, big.data());
+    }
+    if (ok) std::fprintf(stderr, "oddball: saved the screenshot %s\n", path.c_str());
+    else std::fprintf(stderr, "oddball: cannot write the screenshot %s: %s\n", path.c_str(), std::strerror(errno));
+}
+
+}  // namespace host

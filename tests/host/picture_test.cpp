@@ -1,0 +1,197 @@
+// Placing and enlarging the picture, and the clocks that decide when the
+// window shows which frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "host/picture_scale.h"
+#include "host/present_clock.h"
+
+namespace {
+
+using host::Aspect;
+using host::Filter;
+using host::Rect;
+
+TEST(Picture, FitsCentredAtWholeMultiplesWhenOneFits) {
+    struct Case {
+        int w, h;
+        Aspect aspect;
+        Rect want;
+    };
+    const Case cases[] = {
+        {960, 720, Aspect::Tv, {0, 0, 960, 720}},
+        {1000, 760, Aspect::Tv, {20, 20, 960, 720}},      // the spare pixels split evenly
+        {1920, 1080, Aspect::Tv, {320, 60, 1280, 960}},   // full HD: 4 times 320x240
+        {1920, 1080, Aspect::Square, {160, 40, 1600, 1000}},
+        {640, 400, Aspect::Square, {0, 0, 640, 400}},
+        {300, 300, Aspect::Tv, {0, 37, 300, 225}},        // smaller than 1x: the right shape
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        EXPECT_EQ(host::fitPicture(c.w, c.h, c.aspect), c.want);
+    }
+}
+
+// Stripes one pixel wide, black and white, across the rows or down the columns.
+std::vector<std::uint8_t> stripes(bool acrossRows) {
+    std::vector<std::uint8_t> p(320 * 200 * 3);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            for (int c = 0; c < 3; ++c) p[(y * 320 + x) * 3 + c] = (acrossRows ? y : x) % 2 ? 255 : 0;
+    return p;
+}
+
+// Every pixel different from its neighbours.
+std::vector<std::uint8_t> pattern(int channels) {
+    std::vector<std::uint8_t> p(320 * 200 * channels);
+    for (int i = 0; i < 320 * 200; ++i)
+        for (int c = 0; c < channels; ++c) p[i * channels + c] = static_cast<std::uint8_t>((i % 320) * 7 + (i / 320) * 13 + c);
+    return p;
+}
+
+// How many output lines hold a value no source pixel has: rows, or columns.
+int blendedLines(const std::vector<std::uint8_t>& out, int w, int h, bool rows) {
+    const std::set<int> source = {0, 255};
+    std::set<int> lines;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (!source.count(out[(y * w + x) * 3])) lines.insert(rows ? y : x);
+    return static_cast<int>(lines.size());
+}
+
+int blended(Filter filter, int w, int h, bool rows) {
+    const auto src = stripes(rows);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * 3);
+    host::scalePicture(src.data(), 3, w, h, filter, out.data());
+    return blendedLines(out, w, h, rows);
+}
+
+TEST(Picture, SharpBlendsOnlyAlongPixelEdgesAndNotAtAllAtWholeMultiples) {
+    EXPECT_EQ(blended(Filter::Sharp, 960, 720, false), 0) << "3 times across is a whole multiple";
+    const int rows = blended(Filter::Sharp, 960, 720, true);
+    EXPECT_GT(rows, 199);
+    EXPECT_LE(rows, 240) << "3.6 rows a source row: 1.2 blended rows at each of the 199 edges";
+    EXPECT_GT(blended(Filter::Smooth, 960, 720, true), 600) << "bilinear blends nearly every row";
+    EXPECT_GT(blended(Filter::Smooth, 960, 720, false), 600);
+    const int cols = blended(Filter::Sharp, 1000, 750, false);
+    EXPECT_GE(cols, 319) << "3.125 across: each of the 319 edges blends";
+    EXPECT_LT(cols, 400) << "one or two columns";
+
+    const auto src = pattern(3);
+    std::vector<std::uint8_t> sharp(640 * 400 * 3), nearest(640 * 400 * 3);
+    host::scalePicture(src.data(), 3, 640, 400, Filter::Sharp, sharp.data());
+    host::scalePicture(src.data(), 3, 640, 400, Filter::Nearest, nearest.data());
+    EXPECT_EQ(sharp, nearest);
+    EXPECT_EQ(nearest[(399 * 640 + 639) * 3], src[(199 * 320 + 319) * 3]);
+    std::vector<std::uint8_t> big(960 * 720 * 3);
+    host::scalePicture(src.data(), 3, 960, 720, Filter::Sharp, big.data());
+    EXPECT_EQ(big[(362 * 960 + 5) * 3], src[(100 * 320 + 1) * 3]) << "a band's middle keeps its source row";
+}
+
+TEST(Picture, NearestTakesThePixelUnderEachCentreAndFourBytePixelsScaleAlike) {
+    const auto src3 = pattern(3), src4 = pattern(4);
+    std::vector<std::uint8_t> out3(1000 * 750 * 3), out4(1000 * 750 * 4);
+    host::scalePicture(src3.data(), 3, 1000, 750, Filter::Nearest, out3.data());
+    host::scalePicture(src4.data(), 4, 1000, 750, Filter::Sharp, out4.data());
+    for (int y = 0; y < 750; y += 7)
+        for (int x = 0; x < 1000; x += 3) {
+            const int sx = static_cast<int>((x + 0.5) * 320 / 1000), sy = static_cast<int>((y + 0.5) * 200 / 750);
+            ASSERT_EQ(out3[(y * 1000 + x) * 3], src3[(sy * 320 + sx) * 3]) << x << "," << y;
+        }
+    std::vector<std::uint8_t> sharp3(1000 * 750 * 3);
+    host::scalePicture(src3.data(), 3, 1000, 750, Filter::Sharp, sharp3.data());
+    for (int i = 0; i < 1000 * 750; ++i) ASSERT_EQ(out4[i * 4 + 2], sharp3[i * 3 + 2]) << i;
+}
+
+TEST(Picture, FramesBecomeFullRangeColoursAndBlackOutsideThePictureMode) {
+    std::vector<std::uint8_t> pixels(64000, 1), dac(768, 0);
+    dac[3] = 63, dac[4] = 32, dac[5] = 1;
+    pc::Frame f{pixels, dac, 0x13, 1, 0};
+    std::vector<std::uint32_t> out(64000);
+    host::frameToXrgb(f, out.data());
+    EXPECT_EQ(out[123], 0xFF8204u);
+    f.videoMode = 3;
+    host::frameToXrgb(f, out.data());
+    EXPECT_EQ(out[123], 0u);
+    EXPECT_EQ(host::screenshotFileName(2026, 12, 23, 9, 5, 7, 42), "oddball-20261223-090507-042.png");
+}
+
+// An audio device that takes 1024-frame buffers at 48 kHz: what it has played
+// moves in 21 ms steps. Pictures chosen by the clock at each 60 Hz refresh
+// must still advance evenly: 70.086 retraces a second on 60 refreshes is one
+// or two retraces a refresh, the two spread out, never zero or three.
+TEST(ShowClock, FollowsASteppedAudioDeviceSmoothlyAndDropsFramesEvenly) {
+    const double retrace = 800.0 * 449 / 25175000, buffer = 1024.0 / 48000, refresh = 1.0 / 60;
+    const double latency = 0.03;  // the device starts 30 ms late
+    host::ShowClock clock;
+    long lastFrame = -1;
+    int twos = 0, others = 0, sinceTwo = 0, closestTwos = 100;
+    bool seenTwo = false;
+    for (int k = 0; k < 60 * 20; ++k) {
+        const double real = k * refresh;
+        for (double t = real - refresh; t < real; t += 0.001) {  // observed every millisecond
+            const double played = std::max(0.0, std::floor((t - latency) / buffer) * buffer);
+            clock.follow(t, played);
+        }
+        const long frame = static_cast<long>(std::floor(clock.at(real) / retrace));
+        if (k > 60 * 5) {  // settled
+            const long step = frame - lastFrame;
+            ++sinceTwo;
+            if (step == 2) {
+                ++twos;
+                if (seenTwo) closestTwos = std::min(closestTwos, sinceTwo);
+                seenTwo = true;
+                sinceTwo = 0;
+            } else if (step != 1) {
+                ++others;
+            }
+        }
+        lastFrame = frame;
+    }
+    EXPECT_EQ(others, 0);
+    const double expected = (60 * 15 - 1) * (retrace > 0 ? (1 / retrace - 60) / 60 : 0);
+    EXPECT_NEAR(twos, expected, 3);
+    EXPECT_GE(closestTwos, 5) << "the skipped retraces are spread out";
+    // And it is where the device is, give or take half a buffer.
+    const double now = 60 * 20 * refresh;
+    EXPECT_NEAR(clock.at(now), now - latency - buffer / 2, buffer);
+}
+
+TEST(ShowClock, JumpsOverLargeErrorsAndNeverRacesToCatchUp) {
+    host::ShowClock clock;
+    clock.start(100, 0);
+    clock.follow(101, 3);  // the device skipped ahead (a new stream)
+    EXPECT_NEAR(clock.at(101), 3, 1e-9);
+    clock.notBehind(102, 4.0);  // in step: unchanged
+    EXPECT_NEAR(clock.at(102), 4, 1e-9);
+    clock.notBehind(110, 5);  // the show stood still for 7 s: resume from where it is
+    EXPECT_NEAR(clock.at(110), 5, 1e-9);
+}
+
+TEST(PresentSlots, KeepAFixedGridOrLockOntoTheBlanksAPresentWaitsFor) {
+    const double p = 1.0 / 60;
+    host::PresentSlots grid(p);
+    grid.skipped(10.0);
+    const double origin = grid.next();
+    for (int k = 0; k < 600; ++k) {
+        const double at = grid.next() + 0.0013 * (k % 3);  // woken a little late, presents taking 1 ms
+        ASSERT_TRUE(grid.due(at));
+        if (k % 4 == 3) grid.skipped(at);  // nothing changed
+        else grid.presented(at, at + 0.001);
+    }
+    EXPECT_NEAR(grid.next(), origin + 600 * p, 1e-6) << "no drift";
+    EXPECT_FALSE(grid.due(grid.next() - 0.0001));
+
+    grid.presented(grid.next(), grid.next() + 0.012);  // waited 12 ms for the blank
+    const double blank = origin + 600 * p + 0.012;
+    EXPECT_NEAR(grid.next(), blank + 0.75 * p, 1e-9);
+
+    grid.skipped(blank + 5.0);  // far behind (the window was hidden): start afresh
+    EXPECT_NEAR(grid.next(), blank + 5.0 + p, 1e-9);
+}
+
+}  // namespace
