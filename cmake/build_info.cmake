@@ -5,9 +5,13 @@
 set(commit "")
 find_package(Git QUIET)
 if(GIT_FOUND)
-  execute_process(COMMAND ${GIT_EXECUTABLE} -C ${SOURCE_DIR} rev-parse --short=12 HEAD
-    RESULT_VARIABLE failed OUTPUT_VARIABLE head OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  if(NOT failed AND head MATCHES "^[0-9a-f]+$")
+  # Sources unpacked inside some other checkout are not that checkout's commit.
+  execute_process(COMMAND ${GIT_EXECUTABLE} -C ${SOURCE_DIR} rev-parse --show-toplevel --short=12 HEAD
+    RESULT_VARIABLE failed OUTPUT_VARIABLE lines OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  string(REPLACE "\n" ";" lines "${lines}")
+  list(POP_FRONT lines top head)
+  file(REAL_PATH "${SOURCE_DIR}" source)
+  if(NOT failed AND top STREQUAL source AND head MATCHES "^[0-9a-f]+$")
     set(commit ${head})
     execute_process(COMMAND ${GIT_EXECUTABLE} -C ${SOURCE_DIR} status --porcelain --untracked-files=no
       OUTPUT_VARIABLE changes ERROR_QUIET)

@@ -28,4 +28,4 @@ WEB_PACKAGES=(emscripten node-acorn cmake make)
 # The page's test; npm comes with some builds of nodejs, else from its own package.
 WEB_TEST_PACKAGES=(chromium nodejs)
 need_npm() { command -v npm >/dev/null || need_packages npm; }
-JOBS=$(nproc 2>/dev/null || echo 2)
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}

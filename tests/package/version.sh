@@ -27,13 +27,20 @@ if command -v dpkg-query >/dev/null; then
     [ -z "$sdl" ] || grep -qx "SDL $sdl" "$tmp/out" || fail "no line 'SDL $sdl' in: $(cat "$tmp/out")"
 fi
 
-# Sources that are not a git checkout build with no commit, and say so quietly.
-mkdir "$tmp/plain"
-cmake -DOUT="$tmp/info.cpp" -DSOURCE_DIR="$tmp/plain" -DVERSION=9.8.7 -P "$src/cmake/build_info.cmake" >"$tmp/log" 2>&1 ||
-    { fail "build_info.cmake fails outside git:"; cat "$tmp/log"; }
-grep -q 'kBuildCommit = "";' "$tmp/info.cpp" && grep -q 'kBuildVersion = "9.8.7";' "$tmp/info.cpp" ||
-    fail "outside git the build info is: $(cat "$tmp/info.cpp")"
-[ ! -s "$tmp/log" ] || { fail "build_info.cmake prints outside git:"; cat "$tmp/log"; }
+# Sources that are not a git checkout, or lie inside another one, build with
+# no commit, and say so quietly.
+mkdir -p "$tmp/plain" "$tmp/repo/plain"
+if command -v git >/dev/null; then
+    git -C "$tmp/repo" init -q && git -C "$tmp/repo" -c user.name=t -c user.email=t@t commit -q --allow-empty -m x
+fi
+for dir in "$tmp/plain" "$tmp/repo/plain"; do
+    rm -f "$tmp/info.cpp"
+    cmake -DOUT="$tmp/info.cpp" -DSOURCE_DIR="$dir" -DVERSION=9.8.7 -P "$src/cmake/build_info.cmake" >"$tmp/log" 2>&1 ||
+        { fail "build_info.cmake fails in $dir:"; cat "$tmp/log"; }
+    grep -q 'kBuildCommit = "";' "$tmp/info.cpp" && grep -q 'kBuildVersion = "9.8.7";' "$tmp/info.cpp" ||
+        fail "in $dir the build info is: $(cat "$tmp/info.cpp")"
+    [ ! -s "$tmp/log" ] || { fail "build_info.cmake prints in $dir:"; cat "$tmp/log"; }
+done
 
 echo "$failures failed"
 [ "$failures" = 0 ]
