@@ -124,8 +124,41 @@ struct PlainRun {
     unsigned period;
 };
 
-// The plain loop from frame `from` of the run on; the reference for the paths.
+// The plain loop over frames from..frames-1 of a run, the reference for the paths.
+template <bool SixteenBit, bool Moving, bool Ramping>
+void plainLoop(PlainRun& run, unsigned from) {
+    std::uint32_t position = run.position;
+    int volume = run.volume;
+    std::int32_t left = sideGain(volume, run.attenuationLeft);
+    std::int32_t right = sideGain(volume, run.attenuationRight);
+    for (unsigned i = from; i < run.frames; ++i) {
+        const std::int32_t y = interpolate<SixteenBit>(run.dram, position);
+        run.left[i] += applyGain(y, left);
+        run.right[i] += applyGain(y, right);
+        if constexpr (Moving) position += run.increment;
+        if constexpr (Ramping) {
+            if (i == run.firstDue) {
+                volume += run.volumeStep;
+                left = sideGain(volume, run.attenuationLeft);
+                right = sideGain(volume, run.attenuationRight);
+                run.firstDue += run.period;
+            }
+        }
+    }
+    run.position = position;
+    run.volume = volume;
+}
+
+// The plain loop of an 8-bit run from frame `from` on: what the paths leave.
 void finishRun8(PlainRun& run, unsigned from);
+
+// Frames from..frames-1 of `block` saturated into `out`: what the paths leave.
+inline void saturateFrom(const Block& b, std::int16_t* out, unsigned from) {
+    for (unsigned i = from; i < b.frames; ++i) {
+        out[2 * i] = saturate16(b.left[i] + b.constantLeft);
+        out[2 * i + 1] = saturate16(b.right[i] + b.constantRight);
+    }
+}
 
 struct Mixer {
     const char* name;

@@ -164,10 +164,7 @@ ODDBALL_AVX2 void saturate(const Block& b, std::int16_t* out) {
         const __m256i packed = _mm256_packs_epi32(_mm256_unpacklo_epi32(l, r), _mm256_unpackhi_epi32(l, r));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i), packed);
     }
-    for (; i < b.frames; ++i) {
-        out[2 * i] = saturate16(b.left[i] + b.constantLeft);
-        out[2 * i + 1] = saturate16(b.right[i] + b.constantRight);
-    }
+    saturateFrom(b, out, i);
 }
 
 bool available() {

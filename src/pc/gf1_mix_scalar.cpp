@@ -6,38 +6,9 @@
 namespace pc::gf1mix {
 namespace {
 
-template <bool Moving, bool Ramping>
-void plainRun8(PlainRun& run, unsigned from) {
-    std::uint32_t position = run.position;
-    int volume = run.volume;
-    std::int32_t left = sideGain(volume, run.attenuationLeft);
-    std::int32_t right = sideGain(volume, run.attenuationRight);
-    for (unsigned i = from; i < run.frames; ++i) {
-        const std::int32_t y = interpolate8(run.dram, position);
-        run.left[i] += applyGain(y, left);
-        run.right[i] += applyGain(y, right);
-        if constexpr (Moving) position += run.increment;
-        if constexpr (Ramping) {
-            if (i == run.firstDue) {
-                volume += run.volumeStep;
-                left = sideGain(volume, run.attenuationLeft);
-                right = sideGain(volume, run.attenuationRight);
-                run.firstDue += run.period;
-            }
-        }
-    }
-    run.position = position;
-    run.volume = volume;
-}
-
 void run8(PlainRun& run) { finishRun8(run, 0); }
 
-void saturate(const Block& b, std::int16_t* out) {
-    for (unsigned i = 0; i < b.frames; ++i) {
-        out[2 * i] = saturate16(b.left[i] + b.constantLeft);
-        out[2 * i + 1] = saturate16(b.right[i] + b.constantRight);
-    }
-}
+void saturate(const Block& b, std::int16_t* out) { saturateFrom(b, out, 0); }
 
 bool always() { return true; }
 
@@ -45,9 +16,9 @@ bool always() { return true; }
 
 void finishRun8(PlainRun& run, unsigned from) {
     if (run.moving) {
-        run.ramping ? plainRun8<true, true>(run, from) : plainRun8<true, false>(run, from);
+        run.ramping ? plainLoop<false, true, true>(run, from) : plainLoop<false, true, false>(run, from);
     } else {
-        run.ramping ? plainRun8<false, true>(run, from) : plainRun8<false, false>(run, from);
+        run.ramping ? plainLoop<false, false, true>(run, from) : plainLoop<false, false, false>(run, from);
     }
 }
 

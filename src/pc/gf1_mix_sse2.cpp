@@ -162,10 +162,7 @@ void saturate(const Block& b, std::int16_t* out) {
         const __m128i packed = _mm_packs_epi32(_mm_unpacklo_epi32(l, r), _mm_unpackhi_epi32(l, r));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), packed);
     }
-    for (; i < b.frames; ++i) {
-        out[2 * i] = saturate16(b.left[i] + b.constantLeft);
-        out[2 * i + 1] = saturate16(b.right[i] + b.constantRight);
-    }
+    saturateFrom(b, out, i);
 }
 
 bool always() { return true; }

@@ -197,36 +197,12 @@ void constantRun(Block& b, const VoiceState& s, unsigned first, unsigned frames)
     }
 }
 
-// The plain loop for 16-bit voices (every path uses it).
-template <bool Moving, bool Ramping>
-void plainRun16(PlainRun& run) {
-    std::uint32_t position = run.position;
-    int volume = run.volume;
-    std::int32_t left = sideGain(volume, run.attenuationLeft);
-    std::int32_t right = sideGain(volume, run.attenuationRight);
-    for (unsigned i = 0; i < run.frames; ++i) {
-        const std::int32_t y = interpolate16(run.dram, position);
-        run.left[i] += applyGain(y, left);
-        run.right[i] += applyGain(y, right);
-        if constexpr (Moving) position += run.increment;
-        if constexpr (Ramping) {
-            if (i == run.firstDue) {
-                volume += run.volumeStep;
-                left = sideGain(volume, run.attenuationLeft);
-                right = sideGain(volume, run.attenuationRight);
-                run.firstDue += run.period;
-            }
-        }
-    }
-    run.position = position;
-    run.volume = volume;
-}
-
+// 16-bit voices take the plain loop on every path.
 void run16(PlainRun& run) {
     if (run.moving) {
-        run.ramping ? plainRun16<true, true>(run) : plainRun16<true, false>(run);
+        run.ramping ? plainLoop<true, true, true>(run, 0) : plainLoop<true, true, false>(run, 0);
     } else {
-        run.ramping ? plainRun16<false, true>(run) : plainRun16<false, false>(run);
+        run.ramping ? plainLoop<true, false, true>(run, 0) : plainLoop<true, false, false>(run, 0);
     }
 }
 
