@@ -63,9 +63,16 @@ lexgrog "$root/usr/share/man/man6/oddball.6.gz" >/dev/null || fail "lexgrog find
 for word in ULTRASND SYNOPSIS "EXIT STATUS" FILES ENVIRONMENT; do
     grep -q "$word" "$tmp/man" || fail "the manual page does not mention $word"
 done
-for option in $("$oddball" --help | grep -o -- '^ *--[a-z-]*'); do
-    grep -q -- "^ *$option" "$tmp/man" || fail "the manual page lacks $option"
-done
+# Each option of --help, with its argument, heads an entry of the page; the
+# text after it is set off by two blanks or starts on the next line, or the
+# page would run the two together.
+zcat "$root/usr/share/man/man6/oddball.6.gz" | sed -n '/^\.TP$/{n;s/\\f[BIRP]//g;s/\\[,/]//g;s/\\-/-/g;p}' >"$tmp/tags"
+"$oddball" --help | sed -n 's/^  \(--.*\)/\1/p' | sed 's/  .*//' >"$tmp/options"
+[ -s "$tmp/options" ] || fail "--help lists no options"
+while read -r option; do
+    [[ "$option" =~ ^--[a-z-]+( [^ ]+)?$ ]] || fail "--help runs an option into its text: '$option'"
+    grep -qxF -- "$option" "$tmp/tags" || fail "the manual page has no entry '$option'"
+done <"$tmp/options"
 
 # The desktop entry is valid and starts the installed program.
 entry=$root/usr/share/applications/oddball.desktop
