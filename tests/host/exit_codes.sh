@@ -5,11 +5,16 @@ oddball="$1"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
+# No run here may go on for ever or fill the disk: each gets two minutes and
+# 64 MiB per file it writes.
+ulimit -f 65536
 expect() {  # expect CODE PATTERN -- command...
     local code=$1 pattern=$2
     shift 3
-    "$@" >"$tmp/out" 2>"$tmp/err"
+    timeout 120 "$@" >"$tmp/out" 2>"$tmp/err"
     local got=$?
+    [ "$got" = 124 ] && echo "stopped after 120 s: $*" >>"$tmp/err"
+    [ "$got" = 153 ] && echo "stopped at the 64 MiB file size limit: $*" >>"$tmp/err"
     if [ "$got" != "$code" ] || { [ -n "$pattern" ] && ! grep -q -- "$pattern" "$tmp/err" "$tmp/out"; }; then
         echo "FAIL: $* -> exit $got (wanted $code, and '$pattern')"; cat "$tmp/err"; failures=$((failures + 1))
     elif [ "$code" != 0 ] && [ "$(wc -l <"$tmp/err")" != 1 ]; then

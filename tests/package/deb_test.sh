@@ -49,7 +49,7 @@ done
 
 # The unpacked program runs the show from the scratch folder.
 oddball=$root/usr/bin/oddball
-(cd "$tmp" && "$oddball" --headless --key-at 0 --trace t.txt N) || fail "the unpacked oddball --headless --key-at 0 N failed"
+(cd "$tmp" && ulimit -f 65536 && timeout 120 "$oddball" --headless --key-at 0 --trace t.txt N) || fail "the unpacked oddball --headless --key-at 0 N failed"
 tail -n 1 "$tmp/t.txt" 2>/dev/null | grep -q " exit 0$" || fail "the unpacked show's trace does not end with exit 0"
 version=$(dpkg-deb -f "$deb" Version)
 "$oddball" --version | head -n 1 | grep -q "^oddball $version\( \|$\)" || fail "--version does not say $version"
