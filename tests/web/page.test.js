@@ -1,7 +1,7 @@
 // The web page in Debian's chromium: started by a click, it shows the eyes,
 // the title and the last act at their times on the audio clock, frame for
 // frame as the headless program draws them, plays the song through its audio
-// worklet, and ends on a key after the credits. ?autostart plays at once,
+// worklet, and ends on a key after the credits, not on one before. ?autostart plays at once,
 // paced by the real clock.
 //
 // ODDBALL_SITE: the built page (default build-web/site); ODDBALL_BIN: the
@@ -144,10 +144,14 @@ test('the web page plays the show', { timeout: 180000 }, async (t) => {
 
     const seen = [];
     for (const m of MOMENTS) {
-      await page.waitForFunction((at) => window.oddball.status().audio.heardSeconds >= at, m.at,
+      await page.waitForFunction((at) => {
+        const s = window.oddball.status();
+        return s.state !== 'playing' || s.audio.heardSeconds >= at;
+      }, m.at,
         { timeout: (m.at + 20) * 1000, polling: 10 });
       const [s, shot] = await page.evaluate(() => [window.oddball.status(), window.oddball.picture()]);
       const wall = (Date.now() - startedAt) / 1000;
+      assert.equal(s.state, 'playing', `${m.name}: the show is over`);
       seen.push({ ...m, status: s, shot, wall });
       // The frame shown is the one being heard when it was painted, and the
       // painting keeps up with the sound.
@@ -157,6 +161,11 @@ test('the web page plays the show', { timeout: 180000 }, async (t) => {
       assert.ok(s.audio.heardSeconds - f.heardSeconds < 0.25, `${m.name}: the picture lags the sound`);
       assert.ok(Math.abs(wall - s.audio.heardSeconds) < 0.5, `${m.name}: ${s.audio.heardSeconds} s heard after ${wall} s`);
       for (const step of m.steps) assert.ok(s.events.some((e) => e.endsWith(' ' + step)), `${m.name}: no "${step}" yet`);
+      // Before the last act the page keeps keys and clicks from the show.
+      if (m === MOMENTS[0]) {
+        await page.keyboard.press('Space');
+        await page.mouse.click(400, 300);
+      }
     }
 
     // The sound: the worklet runs at the card's rate and plays what it gets.

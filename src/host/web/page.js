@@ -48,7 +48,7 @@ const oddballPage = (() => {
   let run = 0;                // plays since the page was loaded
   let virtualSeconds = 0;
   let keys = 0;
-  let lastAct = false;        // the trace said the last act began: clicks are keys now
+  let lastAct = false;        // the trace said the last act began: keys and clicks count now
   let clickTimer = 0;
   let events = [];
   let wallOrigin = 0, lastYield = 0;
@@ -185,7 +185,24 @@ const oddballPage = (() => {
 
   // --- the picture -------------------------------------------------------------
 
+  // The last frame drawn, to skip drawing one that looks the same (most do).
+  const last = { pixels: new Uint32Array(WIDTH * HEIGHT / 4), dac: new Uint8Array(768), mode: -1 };
+
+  function sameAsLast(f) {
+    if (f.mode !== last.mode) return false;
+    if (f.mode !== 0x13) return true;
+    const p = new Uint32Array(f.pixels.buffer, f.pixels.byteOffset, WIDTH * HEIGHT / 4);
+    for (let i = 0; i < p.length; ++i) if (p[i] !== last.pixels[i]) return false;
+    for (let i = 0; i < 768; ++i) if (f.dac[i] !== last.dac[i]) return false;
+    return true;
+  }
+
   function showFrame(f, heard) {
+    shown = { retrace: f.retrace, seconds: f.seconds, heardSeconds: heard };
+    if (sameAsLast(f)) return;
+    last.pixels.set(new Uint32Array(f.pixels.buffer, f.pixels.byteOffset, WIDTH * HEIGHT / 4));
+    last.dac.set(f.dac);
+    last.mode = f.mode;
     if (f.mode === 0x13) {
       for (let i = 0; i < 256; ++i) {
         const r = f.dac[3 * i] & 63, g = f.dac[3 * i + 1] & 63, b = f.dac[3 * i + 2] & 63;
@@ -196,11 +213,11 @@ const oddballPage = (() => {
       rgba.fill(0xff000000);   // not the graphics mode: the screen is black
     }
     pictureContext.putImageData(image, 0, 0);
-    shown = { retrace: f.retrace, seconds: f.seconds, heardSeconds: heard };
     redraw = true;
   }
 
   function blank() {
+    last.mode = -1;
     rgba.fill(0xff000000);
     pictureContext.putImageData(image, 0, 0);
     shown = { retrace: -1, seconds: 0, heardSeconds: null };
@@ -342,7 +359,7 @@ const oddballPage = (() => {
     if (e.key === 'f' || e.key === 'F') {
       toggleFullscreen();
     } else if (state === 'playing') {
-      ++keys;
+      if (lastAct) ++keys;
     } else if (e.key === 'Enter' || e.key === ' ') {
       startFromGesture();
     } else {
@@ -352,6 +369,8 @@ const oddballPage = (() => {
   });
 
   // One click (or tap) in the last act is the key; two toggle full screen.
+  // Before the last act the page keeps keys and clicks from the show, which
+  // would otherwise hold them and end it as soon as the last act began.
   canvas.addEventListener('click', (e) => {
     if (state !== 'playing') return;
     clearTimeout(clickTimer);
