@@ -171,7 +171,7 @@ test('the web page plays the show', { timeout: 180000 }, async (t) => {
     // The sound: the worklet runs at the card's rate and plays what it gets.
     const last = seen[seen.length - 1].status.audio;
     assert.equal(last.context, 'running');
-    assert.ok(last.worklet);
+    assert.equal(last.output, 'worklet');
     assert.equal(last.cardRate, 30870);
     assert.ok(last.played > seen[0].status.audio.played && last.received >= last.played);
     assert.ok(last.peak > 0.1, `peak level ${last.peak}`);

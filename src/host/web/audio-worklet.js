@@ -1,37 +1,39 @@
-// The card's line output on the audio thread: interleaved 16-bit stereo blocks
-// arrive on the port at the card's rate and wait in a small ring; each render
-// quantum reads them at the context's rate (linear steps when the two rates
-// differ). The main thread hears back how many frames were played, which is
-// the show's master clock, and the loudest sample played.
+// The card's line output on its way to the speakers: interleaved 16-bit
+// stereo blocks arrive at the card's rate and wait in a small ring; each block
+// of output reads them at the context's rate (linear steps when the two rates
+// differ). The page hears back how many frames were played, which is the
+// show's master clock, and the loudest sample played.
+//
+// The ring runs in an audio worklet on the audio thread; where a page may not
+// have one (plain http from another machine) the page loads this file as a
+// script and drives the same ring from a script processor.
 const RING_FRAMES = 32768;     // about one second at the card's rate
 const REPORT_FRAMES = 1024;    // output frames between two reports
 
-class OddballOutput extends AudioWorkletProcessor {
+class OddballRing {
   constructor() {
-    super();
     this.left = new Float32Array(RING_FRAMES);
     this.right = new Float32Array(RING_FRAMES);
+    this.run = 0;
+    this.step = 1;        // source frames per output frame
+    this.restart(0);
+  }
+
+  restart(run) {
+    this.run = run;
     this.read = 0;        // frames taken from the ring since the start (whole)
     this.write = 0;       // frames put into the ring since the start
     this.phase = 0;       // fraction of a source frame between read and read + 1
-    this.step = 1;        // source frames per output frame
-    this.received = 0;
-    this.dropped = 0;
-    this.underruns = 0;
-    this.peak = 0;
-    this.sinceReport = 0;
-    this.run = 0;
-    this.port.onmessage = (e) => this.receive(e.data);
+    this.received = this.dropped = this.underruns = this.peak = this.sinceReport = 0;
   }
 
-  receive(m) {
-    if (m.reset !== undefined) {   // a new run: forget the last one's frames
-      this.run = m.reset;
-      this.read = this.write = this.phase = 0;
-      this.received = this.dropped = this.underruns = this.peak = 0;
+  // { reset: run } before a new run, else { rate, samples }.
+  receive(m, outputRate) {
+    if (m.reset !== undefined) {
+      this.restart(m.reset);
       return;
     }
-    this.step = m.rate / sampleRate;
+    this.step = m.rate / outputRate;
     const s = m.samples;
     const n = s.length >> 1;
     for (let i = 0; i < n; ++i) {
@@ -50,9 +52,8 @@ class OddballOutput extends AudioWorkletProcessor {
     }
   }
 
-  process(inputs, outputs) {
-    const out = outputs[0];
-    const l = out[0], r = out[1] || out[0];
+  // Fills one block of output; returns a report when one is due.
+  render(l, r) {
     let peak = this.peak;
     for (let i = 0; i < l.length; ++i) {
       if (this.write - this.read < 2) {   // nothing to step towards: silence
@@ -73,15 +74,28 @@ class OddballOutput extends AudioWorkletProcessor {
     }
     this.peak = peak;
     this.sinceReport += l.length;
-    if (this.sinceReport >= REPORT_FRAMES) {
-      this.sinceReport = 0;
-      this.port.postMessage({
-        run: this.run, played: this.read, received: this.received, dropped: this.dropped,
-        underruns: this.underruns, peak: this.peak,
-      });
-    }
-    return true;
+    if (this.sinceReport < REPORT_FRAMES) return null;
+    this.sinceReport = 0;
+    return {
+      run: this.run, played: this.read, received: this.received, dropped: this.dropped,
+      underruns: this.underruns, peak: this.peak,
+    };
   }
 }
 
-registerProcessor('oddball-output', OddballOutput);
+if (typeof registerProcessor === 'function') {
+  registerProcessor('oddball-output', class extends AudioWorkletProcessor {
+    constructor() {
+      super();
+      this.ring = new OddballRing();
+      this.port.onmessage = (e) => this.ring.receive(e.data, sampleRate);
+    }
+
+    process(inputs, outputs) {
+      const out = outputs[0];
+      const report = this.ring.render(out[0], out[1] || out[0]);
+      if (report) this.port.postMessage(report);
+      return true;
+    }
+  });
+}

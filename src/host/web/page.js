@@ -3,17 +3,19 @@
 // `hooks` from its host: a frame at every retrace, the card's output, trace
 // lines, and at every step of virtual time a question: how long to wait?
 //
-// The audio worklet's count of played frames is the master clock: virtual
-// time may lead what was heard by LEAD seconds, and the picture shown is the
+// The count of frames played by the audio output (an audio worklet, else a
+// script processor) is the master clock: virtual time may lead what was heard
+// by a small fixed time, and the picture shown is the
 // newest frame whose time has been heard. Without sound (?silent, ?autostart,
-// no audio worklet, a context that does not run) the real clock paces it.
+// no Web Audio, a context that does not run) the real clock paces it.
 'use strict';
 
 const oddballPage = (() => {
   const WIDTH = 320, HEIGHT = 200, ASPECT_HEIGHT = 240;   // shown at 4:3
   const CARD_RATE = 30870;    // the card's output rate with the show's voices
   const LEAD = 0.06;          // seconds virtual time may run ahead of what was played
-  const STALL_MS = 500;       // no word from the worklet this long: the real clock paces
+  const SCRIPT_FRAMES = 2048;  // a script processor's block, when there is no worklet
+  const STALL_MS = 500;       // no word from the output this long: the real clock paces
   const BEHIND = 0.25;        // further behind the real clock than this: do not race
   const YIELD_MS = 20;        // the browser gets control back at least this often
   const CLICK_MS = 300;       // a second click within this makes a double click
@@ -59,7 +61,8 @@ const oddballPage = (() => {
   let box = { x: 0, y: 0, width: 0, height: 0 };   // where the picture lies on the canvas
 
   const audio = {
-    context: null, node: null, note: '',
+    context: null, node: null, output: 'none', note: '', lead: LEAD,
+    post: null,                // hands the output a message: samples, or a reset
     rate: CARD_RATE, sent: 0, played: 0, reportAt: 0,
     received: 0, dropped: 0, underruns: 0, peak: 0,
   };
@@ -79,11 +82,11 @@ const oddballPage = (() => {
     },
 
     audio(samples, rate) {
-      if (!audio.node) return;
+      if (!audio.post) return;
       const copy = samples.slice();
       audio.sent += copy.length >> 1;
-      audio.node.port.postMessage({ rate, samples: copy }, [copy.buffer]);
       audio.rate = rate;
+      audio.post({ rate, samples: copy }, [copy.buffer]);
     },
 
     event(seconds, line) {
@@ -98,7 +101,7 @@ const oddballPage = (() => {
       let ms = -1;
       if (audioFlowing(now)) {
         const ahead = (audio.sent - playedFrames(now)) / audio.rate;
-        if (ahead > LEAD) ms = Math.min(1000 * (ahead - LEAD), 100);
+        if (ahead > audio.lead) ms = Math.min(1000 * (ahead - audio.lead), 100);
         wallOrigin = now - 1000 * seconds;   // so that the real clock could take over here
       } else {
         let real = (now - wallOrigin) / 1000;
@@ -160,27 +163,57 @@ const oddballPage = (() => {
       try {
         audio.context = new Context({ sampleRate: CARD_RATE, latencyHint: 'interactive' });
       } catch (e) {
-        audio.context = new Context();   // the worklet steps between the two rates
+        audio.context = new Context();   // the ring steps between the two rates
       }
     }
     const resumed = audio.context.resume();
     if (!audio.node) {
-      if (!audio.context.audioWorklet) {
-        audio.note = 'no audio worklet here (serve the page from localhost or https); playing without sound';
-        return;
-      }
       try {
-        await audio.context.audioWorklet.addModule('audio-worklet.js');
-        audio.node = new AudioWorkletNode(audio.context, 'oddball-output',
-          { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2] });
+        if (audio.context.audioWorklet) await openWorklet(audio.context);
+        else await openScriptProcessor(audio.context);
       } catch (e) {
-        audio.note = 'the audio worklet did not load (' + e.message + '); playing without sound';
+        audio.note = 'the sound did not start (' + e.message + '); playing without sound';
         return;
       }
-      audio.node.port.onmessage = (e) => report(e.data);
       audio.node.connect(audio.context.destination);
     }
     await Promise.race([resumed, new Promise((r) => setTimeout(r, 500))]);
+  }
+
+  async function openWorklet(context) {
+    await context.audioWorklet.addModule('audio-worklet.js');
+    const node = new AudioWorkletNode(context, 'oddball-output',
+      { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2] });
+    node.port.onmessage = (e) => report(e.data);
+    audio.post = (m, transfer) => node.port.postMessage(m, transfer);
+    audio.node = node;
+    audio.output = 'worklet';
+  }
+
+  // Browsers give audio worklets only to pages from https or localhost; elsewhere
+  // the same ring plays on the page's own thread, with a longer lead for its
+  // larger blocks.
+  async function openScriptProcessor(context) {
+    if (typeof OddballRing === 'undefined') {
+      await new Promise((resolve, reject) => {
+        const script = document.createElement('script');
+        script.src = 'audio-worklet.js';
+        script.onload = resolve;
+        script.onerror = () => reject(new Error('audio-worklet.js did not load'));
+        document.head.appendChild(script);
+      });
+    }
+    const ring = new OddballRing();
+    const node = context.createScriptProcessor(SCRIPT_FRAMES, 0, 2);
+    node.onaudioprocess = (e) => {
+      const b = e.outputBuffer;
+      const r = ring.render(b.getChannelData(0), b.getChannelData(1));
+      if (r) report(r);
+    };
+    audio.post = (m) => ring.receive(m, context.sampleRate);
+    audio.node = node;
+    audio.output = 'script';
+    audio.lead = LEAD + 2 * SCRIPT_FRAMES / context.sampleRate;
   }
 
   // --- the picture -------------------------------------------------------------
@@ -304,7 +337,7 @@ const oddballPage = (() => {
       await openAudio();
       if (audio.note) remark(audio.note);
     }
-    if (audio.node) audio.node.port.postMessage({ reset: run });
+    if (audio.post) audio.post({ reset: run });
     Object.assign(audio, { sent: 0, played: 0, reportAt: 0, received: 0, dropped: 0, underruns: 0, peak: 0 });
     blank();
     events = [];
@@ -394,7 +427,7 @@ const oddballPage = (() => {
       frame: { ...shown }, box: { ...box },
       events: events.slice(),
       audio: {
-        context: c ? c.state : 'none', sampleRate: c ? c.sampleRate : 0, worklet: audio.node !== null,
+        context: c ? c.state : 'none', sampleRate: c ? c.sampleRate : 0, output: audio.output,
         flowing: audioFlowing(now), heardSeconds: c && audioFlowing(now) ? heardSeconds(now) : null,
         cardRate: audio.rate, sent: audio.sent, received: audio.received, played: audio.played,
         dropped: audio.dropped, underruns: audio.underruns, peak: audio.peak, note: audio.note,
