@@ -28,10 +28,7 @@ std::uint16_t offsetOf(std::uint16_t x, std::uint16_t y) { return static_cast<st
 // Copies a picture into the screen, every byte raised by `add` (modulo 256).
 void blitRaised(display::Display& d, std::uint16_t x, std::uint16_t y, const std::uint8_t* picture, std::size_t width,
                 std::size_t height, std::uint8_t add) {
-    const std::uint16_t origin = offsetOf(x, y);
-    for (std::size_t row = 0; row < height; ++row) {
-        d.screen.copyRaised(static_cast<std::uint16_t>(origin + 320 * row), picture + row * width, width, add);
-    }
+    d.screen.copyRaisedRows(offsetOf(x, y), picture, width, height, add);
 }
 
 void fillRect(display::Display& d, std::uint16_t x, std::uint16_t y, std::size_t width, std::size_t height) {

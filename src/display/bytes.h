@@ -19,11 +19,27 @@ inline Bytes16 load16(const std::uint8_t* p) {
 
 inline void store16(std::uint8_t* p, Bytes16 v) { std::memcpy(p, &v, sizeof v); }
 
-// to[i] = from[i] + add (modulo 256). The two ranges do not overlap.
+using Bytes8 = std::uint8_t __attribute__((vector_size(8)));
+
+// to[i] = from[i] + add (modulo 256). The two ranges do not overlap, so the
+// last step may go over bytes already done: it writes them again, the same.
 inline void addBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t count, std::uint8_t add) {
-    std::size_t i = 0;
-    for (; i + 16 <= count; i += 16) store16(to + i, load16(from + i) + add);
-    for (; i < count; ++i) to[i] = static_cast<std::uint8_t>(from[i] + add);
+    if (count >= 16) {
+        std::size_t i = 0;
+        for (; i + 16 <= count; i += 16) store16(to + i, load16(from + i) + add);
+        if (i < count) store16(to + count - 16, load16(from + count - 16) + add);
+        return;
+    }
+    if (count >= 8) {
+        for (const std::size_t at : {std::size_t{0}, count - 8}) {
+            Bytes8 v;
+            std::memcpy(&v, from + at, sizeof v);
+            v += add;
+            std::memcpy(to + at, &v, sizeof v);
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) to[i] = static_cast<std::uint8_t>(from[i] + add);
 }
 
 // to[i] = from[i] wherever from[i] is not 0: colour 0 is transparent.

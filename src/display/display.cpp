@@ -38,6 +38,19 @@ void Screen::copyRaised(std::uint16_t offset, const std::uint8_t* source, std::s
     });
 }
 
+void Screen::copyRaisedRows(std::uint16_t offset, const std::uint8_t* picture, std::size_t width, std::size_t height,
+                            std::uint8_t add) {
+    for (std::size_t row = 0; row < height; ++row) {
+        const auto line = static_cast<std::uint16_t>(offset + kWidth * row);
+        const std::uint8_t* source = picture + row * width;
+        if (line + width <= kWindowBytes) {
+            addBytes(window_ + line, source, width, add);
+        } else {
+            copyRaised(line, source, width, add);  // the row that crosses the end of the window
+        }
+    }
+}
+
 void setPalette(Display& d, const std::uint8_t* source, std::uint16_t count) {
     d.machine.out8(pc::Vga::kDacWriteIndex, 0);
     for (std::uint16_t i = 0; i < count; ++i) d.machine.out8(pc::Vga::kDacData, source[i]);

@@ -30,6 +30,10 @@ public:
     void fill(std::uint16_t offset, std::uint8_t value, std::size_t count);
     // `copy` with every byte raised by `add` (modulo 256).
     void copyRaised(std::uint16_t offset, const std::uint8_t* source, std::size_t count, std::uint8_t add);
+    // `copyRaised` of each row of a picture `width` bytes wide, its top row at
+    // `offset` and each next one 320 bytes further.
+    void copyRaisedRows(std::uint16_t offset, const std::uint8_t* picture, std::size_t width, std::size_t height,
+                        std::uint8_t add);
     std::uint8_t* window() { return window_; }
     const std::uint8_t* window() const { return window_; }
 

@@ -124,4 +124,29 @@ TEST(Screen, OffsetsWrapAtSixtyFourKilobytes) {
     EXPECT_EQ(*m.at(0xA0000 + 64000 + 5), 0);  // the hidden bytes are memory like the rest
 }
 
+// Pictures of every width class (bytes one at a time, in 8s, in 16s with an
+// overlapping last step) drawn across the end of the window: each row lands
+// 320 bytes after the last, raised, and the row that crosses wraps to the top.
+TEST(Screen, RaisedRowsLandRowByRowAndWrapWhereARowCrossesTheEnd) {
+    for (const std::size_t width : {5u, 8u, 13u, 16u, 40u, 50u}) {
+        QuietHost host;
+        pc::Machine m(host);
+        display::Screen s(m);
+        constexpr std::size_t kRows = 3;
+        std::vector<std::uint8_t> picture(width * kRows);
+        for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>(3 * i + 250);
+        const auto top = static_cast<std::uint16_t>(65536 - 320 - width / 2);  // row 1 crosses the end
+        s.copyRaisedRows(top, picture.data(), width, kRows, 7);
+        for (std::size_t row = 0; row < kRows; ++row) {
+            for (std::size_t x = 0; x < width; ++x) {
+                const auto at = static_cast<std::uint16_t>(top + 320 * row + x);
+                ASSERT_EQ(s.at(at), static_cast<std::uint8_t>(picture[row * width + x] + 7))
+                    << "width " << width << ", row " << row << ", column " << x;
+            }
+        }
+        EXPECT_EQ(s.at(static_cast<std::uint16_t>(top + width)), 0) << "nothing right of the picture, width " << width;
+        EXPECT_EQ(s.at(static_cast<std::uint16_t>(top - 1)), 0) << "nothing left of the picture, width " << width;
+    }
+}
+
 }  // namespace
