@@ -55,8 +55,17 @@ inline void overlayBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t
     }
 }
 
+// The 16 bytes in reverse order: the bytes of each 16-bit word swapped, the
+// words of each 32-bit word swapped, then the four reversed. Built from
+// shifts and a 32-bit shuffle, which SSE2 has (a byte shuffle it has not).
 inline Bytes16 reversed16(Bytes16 v) {
-    return __builtin_shufflevector(v, v, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    using Words8 = std::uint16_t __attribute__((vector_size(16)));
+    using Dwords4 = std::uint32_t __attribute__((vector_size(16)));
+    auto w = reinterpret_cast<Words8>(v);
+    w = (w >> 8) | (w << 8);
+    auto d = reinterpret_cast<Dwords4>(w);
+    d = (d >> 16) | (d << 16);
+    return reinterpret_cast<Bytes16>(__builtin_shufflevector(d, d, 3, 2, 1, 0));
 }
 
 // to[i] = from[count - 1 - i] wherever that is not 0: `overlayBytes` of the
