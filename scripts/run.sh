@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 need_packages "${BUILD_PACKAGES[@]}"
+[ -x build/src/oddball ] || echo "oddball: building the program (the first time takes a minute or two), then starting the show" >&2
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DODDBALL_TESTS=OFF -DODDBALL_BENCH=OFF >/dev/null
 cmake --build build -j"$JOBS" --target oddball >/dev/null
 exec build/src/oddball "$@"

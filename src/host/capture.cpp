@@ -1,5 +1,7 @@
 #include "host/capture.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -42,7 +44,7 @@ void Capture::playAudio(std::span<const std::int16_t> frames, double rateHz) {
 }
 
 bool Capture::timePassed(pc::Machine& m, pc::Time now) {
-    if (failed()) return false;
+    if (failed() || stopSignal() != 0) return false;
     return inner_.timePassed(m, now);
 }
 
@@ -54,7 +56,7 @@ void Capture::traceEvent(pc::Time t, std::string_view line) {
 
 namespace {
 
-std::string because() { return std::string(": ") + std::strerror(errno); }
+std::string because(int error) { return std::string(": ") + std::strerror(error != 0 ? error : EIO); }
 
 // The pictures at the requested times: the first retrace at or after each.
 class ShotSink final : public Sink {
@@ -65,10 +67,19 @@ public:
     }
 
     void frame(const pc::Frame& frame) override {
-        while (!shots_.empty() && shots_.front().at <= frame.time && !failed()) {
-            const std::string path = outDir_ + "/" + shotFileName(shots_.front().seconds);
-            if (!writePng(path, frame)) fail("cannot write the shot " + path + because());
-            shots_.erase(shots_.begin());
+        while (next_ < shots_.size() && shots_[next_].at <= frame.time && !failed()) {
+            const std::string path = pathOf(shots_[next_]);
+            if (!writePng(path, frame)) fail("cannot write the shot " + path + because(errno));
+            ++next_;
+        }
+    }
+    void finish(pc::Time end) override {
+        if (failed()) return;
+        for (std::size_t i = next_; i < shots_.size(); ++i) {
+            char when[32];
+            std::snprintf(when, sizeof when, "%g", shots_[i].seconds);
+            fail(std::string("the shot at ") + when + " s (" + pathOf(shots_[i]) + ") was not taken: the show ended at " +
+                 formatSeconds(end) + " s");
         }
     }
 
@@ -77,34 +88,36 @@ private:
         pc::Time at;
         double seconds;
     };
+    std::string pathOf(const Shot& s) const { return outDir_ + "/" + shotFileName(s.seconds); }
+
     std::string outDir_;
     std::vector<Shot> shots_;
+    std::size_t next_ = 0;
 };
 
-// The card's line output, at the rate it last had.
+// The card's line output.
 class WavSink final : public Sink {
 public:
     explicit WavSink(std::string path) : path_(std::move(path)) {}
     bool open() { return wav_.open(path_); }
+    int error() const { return wav_.error(); }
 
     void audio(std::span<const std::int16_t> frames, double rateHz) override {
-        rateHz_ = rateHz;
-        if (!wav_.append(frames)) fail("cannot write the WAV file " + path_);
+        if (!wav_.append(frames, static_cast<std::uint32_t>(rateHz + 0.5))) failedWriting();
     }
     void finish(pc::Time) override {
-        if (!wav_.isOpen()) return;
-        const auto rate = static_cast<std::uint32_t>(rateHz_ > 0 ? rateHz_ + 0.5 : kSilentRateHz);
-        if (!wav_.close(rate) && !failed()) fail("cannot write the WAV file " + path_);
+        if (wav_.isOpen() && !wav_.close() && !failed()) failedWriting();
     }
 
 private:
-    static constexpr double kSilentRateHz = 30870;
+    void failedWriting() { fail("cannot write the WAV file " + path_ + because(wav_.error())); }
+
     std::string path_;
     WavWriter wav_;
-    double rateHz_ = 0;
 };
 
-// One line per show event: SECONDS EVENT ARGS.
+// One line per show event: SECONDS EVENT ARGS, each line written as it comes
+// so that a full disk stops the run at once.
 class TraceSink final : public Sink {
 public:
     explicit TraceSink(std::string path) : path_(std::move(path)) {}
@@ -113,19 +126,26 @@ public:
     }
     bool open() {
         file_ = std::fopen(path_.c_str(), "w");
+        if (file_) std::setvbuf(file_, nullptr, _IOLBF, 0);
         return file_ != nullptr;
     }
 
     bool wantsTrace() const override { return true; }
     void traceLine(pc::Time t, std::string_view line) override {
-        std::fprintf(file_, "%s %.*s\n", formatSeconds(t).c_str(), static_cast<int>(line.size()), line.data());
+        errno = 0;
+        if (std::fprintf(file_, "%s %.*s\n", formatSeconds(t).c_str(), static_cast<int>(line.size()), line.data()) < 0)
+            failedWriting();
     }
     void finish(pc::Time) override {
-        if (file_ && std::fclose(file_) != 0) fail("cannot write the trace file " + path_);
+        if (!file_) return;
+        errno = 0;
+        if (std::fclose(file_) != 0 && !failed()) failedWriting();
         file_ = nullptr;
     }
 
 private:
+    void failedWriting() { fail("cannot write the trace file " + path_ + because(errno)); }
+
     std::string path_;
     std::FILE* file_ = nullptr;
 };
@@ -135,8 +155,9 @@ private:
 bool addOutputs(Capture& capture, const Config& config, std::string& error) {
     if (!config.tracePath.empty()) {
         auto trace = std::make_unique<TraceSink>(config.tracePath);
+        errno = 0;
         if (!trace->open()) {
-            error = "cannot write the trace file " + config.tracePath;
+            error = "cannot write the trace file " + config.tracePath + because(errno);
             return false;
         }
         capture.add(std::move(trace));
@@ -144,12 +165,20 @@ bool addOutputs(Capture& capture, const Config& config, std::string& error) {
     if (!config.wavPath.empty()) {
         auto wav = std::make_unique<WavSink>(config.wavPath);
         if (!wav->open()) {
-            error = "cannot write the WAV file " + config.wavPath;
+            error = "cannot write the WAV file " + config.wavPath + because(wav->error());
             return false;
         }
         capture.add(std::move(wav));
     }
-    if (!config.shotSeconds.empty()) capture.add(std::make_unique<ShotSink>(config.shotSeconds, config.outDir));
+    if (!config.shotSeconds.empty()) {
+        struct stat st {};
+        errno = 0;
+        if (stat(config.outDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            error = "cannot write shots into " + config.outDir + because(errno != 0 ? errno : ENOTDIR);
+            return false;
+        }
+        capture.add(std::make_unique<ShotSink>(config.shotSeconds, config.outDir));
+    }
     return true;
 }
 
@@ -173,7 +202,15 @@ Outcome runCaptured(Capture& capture, const Config& config, const std::vector<st
         outcome.error += p;
     }
     if (!problems.empty()) outcome.exitCode = 1;
+    if (stopSignal() != 0) outcome.exitCode = 128 + stopSignal();
     return outcome;
+}
+
+int finishStandardOutput() {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    std::fprintf(stderr, "oddball: cannot write to the standard output%s\n", because(errno).c_str());
+    return 1;
 }
 
 void reportProblems(const Outcome& outcome) {

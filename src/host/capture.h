@@ -79,9 +79,13 @@ struct Outcome {
 };
 
 // Runs the show through `capture` (its outputs already added) and finishes
-// them. The exit code is the program's, 128 + the signal's number when a stop
-// signal ended it, or 1 when an output failed or was never made.
+// them. The exit code is 128 + the signal's number when a stop signal ended
+// the run, else 1 when an output failed or was never made, else the program's.
 Outcome runCaptured(Capture& capture, const Config& config, const std::vector<std::string>& environment);
+
+// Flushes what was printed on stdout: 0, or 1 with one line on stderr when it
+// could not be written (closed, or a full disk).
+int finishStandardOutput();
 
 // Prints the outcome's problems on stderr, each line as "oddball: ...".
 void reportProblems(const Outcome& outcome);

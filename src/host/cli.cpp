@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 
 namespace host {
 namespace {
@@ -49,6 +51,31 @@ bool parsePort(const std::string& text, std::uint16_t& out) {
     return true;
 }
 
+// Two outputs that would write one file; empty when every output has its own.
+std::string sharedOutputPath(const Config& c) {
+    struct Output {
+        std::string what;
+        std::string path;
+    };
+    std::vector<Output> outputs;
+    if (!c.wavPath.empty()) outputs.push_back({"--wav", c.wavPath});
+    if (!c.tracePath.empty()) outputs.push_back({"--trace", c.tracePath});
+    if (!c.videoPath.empty()) outputs.push_back({"--video", c.videoPath});
+    for (double s : c.shotSeconds) {
+        char what[48];
+        std::snprintf(what, sizeof what, "--shot %g", s);
+        outputs.push_back({what, c.outDir + "/" + shotFileName(s)});
+    }
+    std::map<std::string, std::string> owner;
+    for (const Output& o : outputs) {
+        std::error_code ignored;
+        const std::string path = std::filesystem::absolute(o.path, ignored).lexically_normal().string();
+        const auto [at, added] = owner.emplace(path, o.what);
+        if (!added) return at->second + " and " + o.what + " would both write " + path;
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string usageText() {
@@ -74,7 +101,7 @@ std::string usageText() {
            "  --raw-screenshots   F12 saves the 320x200 picture as it is, not as on screen\n"
            "  --video FILE        encode the show with ffmpeg: .mkv lossless, .mp4 1280x960 for sharing\n"
            "  --video-fps N       video frames picked by time at N a second (default: every retrace)\n"
-           "  --help              show this text\n"
+           "  -h, --help          show this text\n"
            "  --version           show the version\n"
            "\n"
            "In the window any key ends the show once the title and credits are over;\n"
@@ -99,6 +126,10 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        if (!optionsDone && arg == "-h") {
+            c.help = true;
+            continue;
+        }
         if (optionsDone || arg.size() < 2 || arg[0] != '-' || arg[1] != '-') {
             words.push_back(arg);
             continue;
@@ -175,6 +206,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             if (!parseInt(value, 1, 16, c.scale)) return fail("--scale needs a whole number from 1 to 16, not '" + value + "'");
         }
     }
+    if (const std::string clash = sharedOutputPath(c); !clash.empty()) return fail(clash);
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i) c.commandTail += ' ';
         c.commandTail += words[i];

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "host/capture.h"
 #include "host/cli.h"
 #include "host/headless.h"
 #include "host/run.h"
@@ -19,12 +20,13 @@ int main(int argc, char** argv) {
     const host::Config& config = parsed.config;
     if (config.help) {
         std::fputs(host::usageText().c_str(), stdout);
-        return 0;
+        return host::finishStandardOutput();
     }
     if (config.version) {
         std::fputs(host::versionText().c_str(), stdout);
-        return 0;
+        return host::finishStandardOutput();
     }
+    host::catchStopSignals();
     const std::vector<std::string> environment = host::hostEnvironment();
     const host::Outcome r =
         config.headless ? host::runHeadless(config, environment) : host::runWindow(config, environment);

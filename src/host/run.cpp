@@ -1,5 +1,9 @@
 #include "host/run.h"
 
+#include <signal.h>
+
+#include <algorithm>
+#include <array>
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
@@ -12,14 +16,40 @@
 extern char** environ;
 
 namespace host {
+namespace {
+
+// With no card the line output is silence at the card's power-up rate, so
+// every run's sound covers the whole show, as a card held silent gives it.
+class SilentLine final : public pc::AudioSource {
+public:
+    static constexpr std::uint32_t kRateHz = pc::Gf1::kClockPerVoiceHz / pc::Gf1::kMinActiveVoices;
+
+    void renderUntil(pc::Time now, pc::AudioSink& sink) override {
+        const std::uint64_t due = pc::periodicEventsUntil(0, now, 1, kRateHz);
+        while (due > framesDone_) {
+            const std::uint64_t n = std::min<std::uint64_t>(due - framesDone_, kZeros.size() / 2);
+            sink.audioFrames({kZeros.data(), 2 * n}, kRateHz);
+            framesDone_ += n;
+        }
+    }
+
+private:
+    static constexpr std::array<std::int16_t, 2048> kZeros{};
+    std::uint64_t framesDone_ = 0;
+};
+
+}  // namespace
 
 RunResult runShow(pc::Host& host, const RunSetup& setup) {
     auto machine = std::make_unique<pc::Machine>(host);
     std::unique_ptr<pc::Gf1> card;
+    SilentLine silence;
     if (setup.cardPort) {
         card = std::make_unique<pc::Gf1>(*setup.cardPort);
         machine->attach(*card);
         machine->attachAudio(*card);
+    } else {
+        machine->attachAudio(silence);
     }
     pc::dos::loadProgram(*machine, setup.commandTail, setup.environment);
     if (setup.keyAtSeconds) machine->scheduleKeyPress(pc::secondsToTime(*setup.keyAtSeconds));
@@ -33,6 +63,27 @@ RunResult runShow(pc::Host& host, const RunSetup& setup) {
     r.endTime = machine->now();
     return r;
 }
+
+namespace {
+
+volatile sig_atomic_t stopRequest = 0;
+
+void onStopSignal(int signo) { stopRequest = signo; }
+
+}  // namespace
+
+void catchStopSignals() {
+    for (const int signo : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction was {};
+        if (sigaction(signo, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+        struct sigaction on {};
+        on.sa_handler = onStopSignal;
+        sigemptyset(&on.sa_mask);
+        sigaction(signo, &on, nullptr);
+    }
+}
+
+int stopSignal() { return stopRequest; }
 
 std::vector<std::string> hostEnvironment() {
     std::vector<std::string> env;

@@ -25,6 +25,13 @@ struct RunResult {
 
 RunResult runShow(pc::Host& host, const RunSetup& setup);
 
+// SIGINT, SIGTERM and SIGHUP ask the run to stop: the hosts then switch the
+// machine off at the next moment of virtual time and finish their outputs.
+// A signal the process was started with ignored (nohup) stays ignored.
+void catchStopSignals();
+// The stop signal that came, or 0.
+int stopSignal();
+
 // The host process's environment as NAME=VALUE strings.
 std::vector<std::string> hostEnvironment();
 

@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,24 @@ bool isModifier(SDL_Keycode k) {
     }
 }
 
+// SDL falls back on drivers that show nothing when there is no display; they
+// count as a window only when the user asked for them by name.
+bool invisible(const char* driver) {
+    const std::string d = driver ? driver : "";
+    return d.empty() || d == "offscreen" || d == "dummy";
+}
+
+bool askedFor(const char* driver) {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (!driver || !asked) return false;
+    std::string list = asked;
+    for (char& c : list) c = c == ',' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::istringstream words(list);
+    for (std::string w; words >> w;)
+        if (w == driver) return true;
+    return false;
+}
+
 class WindowHost : public pc::Host {
 public:
     explicit WindowHost(const Config& config) : config_(config) {}
@@ -49,8 +70,18 @@ public:
     }
 
     bool open(std::string& error) {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the stop signals are the capture layer's
+        int started;
+        {
+            QuietStderr quiet;  // display libraries complain on their own while SDL probes
+            started = SDL_Init(SDL_INIT_VIDEO);
+        }
+        if (started != 0) {
             error = std::string("cannot open a window (") + SDL_GetError() + "); try --headless";
+            return false;
+        }
+        if (const char* driver = SDL_GetCurrentVideoDriver(); invisible(driver) && !askedFor(driver)) {
+            error = "no display to open a window on; try --headless";
             return false;
         }
         view_.emplace(config_);
@@ -91,8 +122,8 @@ public:
     }
 
 private:
-    // Sound libraries print their own complaints on stderr while SDL probes for a
-    // device; the user gets one line from us instead.
+    // Display and sound libraries print their own complaints on stderr while SDL
+    // probes for a device; the user gets one line from us instead.
     class QuietStderr {
     public:
         QuietStderr() : saved_(dup(2)) {

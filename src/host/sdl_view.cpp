@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -69,12 +70,17 @@ View::~View() {
 }
 
 bool View::open(std::string& error) {
-    int scale = config_.scale;
-    if (scale == 0) {
-        SDL_Rect usable{0, 0, 1280, 960};
-        SDL_GetDisplayUsableBounds(0, &usable);
-        const Rect one = pictureAtScale(1, config_.aspect);
-        scale = std::max(1, std::min(usable.w / one.w, (usable.h * 9 / 10) / one.h));
+    // The largest window that fits the desktop with room for its frame; a
+    // larger --scale is lowered to it.
+    SDL_Rect usable{0, 0, 1280, 960};
+    const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+    const Rect one = pictureAtScale(1, config_.aspect);
+    const int fits = std::max(1, std::min(usable.w / one.w, (usable.h * 9 / 10) / one.h));
+    int scale = config_.scale == 0 ? fits : config_.scale;
+    if (known && scale > fits) {
+        std::fprintf(stderr, "oddball: --scale %d does not fit the desktop (%dx%d); using %d\n", scale, usable.w,
+                     usable.h, fits);
+        scale = fits;
     }
     const Rect size = pictureAtScale(scale, config_.aspect);
     window_ = SDL_CreateWindow("oddball", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,

@@ -1,6 +1,11 @@
 #include "host/wav.h"
 
+#include <sys/stat.h>
+
 #include <array>
+#include <bit>
+#include <cerrno>
+#include <vector>
 
 namespace host {
 namespace {
@@ -13,8 +18,30 @@ void put32(std::uint8_t* p, std::uint32_t v) {
     put16(p, v & 0xFFFF);
     put16(p + 2, v >> 16);
 }
+void put64(std::uint8_t* p, std::uint64_t v) {
+    put32(p, static_cast<std::uint32_t>(v));
+    put32(p + 4, static_cast<std::uint32_t>(v >> 32));
+}
+void tag(std::uint8_t* p, const char (&name)[5]) { std::copy(name, name + 4, p); }
 
-constexpr std::size_t kHeaderBytes = 44;
+constexpr std::uint32_t kFrameBytes = 4;     // 16-bit stereo
+constexpr std::size_t kDs64Bytes = 28;       // RIFF size, data size, frame count, an empty table
+constexpr std::size_t kFmtBytes = 16;
+constexpr std::size_t kStreamHeaderBytes = 12 + 8 + kFmtBytes + 8;
+constexpr std::size_t kFileHeaderBytes = 12 + 8 + kDs64Bytes + 8 + kFmtBytes + 8;
+
+// "fmt " chunk, header included: PCM, two channels, 16 bits.
+std::uint8_t* putFmt(std::uint8_t* p, std::uint32_t rateHz) {
+    tag(p, "fmt ");
+    put32(p + 4, kFmtBytes);
+    put16(p + 8, 1);
+    put16(p + 10, 2);
+    put32(p + 12, rateHz);
+    put32(p + 16, rateHz * kFrameBytes);
+    put16(p + 20, kFrameBytes);
+    put16(p + 22, 16);
+    return p + 8 + kFmtBytes;
+}
 
 }  // namespace
 
@@ -22,57 +49,85 @@ WavWriter::~WavWriter() {
     if (file_) std::fclose(file_);
 }
 
+bool WavWriter::failed() {
+    if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+    return false;
+}
+
+bool WavWriter::write(const void* data, std::size_t bytes) {
+    if (error_ != 0) return false;
+    errno = 0;
+    return std::fwrite(data, 1, bytes, file_) == bytes || failed();
+}
+
 bool WavWriter::open(const std::string& path) {
+    errno = 0;
     file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) return false;
-    std::array<std::uint8_t, kHeaderBytes> blank{};
-    failed_ = std::fwrite(blank.data(), 1, blank.size(), file_) != blank.size();
-    samples_ = 0;
-    return !failed_;
+    if (!file_) return failed();
+    struct stat st {};
+    streaming_ = fstat(fileno(file_), &st) != 0 || !S_ISREG(st.st_mode);
+    if (streaming_) return true;  // the header waits for the first frames' rate
+    const std::array<std::uint8_t, kFileHeaderBytes> placeholder{};
+    headerWritten_ = true;
+    return write(placeholder.data(), placeholder.size());
 }
 
-bool WavWriter::append(std::span<const std::int16_t> interleaved) {
-    if (!file_ || failed_) return false;
-    // WAV is little-endian; write byte by byte so the file is the same on any host.
-    std::array<std::uint8_t, 4096> buffer;
-    std::size_t used = 0;
-    for (std::int16_t s : interleaved) {
-        put16(buffer.data() + used, static_cast<std::uint16_t>(s));
-        used += 2;
-        if (used == buffer.size()) {
-            failed_ |= std::fwrite(buffer.data(), 1, used, file_) != used;
-            used = 0;
-        }
+bool WavWriter::append(std::span<const std::int16_t> interleaved, std::uint32_t rateHz) {
+    if (!file_ || error_ != 0) return false;
+    if (!headerWritten_) {
+        // Sizes at their largest: a reader of a stream reads until it ends.
+        std::array<std::uint8_t, kStreamHeaderBytes> h{};
+        tag(&h[0], "RIFF");
+        put32(&h[4], 0xFFFFFFFFu);
+        tag(&h[8], "WAVE");
+        std::uint8_t* p = putFmt(&h[12], rateHz);
+        tag(p, "data");
+        put32(p + 4, 0xFFFFFFFFu);
+        headerWritten_ = true;
+        if (!write(h.data(), h.size())) return false;
     }
-    if (used) failed_ |= std::fwrite(buffer.data(), 1, used, file_) != used;
+    rateHz_ = rateHz;
     samples_ += interleaved.size();
-    return !failed_;
+    if constexpr (std::endian::native == std::endian::little) {
+        return write(interleaved.data(), interleaved.size_bytes());
+    } else {
+        std::vector<std::uint8_t> bytes(interleaved.size_bytes());  // WAV is little-endian on any host
+        for (std::size_t i = 0; i < interleaved.size(); ++i)
+            put16(&bytes[2 * i], static_cast<std::uint16_t>(interleaved[i]));
+        return write(bytes.data(), bytes.size());
+    }
 }
 
-bool WavWriter::close(std::uint32_t rateHz) {
+bool WavWriter::close() {
     if (!file_) return false;
-    const std::uint64_t dataBytes64 = samples_ * 2;
-    const std::uint32_t dataBytes =
-        dataBytes64 > 0xFFFFFFFFull - kHeaderBytes ? 0xFFFFFFFFu - kHeaderBytes : static_cast<std::uint32_t>(dataBytes64);
-    std::array<std::uint8_t, kHeaderBytes> h{};
-    h[0] = 'R'; h[1] = 'I'; h[2] = 'F'; h[3] = 'F';
-    put32(&h[4], 36 + dataBytes);
-    h[8] = 'W'; h[9] = 'A'; h[10] = 'V'; h[11] = 'E';
-    h[12] = 'f'; h[13] = 'm'; h[14] = 't'; h[15] = ' ';
-    put32(&h[16], 16);
-    put16(&h[20], 1);            // PCM
-    put16(&h[22], 2);            // stereo
-    put32(&h[24], rateHz);
-    put32(&h[28], rateHz * 4);   // bytes per second
-    put16(&h[32], 4);            // bytes per frame
-    put16(&h[34], 16);           // bits per sample
-    h[36] = 'd'; h[37] = 'a'; h[38] = 't'; h[39] = 'a';
-    put32(&h[40], dataBytes);
-    bool ok = !failed_ && std::fseek(file_, 0, SEEK_SET) == 0 &&
-              std::fwrite(h.data(), 1, h.size(), file_) == h.size();
-    ok &= std::fclose(file_) == 0;
+    const std::uint32_t rate = rateHz_ != 0 ? rateHz_ : kDefaultRateHz;
+    if (!headerWritten_) append({}, rate);
+    if (!streaming_ && error_ == 0) {
+        const std::uint64_t dataBytes = samples_ * 2;
+        const std::uint64_t riffBytes = kFileHeaderBytes - 8 + dataBytes;
+        const bool rf64 = riffBytes > riffLimit_;
+        std::array<std::uint8_t, kFileHeaderBytes> h{};
+        tag(&h[0], rf64 ? "RF64" : "RIFF");
+        put32(&h[4], rf64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(riffBytes));
+        tag(&h[8], "WAVE");
+        tag(&h[12], rf64 ? "ds64" : "JUNK");
+        put32(&h[16], kDs64Bytes);
+        if (rf64) {
+            put64(&h[20], riffBytes);
+            put64(&h[28], dataBytes);
+            put64(&h[36], samples_ / 2);
+        }
+        std::uint8_t* p = putFmt(&h[20 + kDs64Bytes], rate);
+        tag(p, "data");
+        put32(p + 4, rf64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(dataBytes));
+        errno = 0;
+        if (std::fseek(file_, 0, SEEK_SET) != 0) failed();
+        write(h.data(), h.size());
+    }
+    errno = 0;
+    if (std::fclose(file_) != 0) failed();
     file_ = nullptr;
-    return ok;
+    return error_ == 0;
 }
 
 }  // namespace host

@@ -1,5 +1,10 @@
-// Writes 16-bit stereo PCM to a WAV file as the frames arrive; the header's
-// sizes are filled in when the file is closed.
+// Writes 16-bit stereo PCM as a WAV file as the frames arrive.
+//
+// A file on disk starts with a header whose sizes are filled in on close and a
+// JUNK chunk that holds the place of a ds64 chunk: a file that outgrew the
+// RIFF limit of 4 GiB is rewritten as RF64 on close (EBU Tech 3306). An output
+// that cannot seek back (a pipe, a terminal) gets a streaming header at the
+// first frames, its sizes at their largest, as readers of streams expect.
 #pragma once
 
 #include <cstdint>
@@ -11,24 +16,40 @@ namespace host {
 
 class WavWriter {
 public:
-    WavWriter() = default;
+    static constexpr std::uint64_t kRiffLimit = 0xFFFFFFFFu;
+    static constexpr std::uint32_t kDefaultRateHz = 44100;  // for a file that never got a frame
+
+    // `riffLimit`: the largest RIFF size a plain WAV may have (tests lower it).
+    explicit WavWriter(std::uint64_t riffLimit = kRiffLimit) : riffLimit_(riffLimit) {}
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
     ~WavWriter();
 
-    // Creates the file; false (with errno set) when it cannot be written.
+    // Creates the file; false when it cannot be written (see `error`).
     bool open(const std::string& path);
-    // Appends interleaved left/right frames.
-    bool append(std::span<const std::int16_t> interleaved);
-    // Writes the header with the given sample rate and closes the file.
-    bool close(std::uint32_t rateHz);
+    // Appends interleaved left/right frames at `rateHz`. A file on disk takes
+    // the last rate into its header, a stream the first.
+    bool append(std::span<const std::int16_t> interleaved, std::uint32_t rateHz);
+    // Completes the header and closes the file.
+    bool close();
+
     std::uint64_t framesWritten() const { return samples_ / 2; }
     bool isOpen() const { return file_ != nullptr; }
+    bool streaming() const { return streaming_; }
+    // The errno of the first failure, 0 when none.
+    int error() const { return error_; }
 
 private:
+    bool write(const void* data, std::size_t bytes);
+    bool failed();
+
+    std::uint64_t riffLimit_;
     std::FILE* file_ = nullptr;
+    bool streaming_ = false;
+    bool headerWritten_ = false;
+    std::uint32_t rateHz_ = 0;
     std::uint64_t samples_ = 0;
-    bool failed_ = false;
+    int error_ = 0;
 };
 
 }  // namespace host

@@ -42,6 +42,37 @@ TEST(CommandLine, UsageErrorsNameTheProblemAndPointToHelp) {
     EXPECT_EQ(parseCommandLine({std::string(126, 'a')}).error, "");
 }
 
+TEST(CommandLine, DashHIsHelpAndOtherDashWordsReachTheProgram) {
+    const auto h = parseCommandLine({"-h"});
+    EXPECT_EQ(h.error, "");
+    EXPECT_TRUE(h.config.help);
+    EXPECT_EQ(h.config.commandTail, "");
+    const auto words = parseCommandLine({"-n", "/q", "--", "-h"});
+    EXPECT_FALSE(words.config.help);
+    EXPECT_EQ(words.config.commandTail, "-n /q -h");
+}
+
+TEST(CommandLine, TwoOutputsThatWouldWriteOneFileAreAUsageError) {
+    const std::vector<std::vector<std::string>> clashes = {
+        {"--wav", "x", "--trace", "x"},
+        {"--wav", "x", "--trace", "./x"},
+        {"--shot", "5", "--shot", "5.0004"},  // the same millisecond
+        {"--shot", "5", "--shot", "5"},
+        {"--out", "d", "--shot", "5", "--wav", "d/shot-0005000.png"},
+        {"--trace", "shot-0001000.png", "--shot", "1"},
+    };
+    for (const auto& args : clashes) {
+        const auto r = parseCommandLine(args);
+        EXPECT_NE(r.error.find("would both write"), std::string::npos) << args[1] << " " << args[3];
+    }
+    const std::vector<std::vector<std::string>> apart = {
+        {"--wav", "x", "--trace", "y"},
+        {"--shot", "5", "--shot", "5.001"},
+        {"--out", "d", "--shot", "5", "--wav", "shot-0005000.png"},
+    };
+    for (const auto& args : apart) EXPECT_EQ(parseCommandLine(args).error, "") << args[1] << " " << args[3];
+}
+
 TEST(CommandLine, ShotNamesCarryTheRequestedMilliseconds) {
     EXPECT_EQ(host::shotFileName(2.5), "shot-0002500.png");
     EXPECT_EQ(host::shotFileName(0), "shot-0000000.png");

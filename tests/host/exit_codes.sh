@@ -1,36 +1,126 @@
 #!/usr/bin/env bash
-# The program's exit codes and its one-line messages, as a user meets them.
+# The program's exit codes, its one-line messages and its files, as a user meets them.
 set -u
 oddball="$1"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+checks=0
 failures=0
+failed() {
+    echo "FAIL: $*"; failures=$((failures + 1))
+}
 # No run here may go on for ever or fill the disk: each gets two minutes and
 # 64 MiB per file it writes.
 ulimit -f 65536
 expect() {  # expect CODE PATTERN -- command...
     local code=$1 pattern=$2
     shift 3
+    checks=$((checks + 1))
     timeout 120 "$@" >"$tmp/out" 2>"$tmp/err"
     local got=$?
     [ "$got" = 124 ] && echo "stopped after 120 s: $*" >>"$tmp/err"
     [ "$got" = 153 ] && echo "stopped at the 64 MiB file size limit: $*" >>"$tmp/err"
     if [ "$got" != "$code" ] || { [ -n "$pattern" ] && ! grep -q -- "$pattern" "$tmp/err" "$tmp/out"; }; then
-        echo "FAIL: $* -> exit $got (wanted $code, and '$pattern')"; cat "$tmp/err"; failures=$((failures + 1))
+        failed "$* -> exit $got (wanted $code, and '$pattern')"; cat "$tmp/err"
     elif [ "$code" != 0 ] && [ "$(wc -l <"$tmp/err")" != 1 ]; then
-        echo "FAIL: $* printed more than one line:"; cat "$tmp/err"; failures=$((failures + 1))
+        failed "$* printed more than one line:"; cat "$tmp/err"
     fi
 }
+that() {  # that DESCRIPTION -- command...: a check on what a run left behind
+    local what=$1
+    shift 2
+    checks=$((checks + 1))
+    "$@" || failed "$what"
+}
+# A WAV whose header was written at the end: its RIFF size is the file's size less 8.
+whole_wav() {
+    [ "$(od -An -tu4 -j4 -N4 "$1" | tr -d ' ')" = "$(($(stat -c %s "$1") - 8))" ]
+}
+ends_on_a_line() {
+    [ -s "$1" ] && [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = '\n' ]
+}
+window=(env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy)  # env runs the program in its own place: $! is its pid
+
 expect 2 "unknown option '--bogus'.*--help" -- "$oddball" --bogus
 expect 2 "needs a value.*--help" -- "$oddball" --headless --shot
 expect 2 "seconds.*--help" -- "$oddball" --headless --key-at later
 expect 2 "126.*--help" -- "$oddball" --headless "$(printf 'x%.0s' $(seq 127))"
+expect 2 "would both write" -- "$oddball" --headless --wav "$tmp/x" --trace "$tmp/x"
 expect 0 "Usage: oddball" -- "$oddball" --help
+expect 0 "Usage: oddball" -- timeout 10 "$oddball" -h
 expect 0 "oddball [0-9]" -- "$oddball" --version
+expect 1 "No space left on device" -- sh -c '"$0" --help >/dev/full' "$oddball"
+expect 1 "standard output" -- sh -c '"$0" --version >&-' "$oddball"
+
+# No display: at once, with the way out, and never an invisible window.
 expect 1 "--headless" -- env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$oddball"
-expect 1 "cannot write the trace" -- "$oddball" --headless --trace "$tmp/no/such/dir/t.txt"
+expect 1 "no display.*--headless" -- env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$oddball"
+
+# Files that cannot be written say why, stop the run at once and leave nothing half-written.
+expect 1 "cannot write the trace.*No such file" -- "$oddball" --headless --trace "$tmp/no/such/dir/t.txt"
+expect 1 "trace file /dev/full: No space left on device" -- "$oddball" --headless --card none --trace /dev/full
+expect 1 "WAV file /dev/full: No space left on device" -- \
+    timeout 20 "$oddball" --headless --card none --key-at 100000 --wav /dev/full --trace "$tmp/full.txt"
+that "a failing WAV stops the run at once" -- eval '! grep -q exit "$tmp/full.txt"'
+expect 1 "cannot write shots into $tmp/none: No such file" -- "$oddball" --headless --shot 1 --out "$tmp/none"
+mkdir "$tmp/small"
+expect 1 "shot-0020000.png: File too large" -- \
+    bash -c 'ulimit -f 1; trap "" XFSZ; exec "$0" --headless --card none --key-at 0 --shot 20 --out "$1"' "$oddball" "$tmp/small"
+that "a failed shot leaves no file" -- [ -z "$(ls -A "$tmp/small")" ]
+
+# Shots after the end are named, one line each.
+checks=$((checks + 1))
+"$oddball" --headless --card none --key-at 0 --shot 50 --shot 60 --out "$tmp" 2>"$tmp/err"
+got=$?
+[ "$got" = 1 ] && [ "$(grep -c 'shot at [56]0 s.*was not taken: the show ended at 39\.' "$tmp/err")" = 2 ] &&
+    [ "$(wc -l <"$tmp/err")" = 2 ] || { failed "missing shots -> exit $got:"; cat "$tmp/err"; }
+
+# A WAV into a pipe: a streaming header, all of the sound, exit 0.
+expect 0 "" -- bash -c 'set -o pipefail; "$0" --headless --card none --key-at 0 --wav /dev/stdout | cat >"$1"' \
+    "$oddball" "$tmp/stream.wav"
+that "a streamed WAV has sizes that read to its end" -- \
+    [ "$(od -An -tx4 -j4 -N4 "$tmp/stream.wav" | tr -d ' ')" = ffffffff ]
+that "a streamed WAV holds the whole silent show" -- [ "$(stat -c %s "$tmp/stream.wav")" -gt $((39 * 44100 * 4)) ]
+
 expect 0 "" -- "$oddball" --headless --card none --key-at 45 --trace "$tmp/t.txt"
-grep -q "step 25 fadeOutAndClear" "$tmp/t.txt" && tail -n 1 "$tmp/t.txt" | grep -q " exit 0$" ||
-    { echo "FAIL: the headless trace lacks step 25 or the exit"; failures=$((failures + 1)); }
-echo "$((9 - failures)) passed, $failures failed"
+that "the headless trace has step 25 and the exit" -- \
+    eval 'grep -q "step 25 fadeOutAndClear" "$tmp/t.txt" && tail -n 1 "$tmp/t.txt" | grep -q " exit 0$"'
+
+# A larger window than the desktop is made smaller, with one note (the dummy desktop is 1024x768).
+set -m  # background runs take SIGINT like a foreground one
+"${window[@]}" "$oddball" --scale 16 --card none 2>"$tmp/err" &
+pid=$!
+sleep 1
+kill -TERM "$pid"
+wait "$pid"
+got=$?
+that "--scale 16 on the dummy desktop is lowered to 2 with a note (exit $got)" -- \
+    eval '[ "$got" = 143 ] && grep -q "scale 16 does not fit the desktop (1024x768); using 2" "$tmp/err"'
+
+# A stop signal ends any run cleanly with 128 + its number, its files whole.
+for run in "window INT 2" "window TERM 15" "window HUP 1" "headless TERM 15"; do
+    set -- $run
+    rm -rf "$tmp/sig" && mkdir "$tmp/sig"
+    if [ "$1" = window ]; then
+        "${window[@]}" timeout -s KILL 30 "$oddball" --card none --trace "$tmp/sig/t" --wav "$tmp/sig/w" --shot 0.5 --shot 0.9 \
+            --out "$tmp/sig" 2>"$tmp/err" &
+    else
+        timeout -s KILL 30 "$oddball" --headless --card none --key-at 100000 --trace "$tmp/sig/t" 2>"$tmp/err" &
+    fi
+    pid=$!
+    sleep 1.5
+    kill -"$2" "$pid"
+    wait "$pid"
+    got=$?
+    that "$1 run, SIG$2: exit $got, wanted $((128 + $3))" -- [ "$got" = $((128 + $3)) ]
+    that "$1 run, SIG$2: the trace ends on a whole line" -- ends_on_a_line "$tmp/sig/t"
+    if [ "$1" = window ]; then
+        that "$1 run, SIG$2: the WAV's header is written" -- whole_wav "$tmp/sig/w"
+        that "$1 run, SIG$2: both shots and nothing else" -- \
+            [ "$(cd "$tmp/sig" && ls)" = "$(printf 'shot-0000500.png\nshot-0000900.png\nt\nw')" ]
+    fi
+done
+set +m
+
+echo "$((checks - failures)) passed, $failures failed"
 [ "$failures" = 0 ]

@@ -15,6 +15,7 @@
 #include "pc/gf1.h"
 #include "pc/gf1_card_bus.h"
 #include "pc/time.h"
+#include "support/wav_file.h"
 
 namespace {
 
@@ -25,43 +26,12 @@ struct WavSink : pc::AudioSink {
     host::WavWriter* wav = nullptr;
     double rateHz = 0;
     void audioFrames(std::span<const std::int16_t> interleaved, double rate) override {
-        wav->append(interleaved);
+        wav->append(interleaved, static_cast<std::uint32_t>(rate));
         rateHz = rate;
     }
 };
 
-struct Wav {
-    std::uint32_t rateHz = 0;
-    std::uint16_t channels = 0;
-    std::uint16_t bits = 0;
-    std::vector<std::int16_t> samples;
-    std::size_t frames() const { return samples.size() / 2; }
-};
-
-std::uint32_t le(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) {
-    std::uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | b[at + i];
-    return v;
-}
-
-Wav readWav(const std::string& path) {
-    Wav wav;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return wav;
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[4096];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
-    std::fclose(f);
-    if (bytes.size() < 44) return wav;
-    wav.channels = static_cast<std::uint16_t>(le(bytes, 22, 2));
-    wav.rateHz = le(bytes, 24, 4);
-    wav.bits = static_cast<std::uint16_t>(le(bytes, 34, 2));
-    const std::uint32_t dataBytes = le(bytes, 40, 4);
-    for (std::size_t i = 44; i + 1 < bytes.size() && i < 44 + dataBytes; i += 2) {
-        wav.samples.push_back(static_cast<std::int16_t>(le(bytes, i, 2)));
-    }
-    return wav;
-}
+using Wav = testing_support::WavFile;
 
 // Largest |sample| of one channel over frames [from, to).
 int peak(const Wav& w, int channel, std::size_t from, std::size_t to) {
@@ -127,9 +97,9 @@ TEST(Gf1Demo, ToneFadeAndPanSweepIntoAWavFile) {
         bus.set8(0x0C, p);
         playUntil(2.0 + (p + 1) / 8.0);
     }
-    ASSERT_TRUE(writer.close(static_cast<std::uint32_t>(sink.rateHz)));
+    ASSERT_TRUE(writer.close());
 
-    const Wav w = readWav(path);
+    const Wav w = testing_support::readWavFile(path);
     ASSERT_EQ(w.channels, 2);
     ASSERT_EQ(w.bits, 16);
     ASSERT_EQ(w.rateHz, kRate);

@@ -1,6 +1,6 @@
 // The window host on SDL's dummy video driver, with the dummy and the disk
-// audio drivers: the show plays, its sound reaches the device, and closing
-// the window ends it cleanly at once.
+// audio drivers: the show plays, its sound reaches the device, closing the
+// window ends it cleanly at once, and the outputs are those of a headless run.
 #ifdef ODDBALL_HAVE_SDL
 
 #include <SDL.h>
@@ -12,10 +12,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "host/headless.h"
 #include "host/run.h"
 #include "host/sdl_host.h"
 
@@ -110,6 +112,51 @@ TEST(Window, F12SavesThePictureAsOnScreenOrRawNamedByTheTimeOfDay) {
         EXPECT_EQ(name.size(), std::string("oddball-20261223-235959-999.png").size()) << name;
         EXPECT_EQ(size, raw ? std::make_pair(320, 200) : std::make_pair(640, 480));
     }
+}
+
+// Every regular file below `dir`, by its path relative to it, with its bytes.
+std::map<std::string, std::string> filesBelow(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        files[std::filesystem::relative(e.path(), dir).string()] =
+            std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+// The window writes what headless writes, from the same virtual clock. The
+// disk audio driver with no delay takes the sound as fast as it comes, so the
+// audio-paced window plays the 27 s of the show in a few seconds.
+TEST(Window, WritesTheSameOutputsAsHeadless) {
+    const auto root = std::filesystem::path(testing::TempDir()) / ("oddball-window-outputs-" + std::to_string(getpid()));
+    std::map<std::string, std::string> written[2];
+    for (const bool headless : {true, false}) {
+        const auto dir = root / (headless ? "headless" : "window");
+        std::filesystem::create_directories(dir / "d");
+        host::Config config;
+        config.headless = headless;
+        config.keyAtSeconds = 0.0;
+        config.tracePath = (dir / "t").string();
+        config.wavPath = (dir / "w").string();
+        config.shotSeconds = {5.0};
+        config.outDir = (dir / "d").string();
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+        setenv("SDL_DISKAUDIODELAY", "0", 1);
+        const host::Outcome r = headless ? host::runHeadless(config, {}) : host::runWindow(config, {});
+        unsetenv("SDL_DISKAUDIODELAY");
+        EXPECT_EQ(r.exitCode, 0) << r.error;
+        written[headless] = filesBelow(dir);
+    }
+    std::filesystem::remove_all(root);
+    ASSERT_EQ(written[1].size(), 3u);
+    EXPECT_GT(written[1]["t"].size(), 1000u);
+    EXPECT_NE(written[1]["t"].find(" exit 0\n"), std::string::npos);
+    EXPECT_GT(written[1]["w"].size(), 20u * 30870 * 4);
+    for (const auto& [name, bytes] : written[1]) EXPECT_TRUE(written[0][name] == bytes) << name << " differs";
 }
 
 TEST(Window, RunsOnTheDummyAudioDriver) {

@@ -16,6 +16,7 @@
 #include "host/cli.h"
 #include "host/headless.h"
 #include "support/bounded_run.h"
+#include "support/wav_file.h"
 
 namespace {
 
@@ -46,18 +47,6 @@ std::optional<double> timeOf(const std::vector<TraceLine>& trace, const std::str
     return std::nullopt;
 }
 
-// The 16-bit stereo frames of a WAV file as the headless host writes it.
-std::vector<std::int16_t> readWav(const fs::path& path, std::uint32_t& rateHz) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    rateHz = 0;
-    if (bytes.size() < 44) return {};
-    rateHz = bytes[24] | bytes[25] << 8 | bytes[26] << 16 | static_cast<std::uint32_t>(bytes[27]) << 24;
-    std::vector<std::int16_t> samples((bytes.size() - 44) / 2);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<std::int16_t>(bytes[44 + 2 * i] | bytes[45 + 2 * i] << 8);
-    return samples;
-}
 
 constexpr double kTickSeconds = 23863.0 / 1193182.0;  // the player's 50 Hz tick
 
@@ -128,8 +117,9 @@ TEST(MusicMode, TimelineFollowsTheSongsRows) {
 TEST(MusicMode, TheSongIsOnTheLineOutputInStereo) {
     const ShowRun run = runShow("wav", 0x240, {});
     ASSERT_EQ(run.result.exitCode, 0) << run.result.error;
-    std::uint32_t rate = 0;
-    const std::vector<std::int16_t> wav = readWav(run.dir / "song.wav", rate);
+    const testing_support::WavFile file = testing_support::readWavFile((run.dir / "song.wav").string());
+    const std::uint32_t rate = file.rateHz;
+    const std::vector<std::int16_t>& wav = file.samples;
     EXPECT_EQ(rate, 30870u);
     ASSERT_GE(wav.size() / 2, 26u * rate);
 

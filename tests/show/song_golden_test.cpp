@@ -17,6 +17,7 @@
 #include "host/headless.h"
 #include "support/bounded_run.h"
 #include "support/golden.h"
+#include "support/wav_file.h"
 
 namespace {
 
@@ -32,18 +33,17 @@ TEST(SongGolden, LineOutputMatchesItsHashes) {
     config.wavPath = wav.string();
     const host::HeadlessResult r = testing_support::runHeadlessBounded(config, {}, 70.0);
     ASSERT_EQ(r.exitCode, 0) << r.error;
-    std::ifstream in(wav, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const testing_support::WavFile file = testing_support::readWavFile(wav.string());
     std::filesystem::remove(wav);
-    ASSERT_GT(bytes.size(), 44u);
-    const std::uint32_t rate = bytes[24] | (bytes[25] << 8) | (bytes[26] << 16) | (static_cast<std::uint32_t>(bytes[27]) << 24);
+    const std::uint32_t rate = file.rateHz;
     ASSERT_EQ(rate, 30870u);
     const std::size_t segmentBytes = static_cast<std::size_t>(rate) * 4 * kSegmentSeconds;
-    ASSERT_GE(bytes.size() - 44, segmentBytes * kSegments);
+    ASSERT_GE(file.dataBytes, segmentBytes * kSegments);
+    const std::uint8_t* data = file.bytes.data() + file.dataOffset;
 
     std::vector<testing_support::GoldenEntry> entries;
     for (int s = 0; s < kSegments; ++s) {
-        const std::span<const std::uint8_t> part(bytes.data() + 44 + s * segmentBytes, segmentBytes);
+        const std::span<const std::uint8_t> part(data + s * segmentBytes, segmentBytes);
         char key[16];
         std::snprintf(key, sizeof key, "%d-%d", s * kSegmentSeconds, (s + 1) * kSegmentSeconds);
         entries.push_back({key, testing_support::fnv1a({part}), "seconds of the line output"});
