@@ -6,6 +6,9 @@ cd "$(dirname "$0")/.."
 . scripts/deps.sh
 need_packages "${BUILD_PACKAGES[@]}"
 [ -x build/src/oddball ] || echo "oddball: building the program (the first time takes a minute or two), then starting the show" >&2
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DODDBALL_TESTS=OFF -DODDBALL_BENCH=OFF >/dev/null
-cmake --build build -j"$JOBS" --target oddball >/dev/null
+# The compiler's output is kept in a log and shown only when the build fails.
+mkdir -p build
+{ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DODDBALL_TESTS=OFF -DODDBALL_BENCH=OFF &&
+    cmake --build build -j"$JOBS" --target oddball; } >build/run-build.log 2>&1 ||
+    { cat build/run-build.log >&2; echo "oddball: the build failed (log: build/run-build.log)" >&2; exit 1; }
 exec build/src/oddball "$@"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# scripts/run.sh on a first run says what it is doing, then hands the words
-# on to the program; later runs start it without a word. A stand-in cmake
+# scripts/run.sh on a first run says in one line what it is doing (and not
+# what the compiler says), then hands the words on to the program; later runs
+# start it without a word. A stand-in cmake
 # "builds" a stand-in program, so the script's own steps are what is checked.
 set -u
 source_dir="$1"
@@ -11,6 +12,7 @@ cp "$source_dir/scripts/run.sh" "$source_dir/scripts/deps.sh" "$tmp/tree/scripts
 cat >"$tmp/bin/cmake" <<'STUB'
 #!/bin/sh
 [ "$1" = --build ] || exit 0
+echo "warning: what a compiler may say" >&2
 mkdir -p build/src && printf '#!/bin/sh\necho "the show: $*"\n' >build/src/oddball && chmod +x build/src/oddball
 STUB
 chmod +x "$tmp/bin/cmake"
