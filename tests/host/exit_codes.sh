@@ -39,6 +39,15 @@ whole_wav() {
 ends_on_a_line() {
     [ -s "$1" ] && [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = '\n' ]
 }
+# Waits up to 20 s for a condition, so that a loaded machine does not fail the checks.
+wait_for() {
+    local i
+    for i in $(seq 200); do
+        eval "$1" && return 0
+        sleep 0.1
+    done
+    return 1
+}
 window=(env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy)  # env runs the program in its own place: $! is its pid
 
 expect 2 "unknown option '--bogus'.*--help" -- "$oddball" --bogus
@@ -90,7 +99,7 @@ that "the headless trace has step 25 and the exit" -- \
 set -m  # background runs take SIGINT like a foreground one
 "${window[@]}" "$oddball" --scale 16 --card none 2>"$tmp/err" &
 pid=$!
-sleep 1
+wait_for 'grep -q "does not fit" "$tmp/err"'
 kill -TERM "$pid"
 wait "$pid"
 got=$?
@@ -108,7 +117,7 @@ for run in "window INT 2" "window TERM 15" "window HUP 1" "headless TERM 15"; do
         timeout -s KILL 30 "$oddball" --headless --card none --key-at 100000 --trace "$tmp/sig/t" 2>"$tmp/err" &
     fi
     pid=$!
-    sleep 1.5
+    if [ "$1" = window ]; then wait_for '[ -e "$tmp/sig/shot-0000900.png" ]'; else wait_for '[ -s "$tmp/sig/t" ]'; fi
     kill -"$2" "$pid"
     wait "$pid"
     got=$?
