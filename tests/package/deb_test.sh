@@ -67,10 +67,10 @@ done
 # text after it is set off by two blanks or starts on the next line, or the
 # page would run the two together.
 zcat "$root/usr/share/man/man6/oddball.6.gz" | sed -n '/^\.TP$/{n;s/\\f[BIRP]//g;s/\\[,/]//g;s/\\-/-/g;p}' >"$tmp/tags"
-"$oddball" --help | sed -n 's/^  \(--.*\)/\1/p' | sed 's/  .*//' >"$tmp/options"
+"$oddball" --help | sed -n 's/^  \(-.*\)/\1/p' | sed 's/  .*//' >"$tmp/options"
 [ -s "$tmp/options" ] || fail "--help lists no options"
 while read -r option; do
-    [[ "$option" =~ ^--[a-z-]+( [^ ]+)?$ ]] || fail "--help runs an option into its text: '$option'"
+    [[ "$option" =~ ^(-[a-z], )?--[a-z-]+( [^ ]+)?$ ]] || fail "--help runs an option into its text: '$option'"
     grep -qxF -- "$option" "$tmp/tags" || fail "the manual page has no entry '$option'"
 done <"$tmp/options"
 
