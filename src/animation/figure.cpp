@@ -57,11 +57,10 @@ void composeFigure(display::Display& d, FigureBuffer& buffer, const std::uint8_t
     // The frames are stored bottom row first; copying the buffer's rows in
     // reverse shows the figure upright, under the spare row.
     const std::uint16_t origin = drawOrigin(position);
-    for (std::size_t k = 0; k < FigureBuffer::kRows; ++k) {
-        const std::size_t sourceRow = k == 0 ? kFrameSide : kFrameSide - k;
-        const auto offset = static_cast<std::uint16_t>(origin + 320 * k);
-        d.screen.copy(offset, buffer.bytes.data() + sourceRow * kFrameSide, kFrameSide);
-    }
+    const std::uint8_t* spare = buffer.bytes.data() + kFrameBytes;
+    d.screen.copyRaisedRows(origin, spare, kFrameSide, 0, 1, 0);
+    constexpr auto kUp = -static_cast<std::ptrdiff_t>(kFrameSide);
+    d.screen.copyRaisedRows(static_cast<std::uint16_t>(origin + 320), spare - kFrameSide, kFrameSide, kUp, kFrameSide, 0);
 }
 
 }  // namespace animation

@@ -28,12 +28,11 @@ std::uint16_t offsetOf(std::uint16_t x, std::uint16_t y) { return static_cast<st
 // Copies a picture into the screen, every byte raised by `add` (modulo 256).
 void blitRaised(display::Display& d, std::uint16_t x, std::uint16_t y, const std::uint8_t* picture, std::size_t width,
                 std::size_t height, std::uint8_t add) {
-    d.screen.copyRaisedRows(offsetOf(x, y), picture, width, height, add);
+    d.screen.copyRaisedRows(offsetOf(x, y), picture, width, static_cast<std::ptrdiff_t>(width), height, add);
 }
 
 void fillRect(display::Display& d, std::uint16_t x, std::uint16_t y, std::size_t width, std::size_t height) {
-    const std::uint16_t origin = offsetOf(x, y);
-    for (std::size_t row = 0; row < height; ++row) d.screen.fill(static_cast<std::uint16_t>(origin + 320 * row), 0, width);
+    d.screen.fillRows(offsetOf(x, y), 0, width, height);
 }
 
 void handleBlinker(display::Display& d, OverlayState& s, const ArtData& art, std::size_t k) {
@@ -97,10 +96,7 @@ void drawSprite(display::Display& d, const ArtData& art, std::uint16_t x, std::u
 }
 
 void drawBar(display::Display& d, std::uint16_t x, std::uint16_t y, std::uint16_t rows) {
-    const std::uint16_t origin = offsetOf(x, y);
-    for (std::size_t row = 0; row < rows; ++row) {
-        d.screen.copy(static_cast<std::uint16_t>(origin + 320 * row), kBarPattern.data(), kBarPattern.size());
-    }
+    d.screen.copyRaisedRows(offsetOf(x, y), kBarPattern.data(), kBarPattern.size(), 0, rows, 0);
 }
 
 void clearBar(display::Display& d, std::uint16_t x, std::uint16_t y, std::uint16_t rows) {

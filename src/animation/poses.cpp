@@ -37,16 +37,12 @@ std::uint16_t showPanel(display::Display& d, const std::uint8_t* panelPictures, 
                         std::uint16_t count, std::uint16_t position) {
     const std::uint16_t origin = drawOrigin(position);
     if (count == 0) {
-        for (std::size_t k = 0; k < kPanelSide; ++k) {
-            d.screen.fill(static_cast<std::uint16_t>(origin + 320 * k), 0, kPanelSide);
-        }
+        d.screen.fillRows(origin, 0, kPanelSide, kPanelSide);
         return 0;
     }
     if (number < 1 || number > kPanelCount) return number;
     const std::uint8_t* picture = panelPictures + (number - 1) * kPanelBytes;
-    for (std::size_t k = 0; k < kPanelSide; ++k) {
-        d.screen.copy(static_cast<std::uint16_t>(origin + 320 * k), picture + k * kPanelSide, kPanelSide);
-    }
+    d.screen.copyRaisedRows(origin, picture, kPanelSide, kPanelSide, kPanelSide, 0);
     return number;
 }
 

@@ -42,6 +42,24 @@ inline void addBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t cou
     for (std::size_t i = 0; i < count; ++i) to[i] = static_cast<std::uint8_t>(from[i] + add);
 }
 
+// to[i] = value.
+inline void fillBytes(std::uint8_t* to, std::uint8_t value, std::size_t count) {
+    if (count >= 16) {
+        const Bytes16 v = Bytes16{} + value;
+        std::size_t i = 0;
+        for (; i + 16 <= count; i += 16) store16(to + i, v);
+        if (i < count) store16(to + count - 16, v);
+        return;
+    }
+    if (count >= 8) {
+        const Bytes8 v = Bytes8{} + value;
+        std::memcpy(to, &v, sizeof v);
+        std::memcpy(to + count - 8, &v, sizeof v);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) to[i] = value;
+}
+
 // to[i] = from[i] wherever from[i] is not 0: colour 0 is transparent.
 inline void overlayBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
     std::size_t i = 0;

@@ -38,15 +38,26 @@ void Screen::copyRaised(std::uint16_t offset, const std::uint8_t* source, std::s
     });
 }
 
-void Screen::copyRaisedRows(std::uint16_t offset, const std::uint8_t* picture, std::size_t width, std::size_t height,
-                            std::uint8_t add) {
+void Screen::copyRaisedRows(std::uint16_t offset, const std::uint8_t* picture, std::size_t width,
+                            std::ptrdiff_t stride, std::size_t height, std::uint8_t add) {
     for (std::size_t row = 0; row < height; ++row) {
         const auto line = static_cast<std::uint16_t>(offset + kWidth * row);
-        const std::uint8_t* source = picture + row * width;
+        const std::uint8_t* source = picture + stride * static_cast<std::ptrdiff_t>(row);
         if (line + width <= kWindowBytes) {
             addBytes(window_ + line, source, width, add);
         } else {
             copyRaised(line, source, width, add);  // the row that crosses the end of the window
+        }
+    }
+}
+
+void Screen::fillRows(std::uint16_t offset, std::uint8_t value, std::size_t width, std::size_t height) {
+    for (std::size_t row = 0; row < height; ++row) {
+        const auto line = static_cast<std::uint16_t>(offset + kWidth * row);
+        if (line + width <= kWindowBytes) {
+            fillBytes(window_ + line, value, width);
+        } else {
+            fill(line, value, width);
         }
     }
 }

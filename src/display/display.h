@@ -30,10 +30,14 @@ public:
     void fill(std::uint16_t offset, std::uint8_t value, std::size_t count);
     // `copy` with every byte raised by `add` (modulo 256).
     void copyRaised(std::uint16_t offset, const std::uint8_t* source, std::size_t count, std::uint8_t add);
-    // `copyRaised` of each row of a picture `width` bytes wide, its top row at
-    // `offset` and each next one 320 bytes further.
-    void copyRaisedRows(std::uint16_t offset, const std::uint8_t* picture, std::size_t width, std::size_t height,
-                        std::uint8_t add);
+    // Rectangles `width` bytes wide and `height` rows high, the top row at
+    // `offset` and each next one 320 bytes further (modulo 65,536): `copy`
+    // with every byte raised by `add` of rows `stride` bytes apart in
+    // `picture` (0: the same row every time; negative: bottom row first),
+    // and `fill`.
+    void copyRaisedRows(std::uint16_t offset, const std::uint8_t* picture, std::size_t width, std::ptrdiff_t stride,
+                        std::size_t height, std::uint8_t add);
+    void fillRows(std::uint16_t offset, std::uint8_t value, std::size_t width, std::size_t height);
     std::uint8_t* window() { return window_; }
     const std::uint8_t* window() const { return window_; }
 

@@ -124,28 +124,44 @@ TEST(Screen, OffsetsWrapAtSixtyFourKilobytes) {
     EXPECT_EQ(*m.at(0xA0000 + 64000 + 5), 0);  // the hidden bytes are memory like the rest
 }
 
-// Pictures of every width class (bytes one at a time, in 8s, in 16s with an
-// overlapping last step) drawn across the end of the window: each row lands
-// 320 bytes after the last, raised, and the row that crosses wraps to the top.
-TEST(Screen, RaisedRowsLandRowByRowAndWrapWhereARowCrossesTheEnd) {
+// Rectangles of every width class (bytes one at a time, in 8s, in 16s with an
+// overlapping last step) drawn across the end of the window, their picture
+// rows read forwards, repeated and backwards: each row lands 320 bytes after
+// the last, raised, and the row that crosses the end wraps to the top.
+TEST(Screen, RowsLandRowByRowAndWrapWhereARowCrossesTheEnd) {
+    constexpr std::size_t kRows = 3;
     for (const std::size_t width : {5u, 8u, 13u, 16u, 40u, 50u}) {
-        QuietHost host;
-        pc::Machine m(host);
-        display::Screen s(m);
-        constexpr std::size_t kRows = 3;
         std::vector<std::uint8_t> picture(width * kRows);
         for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>(3 * i + 250);
-        const auto top = static_cast<std::uint16_t>(65536 - 320 - width / 2);  // row 1 crosses the end
-        s.copyRaisedRows(top, picture.data(), width, kRows, 7);
-        for (std::size_t row = 0; row < kRows; ++row) {
-            for (std::size_t x = 0; x < width; ++x) {
-                const auto at = static_cast<std::uint16_t>(top + 320 * row + x);
-                ASSERT_EQ(s.at(at), static_cast<std::uint8_t>(picture[row * width + x] + 7))
-                    << "width " << width << ", row " << row << ", column " << x;
+        const auto w = static_cast<std::ptrdiff_t>(width);
+        for (const std::ptrdiff_t stride : {w, std::ptrdiff_t{0}, -w}) {
+            QuietHost host;
+            pc::Machine m(host);
+            display::Screen s(m);
+            const auto top = static_cast<std::uint16_t>(65536 - 320 - width / 2);  // row 1 crosses the end
+            const std::uint8_t* first = stride < 0 ? picture.data() + (kRows - 1) * width : picture.data();
+            s.copyRaisedRows(top, first, width, stride, kRows, 7);
+            auto raised = [&](std::size_t row, std::size_t x) {
+                return static_cast<std::uint8_t>(first[stride * static_cast<std::ptrdiff_t>(row) + static_cast<std::ptrdiff_t>(x)] + 7);
+            };
+            auto at = [&](std::size_t row, std::size_t x) { return s.at(static_cast<std::uint16_t>(top + 320 * row + x)); };
+            for (std::size_t row = 0; row < kRows; ++row) {
+                for (std::size_t x = 0; x < width; ++x) {
+                    ASSERT_EQ(at(row, x), raised(row, x)) << "width " << width << ", stride " << stride << ", row " << row << ", column " << x;
+                }
             }
+            EXPECT_EQ(s.at(static_cast<std::uint16_t>(top + width)), 0) << "nothing right of it, width " << width;
+            EXPECT_EQ(s.at(static_cast<std::uint16_t>(top - 1)), 0) << "nothing left of it, width " << width;
+
+            s.fillRows(static_cast<std::uint16_t>(top + 1), 0xAB, width - 1, kRows - 1);
+            for (std::size_t row = 0; row < kRows; ++row) {
+                for (std::size_t x = 0; x < width; ++x) {
+                    const bool filled = row < kRows - 1 && x >= 1;
+                    ASSERT_EQ(at(row, x), filled ? 0xAB : raised(row, x)) << "width " << width << ", row " << row << ", column " << x;
+                }
+            }
+            EXPECT_EQ(s.at(static_cast<std::uint16_t>(top + width)), 0) << "the fill stops at its width";
         }
-        EXPECT_EQ(s.at(static_cast<std::uint16_t>(top + width)), 0) << "nothing right of the picture, width " << width;
-        EXPECT_EQ(s.at(static_cast<std::uint16_t>(top - 1)), 0) << "nothing left of the picture, width " << width;
     }
 }
 
