@@ -273,8 +273,11 @@ const oddballPage = (() => {
     }
   }
 
-  // At 4:3, as large as fits: a whole-number enlargement with sharp pixels,
-  // then the rows stretched 1.2 times with a smooth filter.
+  // At 4:3, filling the window: the picture is first enlarged sharply by the
+  // whole factor that reaches the box (or passes it by less than a pixel's
+  // width), then brought to the box with a smooth filter. At a whole factor
+  // that is the sharp enlargement with the rows stretched 1.2 times; between
+  // two, the smooth step blends only the edges between pixels.
   function paint() {
     const ratio = window.devicePixelRatio || 1;
     const w = Math.max(1, Math.round(canvas.clientWidth * ratio));
@@ -285,23 +288,19 @@ const oddballPage = (() => {
     }
     screen.fillStyle = '#000';
     screen.fillRect(0, 0, w, h);
-    const s = Math.floor(Math.min(w / WIDTH, h / ASPECT_HEIGHT));
-    if (s >= 1) {
-      if (enlarged.width !== WIDTH * s) {
-        enlarged.width = WIDTH * s;
-        enlarged.height = HEIGHT * s;
-      }
-      enlargedContext.imageSmoothingEnabled = false;
-      enlargedContext.drawImage(picture, 0, 0, WIDTH * s, HEIGHT * s);
-      box = { x: (w - WIDTH * s) >> 1, y: (h - ASPECT_HEIGHT * s) >> 1, width: WIDTH * s, height: ASPECT_HEIGHT * s };
-      screen.imageSmoothingEnabled = true;
-      screen.drawImage(enlarged, box.x, box.y, box.width, box.height);
-    } else {
-      const f = Math.min(w / WIDTH, h / ASPECT_HEIGHT);
-      box = { x: (w - WIDTH * f) / 2, y: (h - ASPECT_HEIGHT * f) / 2, width: WIDTH * f, height: ASPECT_HEIGHT * f };
-      screen.imageSmoothingEnabled = true;
-      screen.drawImage(picture, box.x, box.y, box.width, box.height);
+    const width = Math.max(1, Math.floor(Math.min(w, h * WIDTH / ASPECT_HEIGHT)));
+    const height = Math.round(width * ASPECT_HEIGHT / WIDTH);
+    box = { x: (w - width) >> 1, y: (h - height) >> 1, width, height };
+    const s = Math.max(1, Math.ceil(width / WIDTH));
+    if (enlarged.width !== WIDTH * s) {
+      enlarged.width = WIDTH * s;
+      enlarged.height = HEIGHT * s;
     }
+    enlargedContext.imageSmoothingEnabled = false;
+    enlargedContext.drawImage(picture, 0, 0, WIDTH * s, HEIGHT * s);
+    screen.imageSmoothingEnabled = true;
+    screen.imageSmoothingQuality = 'high';
+    screen.drawImage(enlarged, box.x, box.y, box.width, box.height);
   }
 
   function animate() {
