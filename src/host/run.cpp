@@ -28,7 +28,7 @@ public:
         const std::uint64_t due = pc::periodicEventsUntil(0, now, 1, kRateHz);
         while (due > framesDone_) {
             const std::uint64_t n = std::min<std::uint64_t>(due - framesDone_, kZeros.size() / 2);
-            sink.audioFrames({kZeros.data(), 2 * n}, kRateHz);
+            sink.audioFrames({kZeros.data(), static_cast<std::size_t>(2 * n)}, kRateHz);
             framesDone_ += n;
         }
     }
