@@ -27,8 +27,8 @@ TEST_P(Fade, ShowsTheRoundedDownValueOfEveryStep) {
     RecordingHost host;
     pc::Machine m(host);
     display::Display d(m);
-    m.out8(0x3C8, 33);
-    m.out8(0x3C9, c.from);
+    m.out8(pc::Vga::kDacWriteIndex, 33);
+    m.out8(pc::Vga::kDacData, c.from);
     std::array<std::uint8_t, 96> target{};
     target[3] = c.to;  // entry 33 is the second of the 32 faded from entry 32
     const std::uint64_t before = m.retraces();

@@ -3,12 +3,18 @@
 #include "music/card.h"
 #include "music/module.h"
 #include "music/song_fixture.h"
+#include "pc/gf1.h"
+#include "pc/gf1_regs.h"
 #include "pc/pit.h"
 
 namespace {
 
 using namespace musictest;
+using music::CardPort;
 using music::CardRegister;
+
+// A port of the card where the rig puts it, the default base.
+constexpr std::uint16_t cardPortAt(std::uint16_t offset) { return static_cast<std::uint16_t>(pc::Gf1::kDefaultBase + offset); }
 using music::InstrumentRecord;
 
 const std::vector<std::uint16_t> kAllSix{0x210, 0x220, 0x230, 0x240, 0x250, 0x260};
@@ -56,18 +62,18 @@ TEST(StartCard, SetsUpTheCardAndItsFrequencyTable) {
     Rig rig;
     // Voices as another program might leave them: loud, playing, ramping slowly.
     pc::Machine& m = rig.machine;
-    m.out8(0x343, CardRegister::kReset);
-    m.out8(0x345, 1);
+    m.out8(cardPortAt(CardPort::kRegisterSelect), CardRegister::kReset);
+    m.out8(cardPortAt(CardPort::kData8), pc::gf1::kRun);
     for (std::uint8_t v = 0; v < 32; ++v) {
-        m.out8(0x342, v);
-        m.out8(0x343, CardRegister::kVolume);
-        m.out16(0x344, 0xF000);
-        m.out8(0x343, CardRegister::kRampRate);
-        m.out8(0x345, 0x01);
-        m.out8(0x343, CardRegister::kRampControl);
-        m.out8(0x345, 0x00);
-        m.out8(0x343, CardRegister::kVoiceControl);
-        m.out8(0x345, 0x08);
+        m.out8(cardPortAt(CardPort::kVoiceSelect), v);
+        m.out8(cardPortAt(CardPort::kRegisterSelect), CardRegister::kVolume);
+        m.out16(cardPortAt(CardPort::kData16), 0xF000);
+        m.out8(cardPortAt(CardPort::kRegisterSelect), CardRegister::kRampRate);
+        m.out8(cardPortAt(CardPort::kData8), 0x01);  // the slowest step at scale 0
+        m.out8(cardPortAt(CardPort::kRegisterSelect), CardRegister::kRampControl);
+        m.out8(cardPortAt(CardPort::kData8), CardRegister::kRampUp);
+        m.out8(cardPortAt(CardPort::kRegisterSelect), CardRegister::kVoiceControl);
+        m.out8(cardPortAt(CardPort::kData8), pc::gf1::kLoopBit);
     }
     ASSERT_NE(rig.card.voice(5).volume, 0);
     ASSERT_TRUE(music::startCard(rig.player(), 0));
@@ -96,12 +102,12 @@ public:
     bool claims(std::uint16_t port) const override { return card_.claims(port); }
     std::uint8_t in8(std::uint16_t port, pc::Time t) override {
         const std::uint8_t v = card_.in8(port, t);
-        return port == 0x347 && address_ < 0x100 ? 0xFF : v;
+        return port == cardPortAt(CardPort::kDram) && address_ < 0x100 ? 0xFF : v;
     }
     void out8(std::uint16_t port, std::uint8_t v, pc::Time t) override {
-        if (port == 0x343) select_ = v;
-        if (port == 0x344) low_ = v;
-        if (port == 0x345 && select_ == CardRegister::kDramAddressLow) address_ = static_cast<std::uint16_t>(low_ | v << 8);
+        if (port == cardPortAt(CardPort::kRegisterSelect)) select_ = v;
+        if (port == cardPortAt(CardPort::kData16)) low_ = v;
+        if (port == cardPortAt(CardPort::kData8) && select_ == CardRegister::kDramAddressLow) address_ = static_cast<std::uint16_t>(low_ | v << 8);
         card_.out8(port, v, t);
     }
 

@@ -186,7 +186,7 @@ TEST_F(Gf1Voices, RolloverPassesTheEndAndRaisesTheIrq) {
     renderFrames(5);
     EXPECT_EQ(position(4), (0x6000u + 5) << 9);
     EXPECT_EQ(bus.read8(gf1::readNumber(gf1::kVoiceControl)) & 0x81, 0x80);  // still moving, IRQ pending
-    EXPECT_EQ(bus.in8(0x246) & 0x20, 0x20);
+    EXPECT_EQ(bus.in8(gf1::kDefaultBase + gf1::kIrqStatusPort) & gf1::kWavetableIrq, gf1::kWavetableIrq);
     EXPECT_EQ(bus.read8(gf1::readNumber(gf1::kIrqSource)), 0x60 | 4);
 }
 
