@@ -72,10 +72,13 @@ expect 1 "WAV file /dev/full: No space left on device" -- \
     timeout 20 "$oddball" --headless --card none --key-at 100000 --wav /dev/full --trace "$tmp/full.txt"
 that "a failing WAV stops the run at once" -- eval '! grep -q exit "$tmp/full.txt"'
 expect 1 "cannot write shots into $tmp/none: No such file" -- "$oddball" --headless --shot 1 --out "$tmp/none"
-mkdir "$tmp/small"
-expect 1 "shot-0020000.png: File too large" -- \
-    bash -c 'ulimit -f 1; trap "" XFSZ; exec "$0" --headless --card none --key-at 0 --shot 20 --out "$1"' "$oddball" "$tmp/small"
-that "a failed shot leaves no file" -- [ -z "$(ls -A "$tmp/small")" ]
+# A 2 kB shot fails as it is closed, a 7 kB one inside the PNG library.
+for shot in "--card none --key-at 0 --shot 20" "--key-at 61 --shot 60"; do
+    rm -rf "$tmp/small" && mkdir "$tmp/small"
+    expect 1 "shot-00[26]0000.png: File too large" -- \
+        bash -c 'ulimit -f 1; trap "" XFSZ; exec "$0" --headless $1 --out "$2"' "$oddball" "$shot" "$tmp/small"
+    that "a failed shot ($shot) leaves no file" -- [ -z "$(ls -A "$tmp/small")" ]
+done
 
 # Shots after the end are named, one line each.
 checks=$((checks + 1))
