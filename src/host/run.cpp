@@ -81,6 +81,9 @@ void catchStopSignals() {
         sigemptyset(&on.sa_mask);
         sigaction(signo, &on, nullptr);
     }
+    // A reader that goes away (`--wav /dev/stdout | head`) is a failed write
+    // that the run reports and ends on, finishing the other outputs.
+    signal(SIGPIPE, SIG_IGN);
 }
 
 int stopSignal() { return stopRequest; }

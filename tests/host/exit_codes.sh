@@ -93,6 +93,11 @@ expect 0 "" -- bash -c 'set -o pipefail; "$0" --headless --card none --key-at 0 
 that "a streamed WAV has sizes that read to its end" -- \
     [ "$(od -An -tx4 -j4 -N4 "$tmp/stream.wav" | tr -d ' ')" = ffffffff ]
 that "a streamed WAV holds the whole silent show" -- [ "$(stat -c %s "$tmp/stream.wav")" -gt $((39 * 44100 * 4)) ]
+# A reader that leaves early: the run says so and ends, its other files whole.
+expect 1 "WAV file /dev/stdout: Broken pipe" -- bash -c \
+    '"$0" --headless --card none --key-at 0 --wav /dev/stdout --trace "$1" | head -c 1000 >/dev/null; exit ${PIPESTATUS[0]}' \
+    "$oddball" "$tmp/pipe.txt"
+that "the trace of a run whose pipe closed ends on a whole line" -- ends_on_a_line "$tmp/pipe.txt"
 
 expect 0 "" -- "$oddball" --headless --card none --key-at 45 --trace "$tmp/t.txt"
 that "the headless trace has step 25 and the exit" -- \
