@@ -111,6 +111,13 @@ void Gf1::out8(std::uint16_t port, std::uint8_t value, Time now) {
     }
 }
 
+void Gf1::out16(std::uint16_t port, std::uint16_t value, Time now) {
+    if (static_cast<std::uint16_t>(port - base_) != kDataLowPort) return PortDevice::out16(port, value, now);
+    catchUp(now);
+    dataLow_ = static_cast<std::uint8_t>(value);
+    writeRegister(registerSelect_, isWideRegister(registerSelect_) ? value : static_cast<std::uint8_t>(value >> 8));
+}
+
 bool Gf1::isWideRegister(std::uint8_t reg) const {
     if (isGlobal(reg)) {
         const std::uint8_t r = reg & 0x7F;

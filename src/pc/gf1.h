@@ -115,6 +115,8 @@ public:
     bool claims(std::uint16_t port) const override;
     std::uint8_t in8(std::uint16_t port, Time now) override;
     void out8(std::uint16_t port, std::uint8_t value, Time now) override;
+    // The same as the two byte writes, done as one (the program's most frequent access).
+    void out16(std::uint16_t port, std::uint16_t value, Time now) override;
 
     // AudioSource: renders up to `now` and hands every buffered frame to the
     // sink, each stretch with the rate it was rendered at.

@@ -102,6 +102,13 @@ TEST_F(Gf1Ports, SplitWideWriteActsLikeOneSixteenBitWrite) {
     // 8-bit volume read through 3X5 is the upper 8 of the 12 bits.
     bus.set16(gf1::kVolume, 0xABC0);
     EXPECT_EQ(bus.read8(gf1::readNumber(gf1::kVolume)), 0xAB);
+    // A 16-bit write to an 8-bit register is its two byte writes: the high byte
+    // lands, the low one stays latched for a split write that follows.
+    bus.set16(gf1::kPan, 0x0955);
+    EXPECT_EQ(bus.card.voice(3).pan, 9);
+    bus.out8(port(gf1::kRegisterSelectPort), gf1::kFrequency);
+    bus.out8(port(gf1::kDataHighPort), 0x02);
+    EXPECT_EQ(bus.card.voice(3).frequency, 0x0254);
 }
 
 TEST_F(Gf1Ports, ActiveVoicesSetTheRate) {
