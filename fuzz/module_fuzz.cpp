@@ -55,10 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::RegisterCard card(0x240);
     m.attach(card);
     pc::dos::loadProgram(m, "", {});
-    // The rest of the block reads as end marks (FF FF FF), so a stream that runs
-    // past the input ends there instead of reading a row's worth of zero events.
+    // The rest of the block, and free memory up to the video window, read as
+    // end marks (FF FF FF), so a stream that runs past the input ends there
+    // instead of reading a row's worth of zero events.
     std::uint8_t* block = m.at(kModuleSegment, 0);
-    std::fill_n(block, music::kModuleBytes, std::uint8_t{0xFF});
+    std::fill(block, m.at(pc::Machine::kVideoWindow), std::uint8_t{0xFF});
     std::copy_n(data, std::min<std::size_t>(size, music::kModuleBytes), block);
     cutSamples(m, pc::FarPtr{0, kModuleSegment}.linear());
     const pc::FarPtr biosTimer = m.vector(pc::Machine::kTimerInterrupt);
