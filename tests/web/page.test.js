@@ -1,8 +1,9 @@
 // The web page in Debian's chromium: started by a click, it shows the eyes,
 // the title and the last act at their times on the audio clock, frame for
 // frame as the headless program draws them, plays the song through its audio
-// worklet, and ends on a key after the credits, not on one before. ?autostart plays at once,
-// paced by the real clock.
+// worklet, and ends on a key after the credits, not on one before, with the
+// headless program's trace. ?autostart plays at once and ?silent in silent
+// mode, both paced by the real clock.
 //
 // ODDBALL_SITE: the built page (default build-web/site); ODDBALL_BIN: the
 // native program, for the headless frames (default build/src/oddball).
@@ -65,6 +66,26 @@ function headlessFrames(seconds) {
   } finally {
     fs.rmSync(out, { recursive: true, force: true });
   }
+}
+
+// The headless program's trace for the DOS command tail `words`, as lines.
+function headlessTrace(words) {
+  const out = fs.mkdtempSync(path.join(os.tmpdir(), 'oddball-web-'));
+  try {
+    const file = path.join(out, 'trace.txt');
+    execFileSync(program, ['--headless', '--key-at', '40', '--trace', file, ...words], { timeout: 60000 });
+    return fs.readFileSync(file, 'utf8').trim().split('\n');
+  } finally {
+    fs.rmSync(out, { recursive: true, force: true });
+  }
+}
+
+// The page's trace lines before `seconds` are the headless program's.
+function sameTraceUntil(events, words, seconds) {
+  const before = (lines) => lines.filter((l) => parseFloat(l) < seconds);
+  const page = before(events), headless = before(headlessTrace(words));
+  assert.ok(page.length > 10, `only ${page.length} trace lines`);
+  assert.deepEqual(page, headless);
 }
 
 // Decodes two PNG data URLs in the page and counts the pixels that differ.
@@ -194,26 +215,36 @@ test('the web page plays the show', { timeout: 180000 }, async (t) => {
     await page.waitForFunction(() => window.oddball.status().state === 'ended', null, { timeout: 5000 });
     const end = await status(page);
     assert.equal(end.exitCode, 0);
-    assert.ok(end.events.some((e) => e.endsWith(' key')) && end.events.at(-1).endsWith(' exit 0'));
+    const key = end.events.find((e) => e.endsWith(' key'));
+    assert.ok(key && parseFloat(key) > 27 && end.events.at(-1).endsWith(' exit 0'), key);
+    sameTraceUntil(end.events, [], parseFloat(key));
     assert.match(await page.textContent('#overlay'), /the end/);
     assert.ok(await page.isVisible('#overlay'));
     await page.close();
   });
 
-  await t.test('?autostart plays at once, without sound, at the real clock', async () => {
-    const page = await browser.newPage({ viewport: { width: 400, height: 300 } });
-    page.on('pageerror', (e) => errors.push(e.message));
-    await page.goto(base + '?autostart');
-    await page.waitForFunction(() => window.oddball && window.oddball.status().state === 'playing', null, { timeout: 30000 });
-    const t0 = Date.now();
-    await page.waitForTimeout(2500);
-    const s = await status(page);
-    const wall = (Date.now() - t0) / 1000;
-    assert.equal(s.audio.context, 'none');
-    assert.ok(Math.abs(s.virtualSeconds - wall) < 0.5, `${s.virtualSeconds} s of show after ${wall} s`);
-    assert.ok(s.frame.retrace > 0 && !(await page.isVisible('#overlay')));
-    await page.close();
-  });
+  // Without sound the real clock paces the show; ?silent hands the program
+  // the tail N, which it plays in its own silent timing.
+  for (const c of [{ query: '?autostart', click: false, words: [] }, { query: '?silent', click: true, words: ['N'] }]) {
+    await t.test(`${c.query} plays without sound at the real clock`, async () => {
+      const page = await browser.newPage({ viewport: { width: 400, height: 300 } });
+      page.on('pageerror', (e) => errors.push(e.message));
+      await page.goto(base + c.query);
+      await page.waitForFunction((want) => window.oddball && window.oddball.status().state === want,
+        c.click ? 'ready' : 'playing', { timeout: 30000 });
+      if (c.click) await page.click('#overlay');
+      const t0 = Date.now();
+      await page.waitForTimeout(3000);
+      const s = await status(page);
+      const wall = (Date.now() - t0) / 1000;
+      assert.equal(s.state, 'playing');
+      assert.equal(s.audio.context, 'none');
+      assert.ok(Math.abs(s.virtualSeconds - wall) < 0.5, `${s.virtualSeconds} s of show after ${wall} s`);
+      assert.ok(s.frame.retrace > 0 && !(await page.isVisible('#overlay')));
+      sameTraceUntil(s.events, c.words, s.virtualSeconds - 0.1);
+      await page.close();
+    });
+  }
 
   assert.deepEqual(errors, []);
 });

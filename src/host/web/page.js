@@ -52,7 +52,7 @@ const oddballPage = (() => {
   let keys = 0;
   let lastAct = false;        // the trace said the last act began: keys and clicks count now
   let clickTimer = 0;
-  let events = [];
+  let events = [];            // the show's trace, the latest lines
   let wallOrigin = 0, lastYield = 0;
 
   const queue = [], spare = [];   // frames waiting to be shown, and free ones
@@ -90,8 +90,8 @@ const oddballPage = (() => {
     },
 
     event(seconds, line) {
-      events.push(seconds.toFixed(6) + ' ' + line);
-      if (events.length > 200) events = events.slice(-100);
+      events.push(seconds + ' ' + line);   // as the trace file has them
+      if (events.length > 4000) events = events.slice(-2000);
       if (line === 'animation') lastAct = true;
     },
 

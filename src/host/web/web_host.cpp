@@ -26,8 +26,8 @@ EM_JS(void, pageFrame, (const std::uint8_t* pixels, const std::uint8_t* dac, int
 EM_JS(void, pageAudio, (const std::int16_t* samples, int count, double rateHz), {
     Module["page"].audio(HEAP16.subarray(samples >> 1, (samples >> 1) + count), rateHz);
 });
-EM_JS(void, pageEvent, (double seconds, const char* line, int length), {
-    Module["page"].event(seconds, UTF8ToString(line, length));
+EM_JS(void, pageEvent, (const char* seconds, const char* line, int length), {
+    Module["page"].event(UTF8ToString(seconds), UTF8ToString(line, length));
 });
 // Milliseconds to wait before virtual time may go on; negative: go on now.
 EM_JS(double, pageWait, (double seconds), {
@@ -59,7 +59,7 @@ public:
 
     bool tracing() const override { return true; }
     void traceEvent(pc::Time t, std::string_view line) override {
-        pageEvent(pc::timeToSeconds(t), line.data(), static_cast<int>(line.size()));
+        pageEvent(host::formatSeconds(t).c_str(), line.data(), static_cast<int>(line.size()));
     }
 };
 
