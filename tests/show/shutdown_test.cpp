@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "music/player.h"
@@ -35,12 +37,13 @@ struct Pc {
         m.attachAudio(card);
         pc::dos::loadProgram(m, tail, {});
         pc::bios::setVideoMode(m, startMode);
+        s = std::make_unique<show::Show>(m);  // the program, loaded as DOS would
     }
     testing_support::QuietHost host;
     pc::Machine m{host};
     pc::Gf1 card{0x240};
     CardWrites writes{card};
-    std::unique_ptr<show::Show> s = std::make_unique<show::Show>(m);
+    std::unique_ptr<show::Show> s;
 
     // Start-up, then straight to the last act with a key already waiting, one pass, shutdown.
     void runShort() {
