@@ -13,7 +13,7 @@
 const oddballPage = (() => {
   const WIDTH = 320, HEIGHT = 200, ASPECT_HEIGHT = 240;   // shown at 4:3
   const CARD_RATE = 30870;    // the card's output rate with the show's voices
-  const LEAD = 0.06;          // seconds virtual time may run ahead of what was played
+  const LEAD = 0.1;           // seconds virtual time may lead what was played (a page's thread can stall)
   const SCRIPT_FRAMES = 2048;  // a script processor's block, when there is no worklet
   const STALL_MS = 500;       // no word from the output this long: the real clock paces
   const BEHIND = 0.25;        // further behind the real clock than this: do not race
