@@ -21,7 +21,7 @@ need_packages() {
 }
 
 BUILD_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev)
-TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev)
+TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev ffmpeg)
 # The Debian package: cpack needs file and dpkg-shlibdeps; the manual page help2man.
 PACKAGE_PACKAGES=(dpkg-dev file help2man man-db desktop-file-utils)
 WEB_PACKAGES=(emscripten node-acorn cmake make)

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/png.h"
+#include "host/video.h"
 #include "host/wav.h"
 
 namespace host {
@@ -178,6 +179,11 @@ bool addOutputs(Capture& capture, const Config& config, std::string& error) {
             return false;
         }
         capture.add(std::make_unique<ShotSink>(config.shotSeconds, config.outDir));
+    }
+    if (!config.videoPath.empty()) {
+        auto video = makeVideoSink(config, error);
+        if (!video) return false;
+        capture.add(std::move(video));
     }
     return true;
 }
