@@ -5,9 +5,9 @@
 //
 // The count of frames played by the audio output (an audio worklet, else a
 // script processor) is the master clock: virtual time may lead what was heard
-// by a small fixed time, and the picture shown is the
-// newest frame whose time has been heard. Without sound (?silent, ?autostart,
-// no Web Audio, a context that does not run) the real clock paces it.
+// by a small fixed time, and the picture shown is the newest frame whose time
+// has been heard. Without sound (?silent, ?autostart, no Web Audio, a context
+// that does not run) the real clock paces the show.
 'use strict';
 
 const oddballPage = (() => {
@@ -40,7 +40,7 @@ const oddballPage = (() => {
   const image = pictureContext.createImageData(WIDTH, HEIGHT);
   const rgba = new Uint32Array(image.data.buffer);
   const palette = new Uint32Array(256);
-  // The picture enlarged by a whole factor, sharp, before the rows are stretched.
+  // The picture enlarged sharply by a whole factor, before it is fitted to the window.
   const enlarged = document.createElement('canvas');
   const enlargedContext = enlarged.getContext('2d', { alpha: false });
 
@@ -166,7 +166,7 @@ const oddballPage = (() => {
         audio.context = new Context();   // the ring steps between the two rates
       }
     }
-    const resumed = audio.context.resume();
+    const resumed = audio.context.resume().catch(() => {});
     if (!audio.node) {
       try {
         if (audio.context.audioWorklet) await openWorklet(audio.context);
@@ -334,7 +334,8 @@ const oddballPage = (() => {
     ++run;
     if (withSound) {
       await openAudio();
-      if (audio.note) remark(audio.note);
+      const held = audio.context && audio.context.state !== 'running';
+      if (audio.note || held) remark(audio.note || 'the browser holds the sound back; a click lets it play');
     }
     if (audio.post) audio.post({ reset: run });
     Object.assign(audio, { sent: 0, played: 0, reportAt: 0, received: 0, dropped: 0, underruns: 0, peak: 0 });
@@ -355,7 +356,7 @@ const oddballPage = (() => {
     state = 'ended';
     exitCode = code;
     blank();
-    if (audio.context) audio.context.suspend();
+    if (audio.context) audio.context.suspend().catch(() => {});
     say('the end', 'click to play again');
   }
 
@@ -405,6 +406,7 @@ const oddballPage = (() => {
   // would otherwise hold them and end it as soon as the last act began.
   canvas.addEventListener('click', (e) => {
     if (state !== 'playing') return;
+    if (audio.context && audio.context.state === 'suspended') audio.context.resume().catch(() => {});
     clearTimeout(clickTimer);
     if (e.detail >= 2) {
       toggleFullscreen();
