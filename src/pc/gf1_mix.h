@@ -103,7 +103,7 @@ struct Block {
     alignas(32) std::array<std::int32_t, kBlockFrames> right{};
 };
 
-// A stretch of an 8-bit voice in which the position only adds its increment
+// A stretch of a voice in which the position only adds its increment
 // and the volume only its step on the frames the schedule names: frame
 // `firstDue`, then every `period`-th. The path adds it to the accumulators
 // and leaves `position`, `volume` and `firstDue` as after the run.
@@ -149,8 +149,10 @@ void plainLoop(PlainRun& run, unsigned from) {
     run.volume = volume;
 }
 
-// The plain loop of an 8-bit run from frame `from` on: what the paths leave.
+// The plain loop of a run of 8- or 16-bit samples from frame `from` on: what
+// the paths leave.
 void finishRun8(PlainRun& run, unsigned from);
+void finishRun16(PlainRun& run, unsigned from);
 
 // Frames from..frames-1 of `block` saturated into `out`: what the paths leave.
 inline void saturateFrom(const Block& b, std::int16_t* out, unsigned from) {
@@ -163,7 +165,8 @@ inline void saturateFrom(const Block& b, std::int16_t* out, unsigned from) {
 struct Mixer {
     const char* name;
     bool (*available)();  // whether this CPU runs the path
-    void (*run8)(PlainRun&);
+    void (*run8)(PlainRun&);   // a run of 8-bit samples
+    void (*run16)(PlainRun&);  // a run of 16-bit samples
     // out[2i], out[2i + 1] = each side of frame i plus its constant, saturated to 16 bits.
     void (*saturate)(const Block&, std::int16_t* out);
 };

@@ -1,5 +1,5 @@
-// The AVX2 mixing path, for the CPUs that have it: 8-bit runs eight frames
-// at a time, every lane with its own gain, and the saturation of the sums
+// The AVX2 mixing path, for the CPUs that have it: 8- and 16-bit runs eight
+// frames at a time, every lane with its own gain, and the saturation of the sums
 // sixteen values at a time. Compiled for AVX2 function by function, so
 // nothing of it runs unless the CPU reports AVX2.
 #if defined(__x86_64__)
@@ -46,6 +46,30 @@ ODDBALL_AVX2 inline __m256i interpolate8Lanes(__m256i pairs, __m256i position) {
     return _mm256_madd_epi16(pairs, weights);
 }
 
+// 16-bit samples: sample A lies at byte (A & C0000h) | (A & 1FFFFh) << 1, so
+// A and A + 1 are gathered apart (they need not be neighbours in DRAM), then
+// y = floor(s[k](256 - f) / 256) + floor(s[k+1]f / 256), within 16 bits.
+ODDBALL_AVX2 inline __m256i byteOfSample16(__m256i a) {
+    return _mm256_or_si256(_mm256_and_si256(a, _mm256_set1_epi32(0xC0000)),
+                           _mm256_slli_epi32(_mm256_and_si256(a, _mm256_set1_epi32(0x1FFFF)), 1));
+}
+
+ODDBALL_AVX2 inline __m256i gather16(const std::uint8_t* dram, __m256i at) {
+    const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(dram), at, 1);
+    return _mm256_srai_epi32(_mm256_slli_epi32(words, 16), 16);  // the low 16 bits, signed
+}
+
+ODDBALL_AVX2 inline __m256i interpolate16Lanes(const std::uint8_t* dram, __m256i k, __m256i position) {
+    // The byte mapping drops address bits 20 and up, so k + 1 needs no wrap of its own.
+    const __m256i next = _mm256_add_epi32(k, _mm256_set1_epi32(1));
+    const __m256i s0 = gather16(dram, byteOfSample16(k));
+    const __m256i s1 = gather16(dram, byteOfSample16(next));
+    const __m256i f = _mm256_and_si256(_mm256_srli_epi32(position, 1), _mm256_set1_epi32(0xFF));
+    const __m256i a = _mm256_srai_epi32(_mm256_mullo_epi32(s0, _mm256_sub_epi32(_mm256_set1_epi32(256), f)), 8);
+    const __m256i b = _mm256_srai_epi32(_mm256_mullo_epi32(s1, f), 8);
+    return _mm256_add_epi32(a, b);
+}
+
 // A side's gain per lane: multiplier 256 + m and shift 24 - e of its
 // attenuated volume max(V - attenuation, 0).
 struct LaneGain {
@@ -69,8 +93,8 @@ ODDBALL_AVX2 inline void addScaled(std::int32_t* acc, __m256i y, const LaneGain&
 
 // A multiple of 8 frames of the run; moves the run's position, volume and
 // next due frame past them and returns how many it did.
-template <bool Ramping, bool Window>
-ODDBALL_AVX2 unsigned mixRun8(PlainRun& run) {
+template <bool SixteenBit, bool Ramping, bool Window>
+ODDBALL_AVX2 unsigned mixRun(PlainRun& run) {
     // Everything the loop reads, in locals: the accumulator stores cannot alias them then.
     const std::uint8_t* const dram = run.dram;
     std::int32_t* const accLeft = run.left;
@@ -96,13 +120,14 @@ ODDBALL_AVX2 unsigned mixRun8(PlainRun& run) {
     bool stale = false;  // the gains are those of a group with a step in it
     for (unsigned g = 0; g < count; g += 8) {
         const __m256i k = _mm256_srli_epi32(position, 9);
-        __m256i pairs;
-        if constexpr (Window) {
-            pairs = pairsFromWindow(dram, (down ? first + 7 * inc : first) >> 9, k);
+        __m256i y;
+        if constexpr (SixteenBit) {
+            y = interpolate16Lanes(dram, k, position);
+        } else if constexpr (Window) {
+            y = interpolate8Lanes(pairsFromWindow(dram, (down ? first + 7 * inc : first) >> 9, k), position);
         } else {
-            pairs = pairsGathered(dram, k);
+            y = interpolate8Lanes(pairsGathered(dram, k), position);
         }
-        const __m256i y = interpolate8Lanes(pairs, position);
         if constexpr (Ramping) {
             if (period == 1) {
                 // A step every frame: lane j plays V + j * step.
@@ -145,11 +170,16 @@ ODDBALL_AVX2 void run8(PlainRun& run) {
     const bool window = size <= kWindowIncrement;
     unsigned done = 0;
     if (run.ramping) {
-        done = window ? mixRun8<true, true>(run) : mixRun8<true, false>(run);
+        done = window ? mixRun<false, true, true>(run) : mixRun<false, true, false>(run);
     } else {
-        done = window ? mixRun8<false, true>(run) : mixRun8<false, false>(run);
+        done = window ? mixRun<false, false, true>(run) : mixRun<false, false, false>(run);
     }
     finishRun8(run, done);
+}
+
+ODDBALL_AVX2 void run16(PlainRun& run) {
+    const unsigned done = run.ramping ? mixRun<true, true, false>(run) : mixRun<true, false, false>(run);
+    finishRun16(run, done);
 }
 
 // Interleaves and saturates eight frames at a time: within each 128-bit half
@@ -174,7 +204,7 @@ bool available() {
 
 }  // namespace
 
-const Mixer kAvx2Mixer{"avx2", available, run8, saturate};
+const Mixer kAvx2Mixer{"avx2", available, run8, run16, saturate};
 
 }  // namespace pc::gf1mix
 

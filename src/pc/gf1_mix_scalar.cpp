@@ -7,6 +7,7 @@ namespace pc::gf1mix {
 namespace {
 
 void run8(PlainRun& run) { finishRun8(run, 0); }
+void run16(PlainRun& run) { finishRun16(run, 0); }
 
 void saturate(const Block& b, std::int16_t* out) { saturateFrom(b, out, 0); }
 
@@ -22,7 +23,15 @@ void finishRun8(PlainRun& run, unsigned from) {
     }
 }
 
-const Mixer kPlainMixer{"plain", always, run8, saturate};
+void finishRun16(PlainRun& run, unsigned from) {
+    if (run.moving) {
+        run.ramping ? plainLoop<true, true, true>(run, from) : plainLoop<true, true, false>(run, from);
+    } else {
+        run.ramping ? plainLoop<true, false, true>(run, from) : plainLoop<true, false, false>(run, from);
+    }
+}
+
+const Mixer kPlainMixer{"plain", always, run8, run16, saturate};
 
 std::span<const Mixer* const> mixers() {
 #if defined(__x86_64__)

@@ -169,7 +169,10 @@ bool always() { return true; }
 
 }  // namespace
 
-const Mixer kSse2Mixer{"sse2", always, run8, saturate};
+// 16-bit samples take the plain loop here: SSE2 has neither gathers nor 32-bit multiplies.
+void run16(PlainRun& run) { finishRun16(run, 0); }
+
+const Mixer kSse2Mixer{"sse2", always, run8, run16, saturate};
 
 }  // namespace pc::gf1mix
 

@@ -197,15 +197,6 @@ void constantRun(Block& b, const VoiceState& s, unsigned first, unsigned frames)
     }
 }
 
-// 16-bit voices take the plain loop on every path.
-void run16(PlainRun& run) {
-    if (run.moving) {
-        run.ramping ? plainLoop<true, true, true>(run, 0) : plainLoop<true, true, false>(run, 0);
-    } else {
-        run.ramping ? plainLoop<true, false, true>(run, 0) : plainLoop<true, false, false>(run, 0);
-    }
-}
-
 // The block is cut into runs in which no address boundary is crossed and no
 // ramp limit reached: there the address only adds its increment and the
 // volume its step on the frames the rate scale selects. The frame that ends a
@@ -247,7 +238,7 @@ void renderVoiceAs(Block& b, const Mixer& mixer, Gf1Voice& voice, unsigned index
                          s.control.decreasing ? 0u - s.increment : s.increment, s.volume,
                          s.ramp.decreasing ? -s.step : s.step, s.attenuationLeft, s.attenuationRight,
                          schedule.firstDue, schedule.period};
-            SixteenBit ? run16(run) : mixer.run8(run);
+            SixteenBit ? mixer.run16(run) : mixer.run8(run);
             s.position = run.position;
             s.volume = run.volume;
         }
