@@ -24,6 +24,7 @@ const oddballPage = (() => {
   const params = new URLSearchParams(location.search);
   const silent = params.has('silent');
   const autostart = params.has('autostart');
+  const click = window.matchMedia && matchMedia('(pointer: coarse)').matches ? 'tap' : 'click';
 
   const canvas = document.getElementById('screen');
   const screen = canvas.getContext('2d', { alpha: false });
@@ -357,7 +358,7 @@ const oddballPage = (() => {
     exitCode = code;
     blank();
     if (audio.context) audio.context.suspend().catch(() => {});
-    say('the end', 'click to play again');
+    say('the end', click + ' to play again');
   }
 
   function failed(why) {
@@ -451,6 +452,8 @@ const oddballPage = (() => {
       program = m;
       state = 'ready';
       if (autostart) start(false);
+      else if (click === 'tap') say('tap to start', (silent ? 'silent mode' : 'with sound') +
+        '\nafter the credits, a tap ends the show\na double tap: full screen');
       else say('click to start', (silent ? 'silent mode' : 'with sound') +
         '\nafter the credits, any key or click ends the show\nF or a double click: full screen');
     }, (e) => failed('the program did not load (' + e + ')'));
