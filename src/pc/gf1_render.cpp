@@ -122,17 +122,14 @@ struct VoiceState {
         voice.volume = static_cast<std::uint16_t>(volume);
     }
 
-    // Frames whose address step stays inside the boundary (it cannot wrap
-    // there: the boundary lies below 2^29 and above 0).
-    unsigned plainAddressFrames() const {
-        constexpr unsigned kUnbounded = ~0u;
-        if (!control.decreasing) {
-            if (position > end) return 0;
-            return increment == 0 ? kUnbounded
-                                  : static_cast<unsigned>(std::min<std::uint32_t>((end - position) / increment, kUnbounded));
-        }
-        if (position < start) return 0;
-        return increment == 0 ? kUnbounded : (position - start) / increment;
+    // Frames, up to `limit`, whose address step stays inside the boundary (it
+    // cannot wrap there: the boundary lies below 2^29 and above 0). Most
+    // blocks end before the boundary, which a multiplication tells.
+    unsigned plainAddressFrames(unsigned limit) const {
+        if (!control.decreasing ? position > end : position < start) return 0;
+        const std::uint32_t room = !control.decreasing ? end - position : position - start;
+        if (std::uint64_t{limit} * increment <= room) return limit;
+        return std::min(limit, room / increment);  // increment > 0 here
     }
 
     // Ramp steps (at scale 0, one per frame) that stay inside [low, high].
@@ -215,7 +212,7 @@ void renderVoiceAs(Block& b, const Mixer& mixer, Gf1Voice& voice, unsigned index
         const bool moving = s.control.moving();
         const bool ramping = s.ramp.running();
         std::uint64_t length = b.frames - i;
-        if (moving) length = std::min<std::uint64_t>(length, s.plainAddressFrames());
+        if (moving) length = s.plainAddressFrames(static_cast<unsigned>(length));
         RampSchedule schedule;
         if (ramping) {
             schedule.period = 1u << (3 * s.scale);
