@@ -21,6 +21,7 @@ need_packages() {
 }
 
 BUILD_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev)
+# ffmpeg: the --video tests encode with it and read the files back with ffprobe.
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev ffmpeg)
 # The Debian package: cpack needs file and dpkg-shlibdeps; the manual page help2man.
 PACKAGE_PACKAGES=(dpkg-dev file help2man man-db desktop-file-utils)

@@ -180,7 +180,7 @@ bool addOutputs(Capture& capture, const Config& config, std::string& error) {
         }
         capture.add(std::make_unique<ShotSink>(config.shotSeconds, config.outDir));
     }
-    if (!config.videoPath.empty()) {
+    if (!config.videoPath.empty()) {  // last: ffmpeg starts only when every other output could be made
         auto video = makeVideoSink(config, error);
         if (!video) return false;
         capture.add(std::move(video));

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <map>
 
+#include "host/video.h"
+
 namespace host {
 namespace {
 
@@ -194,19 +196,18 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             else if (value == "every-retrace") c.presentEveryRetrace = true;
             else return fail("--present needs vsync or every-retrace, not '" + value + "'");
         } else if (name == "--video") {
-            const auto dot = value.rfind('.');
-            const std::string ext = dot == std::string::npos ? "" : value.substr(dot);
-            if (ext != ".mkv" && ext != ".mp4") return fail("--video needs a file name ending in .mkv or .mp4, not '" + value + "'");
+            if (!videoFormatOf(value)) return fail("--video needs a file name ending in .mkv or .mp4, not '" + value + "'");
             c.videoPath = value;
         } else if (name == "--video-fps") {
             int fps;
             if (!parseInt(value, 1, 240, fps)) return fail("--video-fps needs a whole number from 1 to 240, not '" + value + "'");
-            c.videoFps = fps;
+            c.videoFps = static_cast<unsigned>(fps);
         } else if (name == "--scale") {
             if (!parseInt(value, 1, 16, c.scale)) return fail("--scale needs a whole number from 1 to 16, not '" + value + "'");
         }
     }
     if (const std::string clash = sharedOutputPath(c); !clash.empty()) return fail(clash);
+    if (c.videoFps && c.videoPath.empty()) return fail("--video-fps needs --video");
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i) c.commandTail += ' ';
         c.commandTail += words[i];

@@ -25,7 +25,7 @@ struct Config {
     bool presentEveryRetrace = false;  // for variable-refresh screens; else once per refresh
     bool rawScreenshots = false;       // F12 saves the 320x200 frame as it is
     std::string videoPath;             // .mkv or .mp4
-    double videoFps = 0;               // 0: a frame per retrace
+    unsigned videoFps = 0;             // 0: a frame per retrace
     bool help = false;
     bool version = false;
     std::string commandTail;  // the words joined with single blanks

@@ -9,460 +9,507 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <bit>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <mutex>
-#include <thread>
 
 #include "host/png.h"
+#include "music/player.h"
+#include "pc/gf1_regs.h"
 #include "pc/vga.h"
 
 extern char** environ;
 
 namespace host {
 
-std::optional<VideoKind> videoKind(const std::string& path) {
-    auto endsWith = [&](const char* ext) {
-        const std::size_t n = std::strlen(ext);
-        return path.size() > n && path.compare(path.size() - n, n, ext) == 0;
-    };
-    if (endsWith(".mkv")) return VideoKind::Lossless;
-    if (endsWith(".mp4")) return VideoKind::Sharing;
+static_assert(SoundTrack::kRateHz * music::kActiveVoices == pc::gf1::kClockPerVoiceHz);
+
+std::optional<VideoFormat> videoFormatOf(std::string_view path) {
+    const auto dot = path.rfind('.');
+    if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) return std::nullopt;
+    std::string ext(path.substr(dot + 1));
+    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (ext == "mkv") return VideoFormat::Lossless;
+    if (ext == "mp4") return VideoFormat::Sharing;
     return std::nullopt;
 }
 
-std::string findOnPath(const std::string& program, const char* path) {
-    if (!path) return {};
-    const std::string dirs = path;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t to = std::min(dirs.find(':', from), dirs.size());
-        const std::string dir = to > from ? dirs.substr(from, to - from) : ".";
-        const std::string candidate = dir + "/" + program;
-        struct stat st{};
-        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        if (to == dirs.size()) return {};
-        from = to + 1;
+pc::Time FramePicker::startOf(std::uint64_t frame) const {
+    return fps_ ? pc::periodicEventTime(0, frame, 1, fps_) : pc::VgaTiming::retraceStart(frame);
+}
+
+std::uint64_t FramePicker::framesFor(pc::Time retraceTime) {
+    const std::uint64_t first = next_;
+    while (pickOf(next_) <= retraceTime) ++next_;
+    return next_ - first;
+}
+
+std::uint64_t FramePicker::framesToEnd(pc::Time end) {
+    const std::uint64_t first = next_;
+    while (startOf(next_) < end) ++next_;
+    return next_ - first;
+}
+
+void SoundTrack::add(std::span<const std::int16_t> interleaved, double rateHz, std::vector<std::int16_t>& out) {
+    const std::size_t n = interleaved.size() / 2;
+    if (n == 0) return;
+    if (rateHz == kRateHz) {
+        otherRateHz_ = 0;
+        out.insert(out.end(), interleaved.begin(), interleaved.begin() + static_cast<std::ptrdiff_t>(2 * n));
+        frames_ += n;
+    } else {
+        convert(interleaved, rateHz, out);
     }
+    last_[0] = interleaved[2 * n - 2];
+    last_[1] = interleaved[2 * n - 1];
 }
 
-std::vector<std::string> ffmpegArguments(VideoKind kind, const std::string& audioPipe, int audioRateHz,
-                                         int framesPerSecond, const std::string& out) {
-    const std::string rate = framesPerSecond > 0 ? std::to_string(framesPerSecond)
-                                                 : std::to_string(pc::VgaTiming::kDotClockHz) + "/" +
-                                                       std::to_string(pc::VgaTiming::kDotsPerFrame);
-    std::vector<std::string> a = {
-        "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-        // Both inputs are raw with their formats given: ffmpeg need not read
-        // ahead to learn them, which would leave the other input waiting.
-        "-probesize", "32", "-analyzeduration", "0",
-        "-thread_queue_size", "64", "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", "320x200",
-        "-framerate", rate, "-i", "pipe:0",
-        "-probesize", "32", "-analyzeduration", "0",
-        "-thread_queue_size", "64", "-f", "s16le", "-ar", std::to_string(audioRateHz), "-ac", "2",
-        "-i", audioPipe,
-        "-map", "0:v", "-map", "1:a",
-    };
-    const std::vector<std::string> lossless = {"-vf", "setsar=5/6", "-c:v", "ffv1", "-level", "3",
-                                               "-c:a", "flac", "-f", "matroska"};
-    // Whole pixels 4 times over, then the 1.2 row stretch blended: sharp, so
-    // the encoder has clean edges to keep.
-    const std::vector<std::string> sharing = {
-        "-vf", "scale=1280:800:flags=neighbor,scale=1280:960:flags=bilinear,setsar=1",
-        "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
-        "-c:a", "aac", "-b:a", "192k", "-ar", "48000", "-movflags", "+faststart", "-f", "mp4"};
-    const auto& tail = kind == VideoKind::Lossless ? lossless : sharing;
-    a.insert(a.end(), tail.begin(), tail.end());
-    a.push_back(out);
-    return a;
+void SoundTrack::convert(std::span<const std::int16_t> in, double rateHz, std::vector<std::int16_t>& out) {
+    if (rateHz != otherRateHz_) {
+        otherRateHz_ = rateHz;
+        phase_ = 0;
+    }
+    const double step = rateHz / kRateHz;
+    const auto n = static_cast<std::ptrdiff_t>(in.size() / 2);
+    // Input frame -1 is the last of the previous call.
+    auto at = [&](std::ptrdiff_t i, int channel) { return i < 0 ? last_[channel] : in[2 * i + channel]; };
+    for (; phase_ < static_cast<double>(n - 1); phase_ += step) {
+        const auto i = static_cast<std::ptrdiff_t>(std::floor(phase_));
+        const double f = phase_ - static_cast<double>(i);
+        for (int ch = 0; ch < 2; ++ch) {
+            const double a = at(i, ch), b = at(i + 1, ch);
+            out.push_back(static_cast<std::int16_t>(std::lround(a + f * (b - a))));
+        }
+        ++frames_;
+    }
+    phase_ -= static_cast<double>(n);
 }
 
-pc::Time VideoClock::frameStart(std::uint64_t j) const {
-    if (fps_ > 0) return pc::periodicEventTime(0, j, 1, static_cast<std::uint64_t>(fps_));
-    return j == 0 ? 0 : pc::VgaTiming::retraceStart(j);
-}
-
-std::uint64_t VideoClock::framesBefore(pc::Time t) const {
-    if (t == 0) return 0;
-    // Frames 0..n-1 begin before t: n - 1 is the last event at or before t - 1.
-    if (fps_ > 0) return pc::periodicEventsUntil(0, t - 1, 1, static_cast<std::uint64_t>(fps_)) + 1;
-    return pc::VgaTiming::lastRetraceAt(t - 1) + 1;
-}
-
-std::uint64_t audioFramesBefore(pc::Time t, std::uint64_t rateHz) {
-    const pc::Wide n = static_cast<pc::Wide>(t) * rateHz;
-    return static_cast<std::uint64_t>((n + pc::kTimeUnitsPerSecond - 1) / pc::kTimeUnitsPerSecond);
+void SoundTrack::fillTo(pc::Time t, std::uint64_t slackFrames, std::vector<std::int16_t>& out) {
+    const auto due = static_cast<std::uint64_t>(static_cast<pc::Wide>(t) * kRateHz / pc::kTimeUnitsPerSecond);
+    if (frames_ + slackFrames >= due) return;
+    out.insert(out.end(), 2 * (due - frames_), 0);
+    frames_ = due;
 }
 
 namespace {
 
 constexpr int kWidth = 320, kHeight = 200;
-constexpr double kNoCardRateHz = 44100;  // the card's rate at power-up, and the rate of a run without one
-// What each stream may run ahead of ffmpeg's reading: about a second of
-// pictures (ffmpeg reads half a second of sound ahead when it starts) and
-// half a minute of sound.
-constexpr std::size_t kVideoBufferBytes = 72 * 320 * 200 * 3;
-constexpr std::size_t kAudioBufferBytes = 4 << 20;
+constexpr std::size_t kFrameBytes = kWidth * kHeight * 3;
+// What may wait for ffmpeg: a frame, and 4 s of sound (ffmpeg opens its inputs
+// one after the other and reads some frames before it opens the sound's).
+// When ffmpeg takes nothing for a moment the show goes on and more may wait,
+// up to about 2 s of frames and 60 s of sound: ffmpeg may want one stream
+// while the show waits for it to take the other (it reads whole packets of
+// sound, and on its way out after a failure it reads on until its readers
+// see more or the end).
+constexpr std::size_t kVideoBacklogBytes = kFrameBytes;
+constexpr std::size_t kAudioBacklogBytes = SoundTrack::kRateHz * 4 * 4;
+constexpr std::size_t kVideoBacklogLimitBytes = 128 * kFrameBytes;
+constexpr std::size_t kAudioBacklogLimitBytes = SoundTrack::kRateHz * 4 * 60;
+constexpr auto kPatience = std::chrono::milliseconds(100);
+// A retrace's worth of sound that may be missing before silence fills it in:
+// the card hands over what it rendered at every retrace.
+constexpr std::uint64_t kSlackFrames = SoundTrack::kRateHz / 60;
+// ffmpeg taking nothing for this long is stuck, not slow.
+constexpr auto kStallLimit = std::chrono::seconds(60);
 
-std::string because() { return std::string(": ") + std::strerror(errno); }
+std::string errnoText(int error) { return std::strerror(error != 0 ? error : EIO); }
 
-// One input's way to ffmpeg: a bounded buffer that a thread of its own
-// empties into a pipe. ffmpeg reads its inputs in an order of its own (when
-// it starts, it reads ahead in one while the other waits), so neither stream
-// may wait for the other: the show waits only when a buffer is full.
-class PipeWriter {
+// ffmpeg's own words for a failure: the first line it wrote, if any.
+std::string firstLine(const std::string& path) {
+    std::ifstream log(path);
+    std::string line;
+    while (std::getline(log, line)) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (!line.empty()) return line.size() > 300 ? line.substr(0, 300) + "..." : line;
+    }
+    return {};
+}
+
+// The ffmpeg process and the two streams it reads: the frames on its standard
+// input, the sound through a named pipe in a private folder. Both are written
+// without blocking from one loop that waits until either can take more, so
+// ffmpeg reading them in any order can never stall the show, and what waits
+// is bounded: a frame and kAudioBacklogBytes of sound.
+class Encoder {
 public:
-    // Writes to `fd`, or to the named pipe at `path` once ffmpeg opens it.
-    PipeWriter(int fd, std::string path, std::size_t capacityBytes)
-        : path_(std::move(path)), buffer_(capacityBytes), fd_(fd) {
-        if (fd_ >= 0) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
-        thread_ = std::thread([this] {
-            run();
-            done_ = true;
-        });
-    }
-    ~PipeWriter() {
-        abandon();
-        close();
-    }
+    Encoder() = default;
+    Encoder(const Encoder&) = delete;
+    Encoder& operator=(const Encoder&) = delete;
+    ~Encoder() { abandon(); }
 
-    // False when ffmpeg stopped reading.
-    bool push(const void* data, std::size_t n) {
-        const auto* bytes = static_cast<const std::uint8_t*>(data);
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (n > 0) {
-            spaceFreed_.wait(lock, [&] { return broken_ || count_ < buffer_.size(); });
-            if (broken_) return false;
-            const std::size_t tail = (head_ + count_) % buffer_.size();
-            const std::size_t room = std::min({n, buffer_.size() - count_, buffer_.size() - tail});
-            std::memcpy(buffer_.data() + tail, bytes, room);
-            count_ += room;
-            bytes += room;
-            n -= room;
-            dataReady_.notify_one();
-        }
-        return true;
-    }
-
-    // Sends what is left, then closes the pipe: ffmpeg sees the input end.
-    void finishSending() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            closing_ = true;
-        }
-        dataReady_.notify_one();
-    }
-    bool done() const { return done_; }
-    void close() {
-        finishSending();
-        if (thread_.joinable()) thread_.join();
-    }
-    // ffmpeg has gone: nothing more will be read.
-    void abandon() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            broken_ = true;
-        }
-        spaceFreed_.notify_all();
-        dataReady_.notify_one();
-    }
+    // The private folder and the sound pipe in it, before ffmpeg is started.
+    bool makeSoundPipe(std::string& error);
+    bool start(const std::vector<std::string>& args, std::string& error);
+    bool sendVideo(std::span<const std::uint8_t> bytes);
+    bool sendAudio(std::span<const std::int16_t> samples);
+    // Ends both streams and waits for ffmpeg; false with `error()` when it failed.
+    bool finish();
+    const std::string& error() const { return error_; }
+    std::string audioPath() const { return dir_ + "/sound"; }
 
 private:
-    bool broken() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return broken_;
-    }
-
-    void run() {
-        // Opening a named pipe's writing end blocks until a reader comes;
-        // asked without blocking, it is retried until ffmpeg opens it or goes.
-        while (fd_ < 0) {
-            fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd_ < 0 && (errno != ENXIO || broken())) return fail();
-            if (fd_ < 0) usleep(2000);
-        }
-        for (;;) {
-            std::size_t n = 0;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                dataReady_.wait(lock, [&] { return broken_ || closing_ || count_ > 0; });
-                if (broken_ || count_ == 0) break;
-                n = std::min(count_, buffer_.size() - head_);
+    struct Stream {
+        int fd = -1;
+        std::vector<std::uint8_t> bytes;
+        std::size_t sent = 0;
+        std::size_t pending() const { return bytes.size() - sent; }
+        void add(const void* data, std::size_t n) {
+            if (sent > 0 && sent >= bytes.size() / 2) {  // what was sent makes room
+                bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(sent));
+                sent = 0;
             }
-            // Only this thread moves head_, and the bytes up to count_ stay put.
-            if (!writeAll(buffer_.data() + head_, n)) return fail();
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                head_ = (head_ + n) % buffer_.size();
-                count_ -= n;
-            }
-            spaceFreed_.notify_all();
+            const auto* p = static_cast<const std::uint8_t*>(data);
+            bytes.insert(bytes.end(), p, p + n);
         }
-        ::close(fd_);
-        fd_ = -1;
-    }
+    };
 
-    bool writeAll(const std::uint8_t* p, std::size_t n) {
-        while (n > 0) {
-            const ssize_t w = ::write(fd_, p, n);
-            if (w > 0) {
-                p += w;
-                n -= static_cast<std::size_t>(w);
-                continue;
-            }
-            if (w < 0 && errno != EAGAIN && errno != EINTR) return false;
-            pollfd pfd{fd_, POLLOUT, 0};
-            poll(&pfd, 1, 100);
-            if (broken()) return false;
-        }
-        return true;
-    }
+    enum class Wait { UntilTaken, WhileTaking };
+    bool pump(std::size_t videoLeft, std::size_t audioLeft, Wait wait = Wait::WhileTaking);
+    bool openAudio();
+    bool writeSome(Stream& s);
+    bool failWith(std::string what);
+    std::string whyReaderLeft();
+    std::string exitReason(int status);
+    void closeFd(int& fd);
+    void abandon();
+    void removeFolder();
 
-    void fail() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-        abandon();
-    }
-
-    std::string path_;
-    std::vector<std::uint8_t> buffer_;
-    int fd_;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable dataReady_, spaceFreed_;
-    std::size_t head_ = 0, count_ = 0;
-    bool closing_ = false, broken_ = false;
-    std::atomic<bool> done_{false};
+    pid_t pid_ = -1;
+    std::string dir_;
+    Stream video_, audio_;
+    bool audioEnded_ = false;
+    std::string error_;
 };
+
+bool Encoder::makeSoundPipe(std::string& error) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/oddball-video-XXXXXX";
+    if (!mkdtemp(templ.data())) {
+        error = "cannot make a folder for ffmpeg's sound pipe: " + errnoText(errno);
+        return false;
+    }
+    dir_ = templ;
+    if (mkfifo(audioPath().c_str(), 0600) != 0) {
+        error = "cannot make ffmpeg's sound pipe: " + errnoText(errno);
+        return false;
+    }
+    return true;
+}
+
+bool Encoder::start(const std::vector<std::string>& args, std::string& error) {
+    // A reader that went away shows as EPIPE from write, not as a signal.
+    signal(SIGPIPE, SIG_IGN);
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        error = "cannot make a pipe for ffmpeg: " + errnoText(errno);
+        return false;
+    }
+    video_.fd = pipeFds[1];
+    fcntl(video_.fd, F_SETPIPE_SZ, 1 << 20);  // fewer wake-ups; a smaller pipe works too
+    fcntl(video_.fd, F_SETFL, O_NONBLOCK);
+
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>("ffmpeg"));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const std::string logPath = dir_ + "/log";
+
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_adddup2(&files, pipeFds[0], 0);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addclosefrom_np(&files, 3);  // none of the show's other files
+    // Its own process group: a Ctrl+C at the terminal stops the show, and the
+    // show then ends the file, rather than ffmpeg stopping under it.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, reset;
+    sigemptyset(&none);
+    sigemptyset(&reset);
+    for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) sigaddset(&reset, s);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &reset);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    const int spawned = posix_spawnp(&pid_, "ffmpeg", &files, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&files);
+    close(pipeFds[0]);
+    if (spawned != 0) {
+        pid_ = -1;
+        error = spawned == ENOENT ? "no ffmpeg program on PATH (install ffmpeg)"
+                                  : "cannot start ffmpeg: " + errnoText(spawned);
+        return false;
+    }
+    return true;
+}
+
+bool Encoder::sendVideo(std::span<const std::uint8_t> bytes) {
+    if (!error_.empty()) return false;
+    video_.add(bytes.data(), bytes.size());
+    return pump(kVideoBacklogBytes, kAudioBacklogBytes);
+}
+
+bool Encoder::sendAudio(std::span<const std::int16_t> samples) {
+    if (!error_.empty()) return false;
+    audio_.add(samples.data(), samples.size_bytes());  // in the machine's byte order, which ffmpeg is told
+    return pump(kVideoBacklogBytes, kAudioBacklogBytes);
+}
+
+bool Encoder::openAudio() {
+    if (audio_.fd >= 0) return true;
+    // Fails with ENXIO until ffmpeg opens its end.
+    audio_.fd = open(audioPath().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (audio_.fd < 0 && errno != ENXIO) return failWith("cannot open ffmpeg's sound pipe: " + errnoText(errno));
+    return true;
+}
+
+bool Encoder::writeSome(Stream& s) {
+    while (s.pending() > 0) {
+        const ssize_t n = write(s.fd, s.bytes.data() + s.sent, s.pending());
+        if (n > 0) {
+            s.sent += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            return true;
+        } else {
+            return failWith(whyReaderLeft());
+        }
+    }
+    return true;
+}
+
+// Writes until no more than `videoLeft` and `audioLeft` bytes wait; or, while
+// taking, until ffmpeg takes nothing for a moment, unless the backlog is full.
+bool Encoder::pump(std::size_t videoLeft, std::size_t audioLeft, Wait wait) {
+    auto lastProgress = std::chrono::steady_clock::now();
+    while (video_.pending() > videoLeft || audio_.pending() > audioLeft) {
+        if (!openAudio()) return false;
+        pollfd fds[2];
+        nfds_t count = 0;
+        if (video_.pending() > 0 && video_.fd >= 0) fds[count++] = {video_.fd, POLLOUT, 0};
+        if (audio_.pending() > 0 && audio_.fd >= 0) fds[count++] = {audio_.fd, POLLOUT, 0};
+        const int ready = poll(fds, count, audio_.fd < 0 ? 5 : 100);
+        if (ready < 0 && errno != EINTR) return failWith("cannot wait for ffmpeg: " + errnoText(errno));
+        const std::size_t before = video_.pending() + audio_.pending();
+        for (nfds_t i = 0; i < count && ready > 0; ++i) {
+            if (fds[i].revents == 0) continue;
+            if (!writeSome(fds[i].fd == video_.fd ? video_ : audio_)) return false;
+        }
+        if (video_.pending() + audio_.pending() < before) {
+            lastProgress = std::chrono::steady_clock::now();
+            continue;
+        }
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return failWith(exitReason(status));
+        }
+        const auto idle = std::chrono::steady_clock::now() - lastProgress;
+        if (wait == Wait::WhileTaking && idle > kPatience && video_.pending() <= kVideoBacklogLimitBytes &&
+            audio_.pending() <= kAudioBacklogLimitBytes)
+            return true;
+        if (idle > kStallLimit) return failWith("ffmpeg took nothing for a minute");
+    }
+    return true;
+}
+
+bool Encoder::finish() {
+    if (error_.empty() && pump(0, SIZE_MAX, Wait::UntilTaken)) closeFd(video_.fd);
+    // Sound last: ffmpeg may open the sound pipe only once the frames have ended.
+    if (error_.empty() && pump(0, 0, Wait::UntilTaken)) {
+        while (audio_.fd < 0 && error_.empty()) {
+            if (!openAudio()) break;
+            if (audio_.fd >= 0) break;
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                failWith(exitReason(status));
+            }
+            poll(nullptr, 0, 5);
+        }
+    }
+    closeFd(video_.fd);
+    closeFd(audio_.fd);
+    if (pid_ > 0) {
+        if (!error_.empty()) kill(pid_, SIGKILL);  // what it made is incomplete anyway
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        if (error_.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) failWith(exitReason(status));
+    }
+    removeFolder();
+    return error_.empty();
+}
+
+bool Encoder::failWith(std::string what) {
+    if (error_.empty()) error_ = std::move(what);
+    return false;
+}
+
+// ffmpeg closed an input: it is on its way out, with a reason in its log.
+std::string Encoder::whyReaderLeft() {
+    for (int i = 0; i < 500 && pid_ > 0; ++i) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return exitReason(status);
+        }
+        poll(nullptr, 0, 10);
+    }
+    return "ffmpeg stopped reading";
+}
+
+std::string Encoder::exitReason(int status) {
+    std::string said = firstLine(dir_ + "/log");
+    std::string how;
+    if (WIFEXITED(status)) how = "ffmpeg failed (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+    else if (WIFSIGNALED(status)) how = "ffmpeg was killed by signal " + std::to_string(WTERMSIG(status));
+    else how = "ffmpeg failed";
+    return said.empty() ? how : how + ": " + said;
+}
+
+void Encoder::closeFd(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+}
+
+// Leaves no process or folder behind when the video was never finished.
+void Encoder::abandon() {
+    closeFd(video_.fd);
+    closeFd(audio_.fd);
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+    }
+    removeFolder();
+}
+
+void Encoder::removeFolder() {
+    if (dir_.empty()) return;
+    unlink(audioPath().c_str());
+    unlink((dir_ + "/log").c_str());
+    rmdir(dir_.c_str());
+    dir_.clear();
+}
+
+// ffmpeg's arguments: the two raw inputs, then the encoding for the format.
+std::vector<std::string> ffmpegArgs(VideoFormat format, unsigned fps, const std::string& audioPath,
+                                    const std::string& outPath) {
+    const std::string frameRate = fps ? std::to_string(fps)
+                                      : std::to_string(pc::VgaTiming::kDotClockHz) + "/" +
+                                            std::to_string(pc::VgaTiming::kDotsPerFrame);
+    const std::string sampleFormat = std::endian::native == std::endian::little ? "s16le" : "s16be";
+    std::vector<std::string> a = {
+        "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
+        "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", "320x200", "-framerate", frameRate,
+        "-probesize", "32", "-i", "pipe:0",
+        "-f", sampleFormat, "-sample_rate", std::to_string(SoundTrack::kRateHz), "-channels", "2",
+        "-probesize", "32", "-i", "file:" + audioPath,
+        "-map", "0:v", "-map", "1:a",
+    };
+    if (format == VideoFormat::Lossless) {
+        a.insert(a.end(), {"-vf", "setsar=5/6", "-c:v", "ffv1", "-level", "3", "-g", "1", "-slicecrc", "1",
+                           "-pix_fmt", "bgr0", "-c:a", "flac", "-f", "matroska"});
+    } else {
+        a.insert(a.end(), {"-vf",
+                           "scale=1280:800:flags=neighbor,"
+                           "scale=1280:960:flags=bilinear+accurate_rnd+full_chroma_int:out_color_matrix=bt709:"
+                           "out_range=tv,format=yuv420p,setsar=1",
+                           "-c:v", "libx264", "-preset", "veryfast", "-tune", "animation", "-crf", "16",
+                           "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+                           "-color_range", "tv", "-c:a", "aac", "-b:a", "192k", "-ar", "48000",
+                           "-movflags", "+faststart", "-f", "mp4"});
+    }
+    a.push_back("file:" + outPath);
+    return a;
+}
 
 class VideoSink final : public Sink {
 public:
-    VideoSink(std::string ffmpeg, std::string path, VideoKind kind, int fps)
-        : ffmpeg_(std::move(ffmpeg)), path_(std::move(path)), kind_(kind), fps_(fps), clock_(fps) {
-        held_.assign(kWidth * kHeight * 3, 0);  // the screen before the first retrace: black
-    }
-    ~VideoSink() override { stop(); }
+    VideoSink(std::string path, unsigned fps) : path_(std::move(path)), picker_(fps) {}
 
-    void frame(const pc::Frame& frame) override {
-        if (!started_ && !start()) return;
-        padSilence(frame.time);
-        if (!sendFramesBefore(frame.time)) return;
-        frameToRgb(frame, held_.data());
-    }
-
-    void audio(std::span<const std::int16_t> frames, double rateHz) override {
-        if (!started_) {
-            firstRateHz_ = rateHz;
-            pending_.insert(pending_.end(), frames.begin(), frames.end());  // the sound before the first picture
-            return;
+    bool start(VideoFormat format, unsigned fps, std::string& error) {
+        // The file must be writable before the show starts; ffmpeg opens it only later.
+        struct stat st {};
+        const bool existed = stat(path_.c_str(), &st) == 0;
+        const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            error = "cannot write the video file " + path_ + ": " + errnoText(errno);
+            return false;
         }
-        sawAudio_ = true;
-        sendAudio(frames.data(), frames.size() / 2, rateHz);
-    }
-
-    void finish(pc::Time end) override {
-        if (finished_) return;
-        if (!started_ && !failed()) start();
-        if (started_ && !failed()) {
-            padSilence(end);
-            sendFramesBefore(end + 1);
-        }
-        finished_ = true;
-        stop();
-    }
-
-private:
-    bool start() {
-        started_ = true;
-        const char* tmp = std::getenv("TMPDIR");
-        std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/oddball-video-XXXXXX";
-        if (!mkdtemp(dir.data())) return failWith("cannot make a folder for the video's sound pipe" + because());
-        dir_ = dir;
-        const std::string fifo = dir_ + "/sound";
-        if (mkfifo(fifo.c_str(), 0600) != 0) return failWith("cannot make the video's sound pipe" + because());
-        rateHz_ = static_cast<std::uint64_t>(std::lround(firstRateHz_ > 0 ? firstRateHz_ : kNoCardRateHz));
-        struct sigaction ignore{};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGPIPE, &ignore, nullptr);  // a write to a vanished ffmpeg fails with EPIPE instead
-        if (!spawn(fifo)) return false;
-        audio_ = std::make_unique<PipeWriter>(-1, fifo, kAudioBufferBytes);
-        if (!pending_.empty()) {
-            sawAudio_ = true;
-            sendAudio(pending_.data(), pending_.size() / 2, firstRateHz_);
-            pending_.clear();
-            pending_.shrink_to_fit();
-        }
-        return !failed();
-    }
-
-    bool spawn(const std::string& fifo) {
-        int pipeFds[2];
-        if (pipe2(pipeFds, O_CLOEXEC) != 0) return failWith("cannot start ffmpeg" + because());
-        log_ = dir_ + "/ffmpeg.log";
-        std::vector<std::string> args = ffmpegArguments(kind_, fifo, static_cast<int>(rateHz_), fps_, path_);
-        args.insert(args.begin(), "ffmpeg");
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addclosefrom_np(&actions, 3);  // ffmpeg gets none of our other files
-        const int err = posix_spawn(&child_, ffmpeg_.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipeFds[0]);
-        if (err != 0) {
-            ::close(pipeFds[1]);
-            child_ = -1;
-            errno = err;
-            return failWith("cannot start " + ffmpeg_ + because());
-        }
-        video_ = std::make_unique<PipeWriter>(pipeFds[1], "", kVideoBufferBytes);
-        return true;
-    }
-
-    // Every frame that begins before t shows the picture held since the last retrace.
-    bool sendFramesBefore(pc::Time t) {
-        const std::uint64_t due = clock_.framesBefore(t);
-        for (; sent_ < due; ++sent_)
-            if (!writeVideo()) return false;
-        return true;
-    }
-
-    bool writeVideo() {
-        if (!video_->push(held_.data(), held_.size()))
-            return failWith("ffmpeg stopped taking the video's pictures" + ffmpegSays());
-        return true;
-    }
-
-    // Without a card there is no sound: silence at the card's power-up rate
-    // keeps the sound as long as the pictures.
-    void padSilence(pc::Time t) {
-        if (sawAudio_ || failed()) return;
-        const std::uint64_t due = audioFramesBefore(t, rateHz_);
-        static const std::vector<std::int16_t> zeros(8192);
-        while (audioOut_ < due) {
-            const std::uint64_t n = std::min<std::uint64_t>(due - audioOut_, zeros.size() / 2);
-            if (!pushAudio(zeros.data(), n)) return;
-        }
-    }
-
-    // At the stream's rate the frames go as they are; at any other (the card
-    // changed its voice count) each output frame repeats the input frame it
-    // falls in, the position carried exactly from frame to frame.
-    void sendAudio(const std::int16_t* frames, std::size_t n, double rateHz) {
-        if (failed()) return;
-        if (rateHz == static_cast<double>(rateHz_)) {
-            pushAudio(frames, n);
-            return;
-        }
-        if (rateHz != segmentRateHz_) {
-            segmentRateHz_ = rateHz;
-            segmentIn_ = segmentOut_ = 0;
-        }
-        for (std::size_t i = 0; i < n && !failed(); ++i) {
-            ++segmentIn_;
-            const auto due = static_cast<std::uint64_t>(std::floor(segmentIn_ * static_cast<double>(rateHz_) / rateHz));
-            for (; segmentOut_ < due; ++segmentOut_) pushAudio(frames + 2 * i, 1);
-        }
-    }
-
-    bool pushAudio(const std::int16_t* frames, std::uint64_t n) {
-        if (!audio_ || !audio_->push(frames, n * 4)) return failWith("ffmpeg stopped taking the video's sound" + ffmpegSays());
-        audioOut_ += n;
-        return true;
-    }
-
-    // Ends the pictures and the sound and waits for ffmpeg to write the file.
-    void stop() {
-        int status = 0;
-        bool reaped = false;
-        for (PipeWriter* w : {video_.get(), audio_.get()}) {
-            if (!w) continue;
-            if (failed()) w->abandon();
-            w->finishSending();
-        }
-        // An ffmpeg that died before reading everything must not keep us waiting.
-        auto sending = [&] { return (video_ && !video_->done()) || (audio_ && !audio_->done()); };
-        while (sending() && child_ > 0 && !reaped) {
-            reaped = waitpid(child_, &status, WNOHANG) == child_;
-            if (!reaped) usleep(1000);
-        }
-        video_.reset();  // abandons what is left when ffmpeg is gone, and joins
-        audio_.reset();
-        if (child_ > 0) {
-            while (!reaped && waitpid(child_, &status, 0) < 0 && errno == EINTR) {}
-            child_ = -1;
-            if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0) && !failed())
-                fail("ffmpeg could not make the video " + path_ + ffmpegSays());
-        }
-        if (!dir_.empty()) {
-            std::remove((dir_ + "/sound").c_str());
-            if (!log_.empty()) std::remove(log_.c_str());
-            rmdir(dir_.c_str());
-            dir_.clear();
-        }
-    }
-
-    // ffmpeg's last line of complaint, if it left one.
-    std::string ffmpegSays() const {
-        std::ifstream in(log_);
-        std::string line, last;
-        while (std::getline(in, line))
-            if (!line.empty()) last = line;
-        return last.empty() ? std::string() : ": " + last;
-    }
-
-    bool failWith(const std::string& what) {
-        if (!failed()) fail(what);
-        if (audio_) audio_->abandon();
-        if (video_) video_->abandon();
+        close(fd);
+        std::string why;
+        if (encoder_.makeSoundPipe(why) && encoder_.start(ffmpegArgs(format, fps, encoder_.audioPath(), path_), why))
+            return true;
+        if (!existed) unlink(path_.c_str());
+        error = "cannot make the video " + path_ + ": " + why;
         return false;
     }
 
-    std::string ffmpeg_, path_;
-    VideoKind kind_;
-    int fps_;
-    VideoClock clock_;
-    std::vector<std::uint8_t> held_;
-    std::vector<std::int16_t> pending_;
-    std::string dir_, log_;
-    std::unique_ptr<PipeWriter> video_, audio_;
-    pid_t child_ = -1;
-    bool started_ = false, finished_ = false, sawAudio_ = false;
-    double firstRateHz_ = 0, segmentRateHz_ = 0;
-    std::uint64_t rateHz_ = 0, sent_ = 0, audioOut_ = 0, segmentIn_ = 0, segmentOut_ = 0;
+    void frame(const pc::Frame& frame) override {
+        sound_.clear();
+        track_.fillTo(frame.time, kSlackFrames, sound_);
+        if (!sendSound()) return;
+        frameToRgb(frame, rgb_.data());
+        for (std::uint64_t n = picker_.framesFor(frame.time); n > 0; --n)
+            if (!encoder_.sendVideo(rgb_)) return failEncoding();
+    }
+
+    void audio(std::span<const std::int16_t> frames, double rateHz) override {
+        sound_.clear();
+        track_.add(frames, rateHz, sound_);
+        sendSound();
+    }
+
+    void finish(pc::Time end) override {
+        if (!failed()) {
+            sound_.clear();
+            track_.fillTo(end, 0, sound_);
+            bool ok = sendSound();
+            for (std::uint64_t n = picker_.framesToEnd(end); ok && n > 0; --n) ok = encoder_.sendVideo(rgb_);
+        }
+        if (!encoder_.finish() && !failed()) failEncoding();
+    }
+
+private:
+    bool sendSound() {
+        if (sound_.empty() || encoder_.sendAudio(sound_)) return true;
+        failEncoding();
+        return false;
+    }
+    void failEncoding() { fail("cannot make the video " + path_ + ": " + encoder_.error()); }
+
+    std::string path_;
+    Encoder encoder_;
+    FramePicker picker_;
+    SoundTrack track_;
+    std::vector<std::int16_t> sound_;
+    std::vector<std::uint8_t> rgb_ = std::vector<std::uint8_t>(kFrameBytes, 0);  // black until the first retrace
 };
 
 }  // namespace
 
 std::unique_ptr<Sink> makeVideoSink(const Config& config, std::string& error) {
-    const std::optional<VideoKind> kind = videoKind(config.videoPath);
-    if (!kind) {
-        error = "--video needs a file name ending in .mkv or .mp4: " + config.videoPath;
+    const std::optional<VideoFormat> format = videoFormatOf(config.videoPath);
+    if (!format) {
+        error = "the video file " + config.videoPath + " needs the extension .mkv or .mp4";
         return nullptr;
     }
-    const std::string ffmpeg = findOnPath("ffmpeg", std::getenv("PATH"));
-    if (ffmpeg.empty()) {
-        error = "cannot make the video " + config.videoPath + ": the ffmpeg program is not on PATH";
-        return nullptr;
-    }
-    // Fail now, before the show, when the file cannot be written at all.
-    const int fd = ::open(config.videoPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = "cannot write the video " + config.videoPath + because();
-        return nullptr;
-    }
-    ::close(fd);
-    return std::make_unique<VideoSink>(ffmpeg, config.videoPath, *kind, static_cast<int>(config.videoFps));
+    auto sink = std::make_unique<VideoSink>(config.videoPath, config.videoFps);
+    if (!sink->start(*format, config.videoFps, error)) return nullptr;
+    return sink;
 }
 
 }  // namespace host

@@ -1,59 +1,80 @@
-// The show as a video file, encoded by the ffmpeg program: the pictures and
-// the card's line output, both placed by virtual time, so that a capture of
-// any length keeps them together. One more output of the capture layer.
+// The show as a video file, encoded by the ffmpeg program on PATH: the frames
+// piped raw, the card's line output beside them, both placed by virtual time.
 //
-// The frames go to ffmpeg's standard input as raw 320x200 RGB; the sound, as
-// 16-bit stereo PCM, goes through a named pipe in a private temporary folder,
-// written by a thread of its own from a bounded buffer, so ffmpeg may read
-// the two inputs in whatever order it likes without either side waiting for
-// the other for ever. `.mkv` is lossless (FFV1 and FLAC, the 320x200 frames
-// as they are, pixels marked 5:6 so players show 4:3); `.mp4` is for sharing
-// (H.264 and AAC, 1280x960: each pixel 4 times wider and taller, then the
-// rows stretched smoothly by 1.2).
+// .mkv is lossless (FFV1 and FLAC): the 320x200 frames as they are, the pixel
+// aspect 5:6 written into the file so that players show them at 4:3. .mp4 is
+// for sharing (H.264 and AAC): enlarged to 1280x960, four times with nearest
+// neighbours and then the rows 1.2 times, so that the encoder sees sharp
+// pixels and does not smear them.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/capture.h"
-#include "host/cli.h"
 #include "pc/time.h"
 
 namespace host {
 
-enum class VideoKind : std::uint8_t { Lossless, Sharing };
-std::optional<VideoKind> videoKind(const std::string& path);
+enum class VideoFormat { Lossless, Sharing };
 
-// The whole path of `program` as PATH finds it; empty when it is not there.
-std::string findOnPath(const std::string& program, const char* path);
+// By the file name's extension (.mkv, .mp4, either case); nullopt for any other.
+std::optional<VideoFormat> videoFormatOf(std::string_view path);
 
-// ffmpeg's arguments after the program's name.
-std::vector<std::string> ffmpegArguments(VideoKind kind, const std::string& audioPipe, int audioRateHz,
-                                         int framesPerSecond, const std::string& out);
-
-// Which picture each video frame shows: frame j begins at the j-th retrace
-// (at 0 for j = 0, before any retrace: black), or at j / fps seconds.
-class VideoClock {
+// Which output frames each retrace fills. Every retrace (fps 0): frame j is
+// the picture of retrace j + 1, shown from retrace j on, so that at any time
+// the file shows what a --shot at that time saves. By time (fps > 0): frame j
+// is the picture a --shot at j / fps saves, the first retrace at or after it.
+class FramePicker {
 public:
-    explicit VideoClock(int framesPerSecond) : fps_(framesPerSecond) {}
-    pc::Time frameStart(std::uint64_t j) const;
-    // How many frames begin before `t`, all of them showing the picture of
-    // the last retrace before them.
-    std::uint64_t framesBefore(pc::Time t) const;
-    std::uint64_t framesUntil(pc::Time t) const { return framesBefore(t + 1); }
+    explicit FramePicker(unsigned fps) : fps_(fps) {}
+    // The number of frames that show the picture of the retrace at `t`.
+    std::uint64_t framesFor(pc::Time retraceTime);
+    // The number of frames, repeating the last picture, that bring the video's
+    // length to the end of the run.
+    std::uint64_t framesToEnd(pc::Time end);
+    std::uint64_t frames() const { return next_; }
 
 private:
-    int fps_;  // 0: a frame per retrace
+    pc::Time startOf(std::uint64_t frame) const;
+    pc::Time pickOf(std::uint64_t frame) const { return fps_ ? startOf(frame) : startOf(frame + 1); }
+
+    unsigned fps_;
+    std::uint64_t next_ = 0;
 };
 
-// Audio frames at `rateHz` (a whole number) that lie before virtual time `t`.
-std::uint64_t audioFramesBefore(pc::Time t, std::uint64_t rateHz);
+// The sound track at one rate, the card's with the song's 20 voices. The
+// card's frames at that rate pass unchanged; a stretch at another rate (the
+// power-up rate of a card the show never starts, silent then) is converted by
+// linear interpolation, its phase carried across calls so that its length in
+// time is kept. Silence fills whatever the card did not cover (no card).
+class SoundTrack {
+public:
+    static constexpr std::uint32_t kRateHz = 30870;
 
-// The --video output; nullptr with one line in `error` when ffmpeg is missing
-// or the file's name asks for no known kind.
+    // Appends `interleaved` left/right frames at `rateHz` to `out` at kRateHz.
+    void add(std::span<const std::int16_t> interleaved, double rateHz, std::vector<std::int16_t>& out);
+    // Appends silence to `out` up to virtual time `t` when the track is more
+    // than `slackFrames` short of it.
+    void fillTo(pc::Time t, std::uint64_t slackFrames, std::vector<std::int16_t>& out);
+    std::uint64_t frames() const { return frames_; }
+
+private:
+    void convert(std::span<const std::int16_t> interleaved, double rateHz, std::vector<std::int16_t>& out);
+
+    std::uint64_t frames_ = 0;
+    double otherRateHz_ = 0;  // the rate being converted, 0 when none
+    double phase_ = 0;        // the next output's place in input frames, from the chunk's first
+    std::int16_t last_[2] = {0, 0};  // the last input frame, for a phase before the chunk
+};
+
+// The --video output, or nullptr with one line in `error` when the file
+// cannot be written or ffmpeg cannot be started.
 std::unique_ptr<Sink> makeVideoSink(const Config& config, std::string& error);
 
 }  // namespace host

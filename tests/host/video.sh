@@ -1,97 +1,128 @@
 #!/usr/bin/env bash
-# Videos through ffmpeg: a headless capture of the first 30 s whose pictures,
-# sound and frame count agree with the trace's end within one frame, frames
-# of the lossless file equal to the shots of the same run pixel for pixel, the
-# file for sharing at 1280x960, frames picked by time, and a clear exit 1 when
-# ffmpeg is missing.
+# --video as a user meets it: a headless capture of the first 27 s (the key is
+# pressed at once, so the show ends after its titles) checked with ffprobe
+# against the run's trace, and frames of the lossless file against --shot
+# pictures of the same run, pixel for pixel. Usage: video.sh ODDBALL CASE
+# with CASE one of lossless, by-time, sharing, errors.
 set -u
 oddball="$1"
+case="$2"
+command -v ffprobe >/dev/null || { echo "ffprobe is missing (scripts/deps.sh installs ffmpeg)"; exit 77; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+mkdir "$tmp/tmp"
+export TMPDIR="$tmp/tmp"  # where oddball keeps ffmpeg's sound pipe, to be empty after every run
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null || { echo "FAIL: ffmpeg and ffprobe are needed"; exit 1; }
+retraceHz=$(awk 'BEGIN { printf "%.12f", 25175000 / (800 * 449) }')
 
-retrace=$(awk 'BEGIN { printf "%.12f", 800 * 449 / 25175000 }')
-probe() {  # probe FILE STREAM ENTRY: one value of ffprobe's
-    ffprobe -v error -select_streams "$2" -show_entries "$3" -of default=nw=1:nk=1 "$1" | head -n 1
+# capture FILE [OPTIONS...]: the show into FILE, its trace beside it; exit 1 if it fails.
+capture() {
+    local file=$1
+    shift
+    "$oddball" --headless --key-at 0 --trace "$tmp/trace.txt" --out "$tmp" --video "$file" "$@" 2>"$tmp/err" ||
+        { echo "FAIL: oddball --video $file $* exited $?:"; cat "$tmp/err"; exit 1; }
 }
-count() {  # count FILE: the video frames, decoded
-    ffprobe -v error -select_streams v:0 -count_frames -show_entries stream=nb_read_frames -of default=nw=1:nk=1 "$1"
+endSeconds() { tail -n 1 "$tmp/trace.txt" | awk '$2 == "exit" { print $1 }'; }
+frameCount() { ffprobe -v error -select_streams v:0 -count_packets -show_entries stream=nb_read_packets -of csv=p=0 "$1"; }
+# The audio's length in seconds, from its decoded samples (exact) or its stream (sharing).
+audioSeconds() {
+    local bytes
+    bytes=$(ffmpeg -v error -i "$1" -map 0:a -f s16le -ac 2 -ar "$2" - | wc -c)
+    awk -v b="$bytes" -v r="$2" 'BEGIN { printf "%.6f", b / 4 / r }'
 }
-duration() {  # the stream's last packet's end
-    ffprobe -v error -select_streams "$2" -show_entries packet=pts_time,duration_time -of csv=p=0 "$1" |
-        awk -F, 'END { printf "%.6f", $1 + $2 }'
-}
-near() {  # near A B TOLERANCE
-    awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d <= t) }'
+# within A B LIMIT: |A - B| <= LIMIT
+within() { awk -v a="$1" -v b="$2" -v l="$3" 'BEGIN { d = a - b; exit !(d <= l && -d <= l) }'; }
+# rgbOfFrame FILE N OUT: frame N of the video as raw RGB.
+rgbOfFrame() { ffmpeg -v error -i "$1" -map 0:v -vf "select=eq(n\,$2)" -frames:v 1 -f rawvideo -pix_fmt rgb24 -y "$3"; }
+rgbOfPng() { ffmpeg -v error -i "$1" -f rawvideo -pix_fmt rgb24 -y "$2"; }
+
+# checkLengths FILE FPS SAMPLE_RATE: frame count and both durations agree with the trace.
+checkLengths() {
+    local file=$1 fps=$2 rate=$3 end frames audio
+    end=$(endSeconds)
+    [ -n "$end" ] || { fail "the trace has no exit line"; return; }
+    frames=$(frameCount "$file")
+    audio=$(audioSeconds "$file" "$rate")
+    local expected
+    expected=$(awk -v e="$end" -v f="$fps" 'BEGIN { printf "%.3f", e * f }')
+    within "$frames" "$expected" 1 || fail "$file has $frames frames; the show lasted $end s, $expected frames at $fps Hz"
+    within "$audio" "$end" "$(awk -v f="$fps" 'BEGIN { print 1 / f }')" ||
+        fail "$file has $audio s of sound; the show lasted $end s"
 }
 
-# The lossless file, with shots at two retraces of the same run.
-shots=(10.0 27.19)  # the second just before retrace 1906, which differs from both its neighbours
-"$oddball" --headless --key-at 30 --video "$tmp/show.mkv" --trace "$tmp/t.txt" --out "$tmp" \
-    --shot "${shots[0]}" --shot "${shots[1]}" 2>"$tmp/err" || fail "the .mkv run: $(cat "$tmp/err")"
-end=$(awk '$2 == "exit" { print $1 }' "$tmp/t.txt")
-[ -n "$end" ] || fail "the trace has no exit"
-[ "$(probe "$tmp/show.mkv" v:0 stream=codec_name)" = ffv1 ] || fail ".mkv pictures are not FFV1"
-[ "$(probe "$tmp/show.mkv" a:0 stream=codec_name)" = flac ] || fail ".mkv sound is not FLAC"
-[ "$(probe "$tmp/show.mkv" v:0 stream=width),$(probe "$tmp/show.mkv" v:0 stream=height)" = 320,200 ] ||
-    fail ".mkv is not 320x200"
-[ "$(probe "$tmp/show.mkv" v:0 stream=sample_aspect_ratio)" = 5:6 ] || fail ".mkv pixels are not marked 5:6"
-frames=$(count "$tmp/show.mkv")
-# Frame 0 is the black screen before the first retrace, frame k the k-th retrace.
-want=$(awk -v e="$end" -v r="$retrace" 'BEGIN { printf "%d", int(e / r) + 1 }')
-near "$frames" "$want" 1 || fail ".mkv has $frames frames; a run ending at $end s has $want"
-near "$(duration "$tmp/show.mkv" v:0)" "$end" "$retrace" || fail ".mkv pictures last $(duration "$tmp/show.mkv" v:0) s, not $end"
-near "$(duration "$tmp/show.mkv" a:0)" "$end" "$retrace" || fail ".mkv sound lasts $(duration "$tmp/show.mkv" a:0) s, not $end"
-frameOf() {  # frameOf K OUT: the .mkv's frame K as raw RGB
-    ffmpeg -v error -y -i "$tmp/show.mkv" -vf "select=eq(n\,$1)" -frames:v 1 -f rawvideo -pix_fmt rgb24 "$2"
-}
-for s in "${shots[@]}"; do
-    # The shot is the first retrace at or after the time: the video's frame of that retrace.
-    k=$(awk -v s="$s" -v r="$retrace" 'BEGIN { k = int(s / r); if (k * r < s) k++; print k }')
-    ms=$(awk -v s="$s" 'BEGIN { printf "%07d", s * 1000 }')
-    ffmpeg -v error -i "$tmp/shot-$ms.png" -f rawvideo -pix_fmt rgb24 "$tmp/shot.rgb" && frameOf "$k" "$tmp/frame.rgb" &&
-        [ "$(stat -c %s "$tmp/frame.rgb")" = 192000 ] && cmp -s "$tmp/shot.rgb" "$tmp/frame.rgb" ||
-        fail ".mkv frame $k differs from the shot at $s s"
-    if [ "$s" = "${shots[1]}" ]; then  # a retrace whose neighbours differ: off by one would show
-        for j in $((k - 1)) $((k + 1)); do
-            frameOf "$j" "$tmp/other.rgb" && ! cmp -s "$tmp/shot.rgb" "$tmp/other.rgb" ||
-                fail ".mkv frame $j is the same picture as frame $k"
-        done
+# samePicture FILE N SHOT: frame N is the shot, and a neighbour frame is not
+# (so that the time sits where the picture changes and an off-by-one shows).
+samePicture() {
+    local file=$1 n=$2 shot=$3
+    rgbOfPng "$shot" "$tmp/shot.rgb"
+    rgbOfFrame "$file" "$n" "$tmp/frame.rgb"
+    cmp -s "$tmp/shot.rgb" "$tmp/frame.rgb" || fail "frame $n of $file is not $(basename "$shot")"
+    rgbOfFrame "$file" $((n - 1)) "$tmp/before.rgb"
+    rgbOfFrame "$file" $((n + 1)) "$tmp/after.rgb"
+    if cmp -s "$tmp/shot.rgb" "$tmp/before.rgb" && cmp -s "$tmp/shot.rgb" "$tmp/after.rgb"; then
+        fail "frames $((n - 1)) to $((n + 1)) of $file are one picture: the test's time shows no change"
     fi
-    rm -f "$tmp/shot.rgb" "$tmp/frame.rgb" "$tmp/other.rgb"
-done
-# The same run's WAV is the .mkv's sound, sample for sample.
-"$oddball" --headless --key-at 30 --wav "$tmp/show.wav" || fail "the WAV run"
-ffmpeg -v error -i "$tmp/show.mkv" -map 0:a -f s16le "$tmp/video.pcm" &&
-    ffmpeg -v error -i "$tmp/show.wav" -f s16le "$tmp/wav.pcm" && cmp -s "$tmp/video.pcm" "$tmp/wav.pcm" ||
-    fail ".mkv sound differs from the WAV of the same run"
+}
 
-# For sharing: H.264 and AAC at 1280x960, as long as the show.
-"$oddball" --headless --key-at 8 --video "$tmp/show.mp4" --trace "$tmp/t8.txt" 2>"$tmp/err" || fail "the .mp4 run: $(cat "$tmp/err")"
-end=$(awk '$2 == "exit" { print $1 }' "$tmp/t8.txt")
-[ "$(probe "$tmp/show.mp4" v:0 stream=codec_name),$(probe "$tmp/show.mp4" a:0 stream=codec_name)" = h264,aac ] ||
-    fail ".mp4 is not H.264 and AAC"
-[ "$(probe "$tmp/show.mp4" v:0 stream=width),$(probe "$tmp/show.mp4" v:0 stream=height)" = 1280,960 ] ||
-    fail ".mp4 is not 1280x960"
-near "$(duration "$tmp/show.mp4" v:0)" "$end" "$retrace" || fail ".mp4 pictures last $(duration "$tmp/show.mp4" v:0) s, not $end"
-near "$(duration "$tmp/show.mp4" a:0)" "$end" 0.03 || fail ".mp4 sound lasts $(duration "$tmp/show.mp4" a:0) s, not $end"
+stream() { ffprobe -v error -select_streams "$2" -show_entries "stream=$3" -of csv=p=0 "$1"; }
 
-# Frames by time, and silence without a card.
-"$oddball" --headless --card none --key-at 45 --video "$tmp/fps.mkv" --video-fps 60 --trace "$tmp/t45.txt" ||
-    fail "the 60 fps run"
-end=$(awk '$2 == "exit" { print $1 }' "$tmp/t45.txt")
-frames=$(count "$tmp/fps.mkv")
-want=$(awk -v e="$end" 'BEGIN { printf "%d", int(e * 60) + 1 }')
-[ "$frames" = "$want" ] || fail "60 fps: $frames frames for $end s, not $want"
-near "$(duration "$tmp/fps.mkv" a:0)" "$end" 0.02 || fail "the silence lasts $(duration "$tmp/fps.mkv" a:0) s, not $end"
-
-# No ffmpeg: one line, exit 1, before the show (no file made).
-env PATH=/nonexistent "$oddball" --headless --video "$tmp/none.mkv" >"$tmp/out" 2>"$tmp/err"
-code=$?
-{ [ "$code" = 1 ] && grep -q "ffmpeg" "$tmp/err" && [ "$(wc -l <"$tmp/err")" = 1 ] && [ ! -e "$tmp/none.mkv" ]; } ||
-    fail "without ffmpeg: exit $code, $(cat "$tmp/err")"
-
-echo "$failures failed"
+case "$case" in
+lossless)
+    # 10.337 s lies in frame 724, the last of its picture; 20.339 s in frame 1425, the first of its.
+    capture "$tmp/show.mkv" --shot 10.337 --shot 20.339
+    [ "$(stream "$tmp/show.mkv" v:0 codec_name,width,height,sample_aspect_ratio)" = "ffv1,320,200,5:6" ] ||
+        fail "video stream: $(stream "$tmp/show.mkv" v:0 codec_name,width,height,sample_aspect_ratio)"
+    [ "$(stream "$tmp/show.mkv" a:0 codec_name,sample_rate,channels)" = "flac,30870,2" ] ||
+        fail "audio stream: $(stream "$tmp/show.mkv" a:0 codec_name,sample_rate,channels)"
+    checkLengths "$tmp/show.mkv" "$retraceHz" 30870
+    samePicture "$tmp/show.mkv" 724 "$tmp/shot-0010337.png"
+    samePicture "$tmp/show.mkv" 1425 "$tmp/shot-0020339.png"
+    ;;
+by-time)
+    # Frame 621 is the picture at 621 / 60 = 10.35 s; frame 620 shows an earlier one.
+    capture "$tmp/show.mkv" --video-fps 60 --shot 10.35
+    checkLengths "$tmp/show.mkv" 60 30870
+    samePicture "$tmp/show.mkv" 621 "$tmp/shot-0010350.png"
+    # Without a card the sound track is silence the length of the show.
+    capture "$tmp/silent.mkv" --card none
+    checkLengths "$tmp/silent.mkv" "$retraceHz" 30870
+    ;;
+sharing)
+    capture "$tmp/show.mp4"
+    [ "$(stream "$tmp/show.mp4" v:0 codec_name,width,height,pix_fmt)" = "h264,1280,960,yuv420p" ] ||
+        fail "video stream: $(stream "$tmp/show.mp4" v:0 codec_name,width,height,pix_fmt)"
+    [ "$(stream "$tmp/show.mp4" a:0 codec_name,channels)" = "aac,2" ] ||
+        fail "audio stream: $(stream "$tmp/show.mp4" a:0 codec_name,channels)"
+    checkLengths "$tmp/show.mp4" "$retraceHz" 48000
+    ;;
+errors)
+    # expect CODE PATTERN -- command...: the exit code and one line on stderr.
+    expect() {
+        local code=$1 pattern=$2
+        shift 3
+        timeout 60 "$@" >"$tmp/out" 2>"$tmp/err"
+        local got=$?
+        if [ "$got" != "$code" ] || ! grep -q -- "$pattern" "$tmp/err" || [ "$(wc -l <"$tmp/err")" != 1 ]; then
+            fail "$* -> exit $got (wanted $code, one line with '$pattern'):"; cat "$tmp/err"
+        fi
+    }
+    expect 2 "\.mkv or \.mp4.*--help" -- "$oddball" --headless --video "$tmp/show.avi"
+    expect 2 "needs --video" -- "$oddball" --headless --video-fps 60
+    # No ffmpeg: said before the show starts, so the trace stays empty.
+    expect 1 "no ffmpeg program on PATH" -- env PATH=/nonexistent "$oddball" --headless --trace "$tmp/t.txt" \
+        --video "$tmp/show.mkv"
+    [ ! -s "$tmp/t.txt" ] || fail "the show ran without ffmpeg"
+    [ ! -e "$tmp/show.mkv" ] || fail "a video file was left without ffmpeg"
+    expect 1 "cannot write the video file $tmp/no/dir/show.mkv" -- "$oddball" --headless --video "$tmp/no/dir/show.mkv"
+    # ffmpeg failing under the show (a full disk) ends the run with its reason, not a hang or SIGPIPE.
+    ln -s /dev/full "$tmp/full.mkv"
+    expect 1 "cannot make the video $tmp/full.mkv: ffmpeg failed.*No space left" -- "$oddball" --headless \
+        --key-at 0 --video "$tmp/full.mkv"
+    ;;
+*)
+    echo "unknown case $case"; exit 2 ;;
+esac
+[ -z "$(ls -A "$tmp/tmp")" ] || fail "ffmpeg's sound pipe was left behind: $(ls -A "$tmp/tmp")"
+[ "$failures" = 0 ] && echo "$case: passed"
 [ "$failures" = 0 ]
