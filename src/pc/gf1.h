@@ -205,6 +205,8 @@ private:
     std::vector<std::int16_t> out_;
     std::array<RateSegment, kMaxRateSegments> segments_{};
     std::size_t segmentCount_ = 0;
+
+    // Synthesis: the path that mixes, and the block it mixes into.
     const gf1mix::Mixer* mixer_ = &gf1mix::bestMixer();
     gf1mix::Block block_;
 };
