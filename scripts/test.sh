@@ -24,6 +24,6 @@ echo "== Debian package" >&2
 deb=$(bash scripts/package.sh build-test-plain)
 bash tests/package/deb_test.sh "$deb" .
 echo "== web page" >&2
-bash scripts/web.sh >/dev/null
+bash scripts/web.sh -DODDBALL_WERROR=ON >/dev/null
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 ODDBALL_SITE=build-web/site ODDBALL_BIN=build-test-plain/src/oddball node --test tests/web/page.test.js

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the show as a web page into build-web/site/ (index.html, oddball.js,
-# oddball.wasm and the page's scripts) and says how to serve it.
+# oddball.wasm and the page's scripts) and says how to serve it. Arguments go
+# to cmake (the tests build with -DODDBALL_WERROR=ON).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -9,7 +10,7 @@ need_packages "${WEB_PACKAGES[@]}"
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 mkdir -p build-web
 log=build-web/build.log
-emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DODDBALL_WERROR=ON >"$log" 2>&1 || { tail -n 40 "$log"; exit 1; }
+emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DODDBALL_WERROR=OFF "$@" >"$log" 2>&1 || { tail -n 40 "$log"; exit 1; }
 cmake --build build-web -j"$JOBS" >>"$log" 2>&1 || { tail -n 60 "$log"; exit 1; }
 echo "The page is in build-web/site/ ($(du -ck build-web/site/* | tail -1 | cut -f1) KiB). Serve it with"
 echo "  python3 -m http.server -d build-web/site"
