@@ -97,9 +97,10 @@ inline void stepRamp(int& volume, RampControl& ramp, int step, int low, int high
     }
 }
 
-// A voice's registers unpacked for rendering a block.
+// A voice's registers unpacked for rendering a block. The two controls are
+// the voice's own, changed in place; the rest is stored back at the end.
 struct VoiceState {
-    VoiceState(const Gf1Voice& voice, unsigned index)
+    VoiceState(Gf1Voice& voice, unsigned index)
         : control(voice.control),
           ramp(voice.rampControl),
           position(voice.position),
@@ -116,8 +117,6 @@ struct VoiceState {
           voiceIndex(index) {}
 
     void store(Gf1Voice& voice) const {
-        voice.control = control;
-        voice.rampControl = ramp;
         voice.position = position;
         voice.volume = static_cast<std::uint16_t>(volume);
     }
@@ -143,8 +142,8 @@ struct VoiceState {
         return step == 0 ? kUnbounded : static_cast<unsigned>((volume - low) / step);
     }
 
-    VoiceControl control;
-    RampControl ramp;
+    VoiceControl& control;
+    RampControl& ramp;
     std::uint32_t position;
     int volume;
     std::uint32_t increment;
