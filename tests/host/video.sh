@@ -3,7 +3,7 @@
 # pressed at once, so the show ends after its titles) checked with ffprobe
 # against the run's trace, and frames of the lossless file against --shot
 # pictures of the same run, pixel for pixel. Usage: video.sh ODDBALL CASE
-# with CASE one of lossless, by-time, sharing, errors.
+# with CASE one of lossless, by-time, sharing, signal, errors.
 set -u
 oddball="$1"
 case="$2"
@@ -37,9 +37,18 @@ within() { awk -v a="$1" -v b="$2" -v l="$3" 'BEGIN { d = a - b; exit !(d <= l &
 rgbOfFrame() { ffmpeg -v error -i "$1" -map 0:v -vf "select=eq(n\,$2)" -frames:v 1 -f rawvideo -pix_fmt rgb24 -y "$3"; }
 rgbOfPng() { ffmpeg -v error -i "$1" -f rawvideo -pix_fmt rgb24 -y "$2"; }
 
+# complete FILE: ffmpeg finished it: it decodes to the end with no complaint
+# (a file cut off, without its index, says "ended prematurely").
+complete() {
+    local said
+    said=$(ffmpeg -v error -i "$1" -f null - 2>&1 | head -n 3)
+    [ -z "$said" ] || fail "$1 is not complete: $said"
+}
+
 # checkLengths FILE FPS SAMPLE_RATE: frame count and both durations agree with the trace.
 checkLengths() {
     local file=$1 fps=$2 rate=$3 end frames audio
+    complete "$file"
     end=$(endSeconds)
     [ -n "$end" ] || { fail "the trace has no exit line"; return; }
     frames=$(frameCount "$file")
@@ -95,6 +104,33 @@ sharing)
     [ "$(stream "$tmp/show.mp4" a:0 codec_name,channels)" = "aac,2" ] ||
         fail "audio stream: $(stream "$tmp/show.mp4" a:0 codec_name,channels)"
     checkLengths "$tmp/show.mp4" "$retraceHz" 48000
+    ;;
+signal)
+    # A stop signal ends the run with the file finished: exit 143, both streams
+    # as long as each other. Headless, and in the window (SDL's dummy drivers).
+    # stopped FILE [OPTION...]: runs a long show into FILE and stops it once ffmpeg has begun writing.
+    stopped() {
+        local file=$1
+        shift
+        "$oddball" --key-at 90 --video "$file" "$@" 2>"$tmp/err" &
+        local pid=$! i
+        for i in $(seq 100); do [ -s "$file" ] && break; sleep 0.1; done
+        sleep 0.5
+        kill -TERM "$pid"
+        wait "$pid"
+        local code=$?
+        if [ "$code" = 1 ] && grep -q "has no window" "$tmp/err"; then echo "(no window in this build)"; return; fi
+        [ "$code" = 143 ] || { fail "$file: exit $code after SIGTERM, not 143:"; cat "$tmp/err"; return; }
+        local frames audio
+        frames=$(frameCount "$file")
+        audio=$(audioSeconds "$file" 30870)
+        [ "${frames:-0}" -gt 0 ] || fail "$file has no frames"
+        complete "$file"
+        within "$(awk -v n="${frames:-0}" -v r="$retraceHz" 'BEGIN { print n / r }')" "$audio" \
+            "$(awk -v r="$retraceHz" 'BEGIN { print 1 / r }')" || fail "$file: $frames frames but $audio s of sound"
+    }
+    stopped "$tmp/headless.mkv" --headless
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy stopped "$tmp/window.mkv"
     ;;
 errors)
     # expect CODE PATTERN -- command...: the exit code and one line on stderr.
