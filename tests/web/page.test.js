@@ -196,6 +196,7 @@ test('the web page plays the show', { timeout: 180000 }, async (t) => {
     assert.equal(last.cardRate, 30870);
     assert.ok(last.played > seen[0].status.audio.played && last.received >= last.played);
     assert.ok(last.peak > 0.1, `peak level ${last.peak}`);
+    assert.ok(last.side > 0.05, `left and right differ by at most ${last.side}`);
     assert.ok(last.underruns < 0.01 * last.played, `${last.underruns} frames of silence in ${last.played}`);
 
     // The pictures are the headless program's frames of the same retraces.

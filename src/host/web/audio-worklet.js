@@ -2,7 +2,8 @@
 // stereo blocks arrive at the card's rate and wait in a small ring; each block
 // of output reads them at the context's rate (linear steps when the two rates
 // differ). The page hears back how many frames were played, which is the
-// show's master clock, and the loudest sample played.
+// show's master clock, the loudest sample played and the widest difference
+// between the two sides (the song is in stereo).
 //
 // The ring runs in an audio worklet on the audio thread; where a page may not
 // have one (plain http from another machine) the page loads this file as a
@@ -24,7 +25,7 @@ class OddballRing {
     this.read = 0;        // frames taken from the ring since the start (whole)
     this.write = 0;       // frames put into the ring since the start
     this.phase = 0;       // fraction of a source frame between read and read + 1
-    this.received = this.dropped = this.underruns = this.peak = this.sinceReport = 0;
+    this.received = this.dropped = this.underruns = this.peak = this.side = this.sinceReport = 0;
   }
 
   // { reset: run } before a new run, else { rate, samples }.
@@ -54,7 +55,7 @@ class OddballRing {
 
   // Fills one block of output; returns a report when one is due.
   render(l, r) {
-    let peak = this.peak;
+    let peak = this.peak, side = this.side;
     for (let i = 0; i < l.length; ++i) {
       if (this.write - this.read < 2) {   // nothing to step towards: silence
         l[i] = r[i] = 0;
@@ -67,18 +68,20 @@ class OddballRing {
       l[i] = vl;
       r[i] = vr;
       peak = Math.max(peak, Math.abs(vl), Math.abs(vr));
+      side = Math.max(side, Math.abs(vl - vr));
       this.phase += this.step;
       const whole = Math.floor(this.phase);
       this.read += whole;
       this.phase -= whole;
     }
     this.peak = peak;
+    this.side = side;
     this.sinceReport += l.length;
     if (this.sinceReport < REPORT_FRAMES) return null;
     this.sinceReport = 0;
     return {
       run: this.run, played: this.read, received: this.received, dropped: this.dropped,
-      underruns: this.underruns, peak: this.peak,
+      underruns: this.underruns, peak: this.peak, side: this.side,
     };
   }
 }

@@ -65,7 +65,7 @@ const oddballPage = (() => {
     context: null, node: null, output: 'none', note: '', lead: LEAD,
     post: null,                // hands the output a message: samples, or a reset
     rate: CARD_RATE, sent: 0, played: 0, reportAt: 0,
-    received: 0, dropped: 0, underruns: 0, peak: 0,
+    received: 0, dropped: 0, underruns: 0, peak: 0, side: 0,
   };
 
   // --- the program's hooks ---------------------------------------------------
@@ -150,6 +150,7 @@ const oddballPage = (() => {
     audio.dropped = m.dropped;
     audio.underruns = m.underruns;
     audio.peak = m.peak;
+    audio.side = m.side;
     audio.reportAt = performance.now();
   }
 
@@ -339,7 +340,7 @@ const oddballPage = (() => {
       if (audio.note || held) remark(audio.note || 'the browser holds the sound back; a click lets it play');
     }
     if (audio.post) audio.post({ reset: run });
-    Object.assign(audio, { sent: 0, played: 0, reportAt: 0, received: 0, dropped: 0, underruns: 0, peak: 0 });
+    Object.assign(audio, { sent: 0, played: 0, reportAt: 0, received: 0, dropped: 0, underruns: 0, peak: 0, side: 0 });
     blank();
     events = [];
     keys = 0;
@@ -432,7 +433,8 @@ const oddballPage = (() => {
         context: c ? c.state : 'none', sampleRate: c ? c.sampleRate : 0, output: audio.output,
         flowing: audioFlowing(now), heardSeconds: c && audioFlowing(now) ? heardSeconds(now) : null,
         cardRate: audio.rate, sent: audio.sent, received: audio.received, played: audio.played,
-        dropped: audio.dropped, underruns: audio.underruns, peak: audio.peak, note: audio.note,
+        dropped: audio.dropped, underruns: audio.underruns, peak: audio.peak, side: audio.side,
+        note: audio.note,
       },
     };
   }
