@@ -1,7 +1,5 @@
 #include "host/sdl_host.h"
 
-#ifdef ODDBALL_HAVE_SDL
-
 #include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <type_traits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -230,7 +229,7 @@ private:
 
 }  // namespace
 
-WindowResult runWindow(const Config& config, const std::vector<std::string>& environment) {
+WindowResult runSdlWindow(const Config& config, const std::vector<std::string>& environment) {
     WindowHost window(config);
     Capture capture(window);
     std::string error;
@@ -244,14 +243,8 @@ WindowResult runWindow(const Config& config, const std::vector<std::string>& env
 
 }  // namespace host
 
-#else
-
-namespace host {
-
-WindowResult runWindow(const Config&, const std::vector<std::string>&) {
-    return {1, "this build has no window; use --headless"};
+extern "C" __attribute__((visibility("default"))) void oddball_run_window(
+    const host::Config& config, const std::vector<std::string>& environment, host::WindowResult& result) {
+    result = host::runSdlWindow(config, environment);
 }
-
-}  // namespace host
-
-#endif
+static_assert(std::is_same_v<decltype(&oddball_run_window), host::WindowEntry>);

@@ -3,16 +3,18 @@
 #include <png.h>
 
 #if ODDBALL_HAVE_SDL
-#include <SDL.h>
+#include <SDL_version.h>
 #endif
 
 namespace host {
 namespace {
 
+// The SDL that the window module was built with, from its headers: asking
+// the library itself would load it, which only a window run does.
 std::string sdlVersion() {
 #if ODDBALL_HAVE_SDL
     SDL_version v;
-    SDL_GetVersion(&v);
+    SDL_VERSION(&v);
     return "SDL " + std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
 #else
     return "SDL not built in (no window)";

@@ -48,7 +48,7 @@ host::WindowResult playFor(double seconds, const char* audioDriver, const host::
         while (SDL_PushEvent(&quit) < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     });
     const auto start = std::chrono::steady_clock::now();
-    const host::WindowResult r = host::runWindow(config, {});
+    const host::WindowResult r = host::runSdlWindow(config, {});
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     closer.join();
     EXPECT_LT(took, seconds + 1.0) << "closing the window must end the show at once";
@@ -146,7 +146,7 @@ TEST(Window, WritesTheSameOutputsAsHeadless) {
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
         setenv("SDL_DISKAUDIODELAY", "0", 1);
-        const host::Outcome r = headless ? host::runHeadless(config, {}) : host::runWindow(config, {});
+        const host::Outcome r = headless ? host::runHeadless(config, {}) : host::runSdlWindow(config, {});
         unsetenv("SDL_DISKAUDIODELAY");
         EXPECT_EQ(r.exitCode, 0) << r.error;
         written[headless] = filesBelow(dir);
