@@ -153,7 +153,7 @@ test('the web page plays the show', { timeout: 180000 }, async (t) => {
   });
   const errors = [];
 
-  await t.test('started by a click, with sound, at the audio clock', async () => {
+  await t.test('started by a click, with sound, at the audio clock, and again after the end', async () => {
     const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
     page.on('pageerror', (e) => errors.push(e.message));
     await page.goto(base);
@@ -221,6 +221,14 @@ test('the web page plays the show', { timeout: 180000 }, async (t) => {
     sameTraceUntil(end.events, [], parseFloat(key));
     assert.match(await page.textContent('#overlay'), /the end/);
     assert.ok(await page.isVisible('#overlay'));
+
+    // A click plays it again from the start, with sound.
+    await page.click('#overlay');
+    await page.waitForFunction(() => window.oddball.status().audio.heardSeconds >= 1, null, { timeout: 10000 });
+    const again = await status(page);
+    assert.equal(again.run, 2);
+    assert.ok(again.virtualSeconds < 3 && again.frame.retrace > 0 && again.frame.seconds < 2, JSON.stringify(again.frame));
+    assert.ok(!again.events.some((e) => e.endsWith(' exit 0')), 'the trace still has the last play');
     await page.close();
   });
 
