@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <chrono>
@@ -135,7 +134,7 @@ std::string firstLine(const std::string& path) {
 // input, the sound through a named pipe in a private folder. Both are written
 // without blocking from one loop that waits until either can take more, so
 // ffmpeg reading them in any order can never stall the show, and what waits
-// is bounded: a frame and kAudioBacklogBytes of sound.
+// is bounded by the backlog limits above.
 class Encoder {
 public:
     Encoder() = default;

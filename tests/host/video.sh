@@ -93,8 +93,11 @@ by-time)
     capture "$tmp/show.mkv" --video-fps 60 --shot 10.35
     checkLengths "$tmp/show.mkv" 60 30870
     samePicture "$tmp/show.mkv" 621 "$tmp/shot-0010350.png"
-    # Without a card the sound track is silence the length of the show.
-    capture "$tmp/silent.mkv" --card none
+    # Without a card the sound track is silence the length of the show; in
+    # silent mode it is the card's silence at its power-up rate, converted.
+    capture "$tmp/nocard.mkv" --card none
+    checkLengths "$tmp/nocard.mkv" "$retraceHz" 30870
+    capture "$tmp/silent.mkv" N
     checkLengths "$tmp/silent.mkv" "$retraceHz" 30870
     ;;
 sharing)
