@@ -168,8 +168,7 @@ test('the web page plays the show', { timeout: 180000 }, async (t) => {
       await page.waitForFunction((at) => {
         const s = window.oddball.status();
         return s.state !== 'playing' || s.audio.heardSeconds >= at;
-      }, m.at,
-        { timeout: (m.at + 20) * 1000, polling: 10 });
+      }, m.at, { timeout: (m.at + 20) * 1000, polling: 10 });
       const [s, shot] = await page.evaluate(() => [window.oddball.status(), window.oddball.picture()]);
       const wall = (Date.now() - startedAt) / 1000;
       assert.equal(s.state, 'playing', `${m.name}: the show is over`);
