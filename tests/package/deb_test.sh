@@ -14,7 +14,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb cannot unpack $deb"; exit 1; }
 
 # The file list: exactly these, plus one icon per size the forge drew.
-expected=(usr/bin/oddball usr/share/man/man6/oddball.6.gz usr/share/applications/oddball.desktop
+expected=(usr/bin/oddball usr/lib/oddball/liboddball-window.so usr/share/man/man6/oddball.6.gz usr/share/applications/oddball.desktop
           usr/share/doc/oddball/README.md)
 for png in "$src"/docs/*.png; do expected+=("usr/share/doc/oddball/docs/$(basename "$png")"); done
 for icon in "$src"/assets/icon/oddball-*.png; do
