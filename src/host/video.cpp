@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "host/png.h"
 #include "music/player.h"
@@ -120,14 +119,16 @@ constexpr auto kStallLimit = std::chrono::seconds(60);
 std::string errnoText(int error) { return std::strerror(error != 0 ? error : EIO); }
 
 // ffmpeg's own words for a failure: the first line it wrote, if any.
-std::string firstLine(const std::string& path) {
-    std::ifstream log(path);
+std::string firstLine(int fd) {
+    char text[1024];
+    const ssize_t n = fd < 0 ? -1 : pread(fd, text, sizeof text, 0);
     std::string line;
-    while (std::getline(log, line)) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-        if (!line.empty()) return line.size() > 300 ? line.substr(0, 300) + "..." : line;
+    for (ssize_t i = 0; i < n; ++i) {
+        if (text[i] != '\n' && text[i] != '\r') line += text[i];
+        else if (!line.empty()) break;
     }
-    return {};
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
 }
 
 // The ffmpeg process and the two streams it reads: the frames on its standard
@@ -140,7 +141,10 @@ public:
     Encoder() = default;
     Encoder(const Encoder&) = delete;
     Encoder& operator=(const Encoder&) = delete;
-    ~Encoder() { abandon(); }
+    ~Encoder() {
+        abandon();
+        closeFd(log_);
+    }
 
     // The private folder and the sound pipe in it, before ffmpeg is started.
     bool makeSoundPipe(std::string& error);
@@ -182,7 +186,7 @@ private:
     pid_t pid_ = -1;
     std::string dir_;
     Stream video_, audio_;
-    bool audioEnded_ = false;
+    int log_ = -1;  // ffmpeg's standard error
     std::string error_;
 };
 
@@ -241,6 +245,9 @@ bool Encoder::start(const std::vector<std::string>& args, std::string& error) {
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&files);
     close(pipeFds[0]);
+    // The log is read through this, so that its name can go at once.
+    log_ = open(logPath.c_str(), O_RDONLY | O_CLOEXEC);
+    unlink(logPath.c_str());
     if (spawned != 0) {
         pid_ = -1;
         error = spawned == ENOENT ? "no ffmpeg program on PATH (install ffmpeg)"
@@ -267,6 +274,9 @@ bool Encoder::openAudio() {
     // Fails with ENXIO until ffmpeg opens its end.
     audio_.fd = open(audioPath().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (audio_.fd < 0 && errno != ENXIO) return failWith("cannot open ffmpeg's sound pipe: " + errnoText(errno));
+    // Both ends are open: the pipe needs its name no longer, and nothing is
+    // left behind however the run ends.
+    if (audio_.fd >= 0) removeFolder();
     return true;
 }
 
@@ -369,7 +379,7 @@ std::string Encoder::whyReaderLeft() {
 }
 
 std::string Encoder::exitReason(int status) {
-    std::string said = firstLine(dir_ + "/log");
+    std::string said = firstLine(log_);
     std::string how;
     if (WIFEXITED(status)) how = "ffmpeg failed (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
     else if (WIFSIGNALED(status)) how = "ffmpeg was killed by signal " + std::to_string(WTERMSIG(status));
@@ -398,7 +408,6 @@ void Encoder::abandon() {
 void Encoder::removeFolder() {
     if (dir_.empty()) return;
     unlink(audioPath().c_str());
-    unlink((dir_ + "/log").c_str());
     rmdir(dir_.c_str());
     dir_.clear();
 }

@@ -134,6 +134,15 @@ signal)
     }
     stopped "$tmp/headless.mkv" --headless
     SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy stopped "$tmp/window.mkv"
+    # Killed outright, the run leaves no sound pipe behind (checked below), and
+    # ffmpeg, seeing both inputs end, still completes the file.
+    "$oddball" --headless --key-at 90 --video "$tmp/killed.mkv" &
+    pid=$!
+    for i in $(seq 100); do [ -s "$tmp/killed.mkv" ] && break; sleep 0.1; done
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null
+    for i in $(seq 100); do pgrep -f "file:$tmp/killed.mkv" >/dev/null || break; sleep 0.1; done
+    complete "$tmp/killed.mkv"
     ;;
 errors)
     # expect CODE PATTERN -- command...: the exit code and one line on stderr.
