@@ -25,6 +25,10 @@ WindowResult runWindow(const Config& config, const std::vector<std::string>& env
 // Where the module is looked for, in order.
 std::vector<std::string> windowModulePlaces();
 
+// Loads the first module found there, with SDL; null, and why, when there is
+// none or it will not load.
+void* openWindowModule(std::string& problem);
+
 // The window itself, inside the module (and linked straight into its tests).
 WindowResult runSdlWindow(const Config& config, const std::vector<std::string>& environment);
 

@@ -4,17 +4,26 @@
 
 #if ODDBALL_HAVE_SDL
 #include <SDL_version.h>
+#include <dlfcn.h>
+
+#include "host/sdl_host.h"
 #endif
 
 namespace host {
 namespace {
 
-// The SDL that the window module was built with, from its headers: asking
-// the library itself would load it, which only a window run does.
+// The SDL the window runs with: the window module is loaded, which brings in
+// the SDL library it links, and that library is asked. Only --version and a
+// window run load it; a headless run never does.
 std::string sdlVersion() {
 #if ODDBALL_HAVE_SDL
+    std::string problem;
+    void* module = openWindowModule(problem);
+    if (!module) return "SDL not available: " + problem;
+    const auto getVersion = reinterpret_cast<void (*)(SDL_version*)>(dlsym(module, "SDL_GetVersion"));
+    if (!getVersion) return "SDL not available: the window module has no SDL_GetVersion";
     SDL_version v;
-    SDL_VERSION(&v);
+    getVersion(&v);
     return "SDL " + std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
 #else
     return "SDL not built in (no window)";

@@ -30,26 +30,29 @@ std::vector<std::string> windowModulePlaces() {
     return {dir + "/" + kModuleName, dir + "/../lib/oddball/" + kModuleName};
 }
 
-WindowResult runWindow(const Config& config, const std::vector<std::string>& environment) {
-#ifdef ODDBALL_HAVE_SDL
-    std::string problem;
+void* openWindowModule(std::string& problem) {
     for (const std::string& place : windowModulePlaces()) {
         if (access(place.c_str(), F_OK) != 0) continue;
         void* module = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!module) {  // there, but it or SDL would not load
-            problem = dlerror();
-            break;
-        }
-        const auto entry = reinterpret_cast<WindowEntry>(dlsym(module, kWindowEntryName));
-        if (!entry) {
-            problem = place + " has no " + kWindowEntryName;
-            break;
-        }
-        WindowResult result;
-        entry(config, environment, result);
-        return result;  // the module stays loaded: SDL may have threads and handlers until exit
+        if (!module) problem = dlerror();  // there, but it or SDL would not load
+        return module;
     }
-    if (problem.empty()) problem = std::string(kModuleName) + " is not beside the program nor in ../lib/oddball";
+    problem = std::string(kModuleName) + " is not beside the program nor in ../lib/oddball";
+    return nullptr;
+}
+
+WindowResult runWindow(const Config& config, const std::vector<std::string>& environment) {
+#ifdef ODDBALL_HAVE_SDL
+    std::string problem;
+    if (void* module = openWindowModule(problem)) {
+        const auto entry = reinterpret_cast<WindowEntry>(dlsym(module, kWindowEntryName));
+        if (entry) {
+            WindowResult result;
+            entry(config, environment, result);
+            return result;  // the module stays loaded: SDL may have threads and handlers until exit
+        }
+        problem = std::string(kModuleName) + " has no " + kWindowEntryName;
+    }
     return {1, "cannot open a window: " + problem + "; try --headless"};
 #else
     (void)config;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SDL sits behind the window module: the program does not link it, a headless
-# run never maps it, a window run loads it from beside the program or from
-# ../lib/oddball, and without the module a window run exits 1 with one line.
+# run never maps it (--version loads it to ask its version), a window run
+# loads it from beside the program or from ../lib/oddball, and without the
+# module a window run exits 1 with one line.
 # usage: window_module.sh ODDBALL MODULE
 set -u
 oddball=$1 module=$2
@@ -13,7 +14,8 @@ loads_sdl() { LD_DEBUG=files "$@" 2>&1 >/dev/null | grep -q 'file=libSDL2'; }
 
 readelf -d "$oddball" | grep -q 'NEEDED.*SDL' && fail "the program itself needs SDL"
 readelf -d "$module" | grep -q 'NEEDED.*libSDL2' || fail "the module does not need SDL"
-loads_sdl "$oddball" --version && fail "--version loads SDL"
+loads_sdl "$oddball" --help && fail "--help loads SDL"
+loads_sdl "$oddball" --version || fail "--version does not ask the SDL that the window loads"
 loads_sdl "$oddball" --headless --key-at 0 N --trace "$tmp/t.txt" && fail "a headless run loads SDL"
 grep -q " exit 0$" "$tmp/t.txt" || fail "the headless run did not end"
 # A window with no display: the module and SDL load, then SDL finds no X server.

@@ -52,7 +52,9 @@ oddball=$root/usr/bin/oddball
 (cd "$tmp" && ulimit -f 65536 && timeout 120 "$oddball" --headless --key-at 0 --trace t.txt N) || fail "the unpacked oddball --headless --key-at 0 N failed"
 tail -n 1 "$tmp/t.txt" 2>/dev/null | grep -q " exit 0$" || fail "the unpacked show's trace does not end with exit 0"
 version=$(dpkg-deb -f "$deb" Version)
-"$oddball" --version | head -n 1 | grep -q "^oddball $version\( \|$\)" || fail "--version does not say $version"
+"$oddball" --version >"$tmp/version"
+head -n 1 "$tmp/version" | grep -q "^oddball $version\( \|$\)" || fail "--version does not say $version"
+grep -q "^SDL [0-9]" "$tmp/version" || fail "the unpacked program does not load its window module: $(cat "$tmp/version")"
 
 # The manual page renders cleanly and documents what --help lists.
 MANWIDTH=100 man -l "$root/usr/share/man/man6/oddball.6.gz" >"$tmp/man" 2>"$tmp/man.err" && [ ! -s "$tmp/man.err" ] ||

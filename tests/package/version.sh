@@ -27,6 +27,13 @@ if command -v dpkg-query >/dev/null; then
     [ -z "$sdl" ] || grep -qx "SDL $sdl" "$tmp/out" || fail "no line 'SDL $sdl' in: $(cat "$tmp/out")"
 fi
 
+# Without the window module --version still answers, and says why SDL is missing.
+mkdir "$tmp/alone"
+cp "$oddball" "$tmp/alone/oddball"
+"$tmp/alone/oddball" --version >"$tmp/alone.out" || fail "--version without the window module exits with $?"
+grep -q "^SDL not available: liboddball-window.so is not" "$tmp/alone.out" && grep -q "^libpng " "$tmp/alone.out" ||
+    fail "without the window module --version says: $(cat "$tmp/alone.out")"
+
 # Sources that are not a git checkout, or lie inside another one, build with
 # no commit, and say so quietly.
 mkdir -p "$tmp/plain" "$tmp/repo/plain"
