@@ -159,6 +159,27 @@ TEST(Window, WritesTheSameOutputsAsHeadless) {
     for (const auto& [name, bytes] : written[1]) EXPECT_TRUE(written[0][name] == bytes) << name << " differs";
 }
 
+// The first second of the show is black, then the eyes change every sixth
+// retrace: a window that draws only what changed, at most once a refresh,
+// presents a few dozen times in 2.5 s, not at each of 175 retraces.
+TEST(Window, PresentsOnlyChangedPicturesAndAtMostOncePerRefresh) {
+    const auto log = std::filesystem::temp_directory_path() / ("oddball-presents-" + std::to_string(getpid()));
+    setenv("ODDBALL_PRESENT_LOG", log.c_str(), 1);
+    const host::WindowResult r = playFor(2.5, "dummy");
+    unsetenv("ODDBALL_PRESENT_LOG");
+    EXPECT_EQ(r.exitCode, 0);
+    std::ifstream in(log);
+    std::vector<double> real, shown;
+    for (double a, b; in >> a >> b;) real.push_back(a), shown.push_back(b);
+    std::filesystem::remove(log);
+    ASSERT_GE(real.size(), 5u) << "the eyes are shown";
+    EXPECT_LE(real.size(), 40u) << "only pictures that changed are drawn";
+    for (std::size_t i = 1; i < real.size(); ++i) {
+        EXPECT_GE(real[i] - real[i - 1], 0.9 / 60) << "two presents in one refresh, at " << i;
+        EXPECT_GT(shown[i], shown[i - 1]) << "an older picture after a newer one, at " << i;
+    }
+}
+
 TEST(Window, RunsOnTheDummyAudioDriver) {
     const host::WindowResult r = playFor(1.5, "dummy");
     EXPECT_EQ(r.exitCode, 0);
