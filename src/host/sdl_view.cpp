@@ -153,6 +153,10 @@ const View::Stored* View::frameFor(double heard) const {
 bool View::present(double real, double heard) {
     const bool everyRetrace = config_.presentEveryRetrace;
     if (!everyRetrace && !slots_.due(real)) return false;
+    if (hidden_) {
+        slots_.skipped(real);
+        return false;
+    }
     const Stored* s = frameFor(heard);
     if (!s || (s->version == shownVersion_ && shown_ && !dirty_)) {
         if (!everyRetrace) slots_.skipped(real);
@@ -239,8 +243,18 @@ void View::draw(const Stored& s) {
 
 bool View::handleEvent(const SDL_Event& e) {
     if (e.type == SDL_WINDOWEVENT) {
-        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) layOut();
-        else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) dirty_ = true;
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED: layOut(); break;
+        case SDL_WINDOWEVENT_EXPOSED: dirty_ = true; break;
+        // Nothing to show in a minimised window, and a present there may wait
+        // for a blank that never comes.
+        case SDL_WINDOWEVENT_MINIMIZED: case SDL_WINDOWEVENT_HIDDEN: hidden_ = true; break;
+        case SDL_WINDOWEVENT_RESTORED: case SDL_WINDOWEVENT_SHOWN:
+            hidden_ = false;
+            dirty_ = true;
+            break;
+        default: break;
+        }
         return true;
     }
     if (e.type != SDL_KEYDOWN) return false;

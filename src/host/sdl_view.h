@@ -68,6 +68,7 @@ private:
     Rect place_;                    // where the picture goes in the window
     std::optional<PictureScaler> scaler_;  // the picture to the texture's size, on the CPU
     bool dirty_ = true;             // the window needs drawing whatever the picture
+    bool hidden_ = false;           // minimised or hidden: nothing is drawn
     std::array<Stored, kStored> stored_{};
     std::size_t newest_ = 0;
     std::uint64_t shownVersion_ = 0;

@@ -28,20 +28,29 @@ void push(const SDL_Event& e) {
     while (SDL_PushEvent(&copy) < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
+SDL_Event keyDown(SDL_Keycode k) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = k;
+    return e;
+}
+
+SDL_Event windowEvent(SDL_WindowEventID id) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = id;
+    return e;
+}
+
 // Closes the window after `seconds` of real time, as a user would, having
-// pressed `keys` half way.
+// sent `events` (keys, window changes) half way.
 host::WindowResult playFor(double seconds, const char* audioDriver, const host::Config& config = {},
-                           std::vector<SDL_Keycode> keys = {}) {
+                           std::vector<SDL_Event> events = {}) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", audioDriver, 1);
-    std::thread closer([seconds, keys] {
+    std::thread closer([seconds, events] {
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds / 2));
-        for (SDL_Keycode k : keys) {
-            SDL_Event key{};
-            key.type = SDL_KEYDOWN;
-            key.key.keysym.sym = k;
-            push(key);
-        }
+        for (const SDL_Event& e : events) push(e);
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds / 2));
         SDL_Event quit{};
         quit.type = SDL_QUIT;
@@ -100,7 +109,7 @@ TEST(Window, F12SavesThePictureAsOnScreenOrRawNamedByTheTimeOfDay) {
         config.scale = 2;
         config.outDir = dir.string();
         config.rawScreenshots = raw;
-        const host::WindowResult r = playFor(1.0, "dummy", config, {SDLK_F12, SDLK_F11, SDLK_F11});
+        const host::WindowResult r = playFor(1.0, "dummy", config, {keyDown(SDLK_F12), keyDown(SDLK_F11), keyDown(SDLK_F11)});
         EXPECT_EQ(r.exitCode, 0);
         std::vector<std::filesystem::path> files;
         for (const auto& e : std::filesystem::directory_iterator(dir)) files.push_back(e.path());
@@ -159,25 +168,47 @@ TEST(Window, WritesTheSameOutputsAsHeadless) {
     for (const auto& [name, bytes] : written[1]) EXPECT_TRUE(written[0][name] == bytes) << name << " differs";
 }
 
+// The real and the virtual second of each present of a window run.
+struct Presents {
+    std::vector<double> real, shown;
+};
+Presents presentsOf(double seconds, std::vector<SDL_Event> events = {}) {
+    const auto log = std::filesystem::temp_directory_path() / ("oddball-presents-" + std::to_string(getpid()));
+    setenv("ODDBALL_PRESENT_LOG", log.c_str(), 1);
+    const host::WindowResult r = playFor(seconds, "dummy", {}, std::move(events));
+    unsetenv("ODDBALL_PRESENT_LOG");
+    EXPECT_EQ(r.exitCode, 0);
+    std::ifstream in(log);
+    Presents p;
+    for (double a, b; in >> a >> b;) p.real.push_back(a), p.shown.push_back(b);
+    std::filesystem::remove(log);
+    return p;
+}
+
 // The first second of the show is black, then the eyes change every sixth
 // retrace: a window that draws only what changed, at most once a refresh,
 // presents a few dozen times in 2.5 s, not at each of 175 retraces.
 TEST(Window, PresentsOnlyChangedPicturesAndAtMostOncePerRefresh) {
-    const auto log = std::filesystem::temp_directory_path() / ("oddball-presents-" + std::to_string(getpid()));
-    setenv("ODDBALL_PRESENT_LOG", log.c_str(), 1);
-    const host::WindowResult r = playFor(2.5, "dummy");
-    unsetenv("ODDBALL_PRESENT_LOG");
-    EXPECT_EQ(r.exitCode, 0);
-    std::ifstream in(log);
-    std::vector<double> real, shown;
-    for (double a, b; in >> a >> b;) real.push_back(a), shown.push_back(b);
-    std::filesystem::remove(log);
+    const Presents p = presentsOf(2.5);
+    const std::vector<double>& real = p.real;
+    const std::vector<double>& shown = p.shown;
     ASSERT_GE(real.size(), 5u) << "the eyes are shown";
     EXPECT_LE(real.size(), 40u) << "only pictures that changed are drawn";
     for (std::size_t i = 1; i < real.size(); ++i) {
         EXPECT_GE(real[i] - real[i - 1], 0.9 / 60) << "two presents in one refresh, at " << i;
         EXPECT_GT(shown[i], shown[i - 1]) << "an older picture after a newer one, at " << i;
     }
+}
+
+TEST(Window, AMinimisedWindowDrawsNothingUntilRestored) {
+    // Minimised half way through 3 s, while the eyes move: the last present
+    // comes before the second half.
+    const Presents p = presentsOf(3.0, {windowEvent(SDL_WINDOWEVENT_MINIMIZED)});
+    ASSERT_GE(p.real.size(), 2u);
+    EXPECT_LT(p.shown.back(), 2.0) << "pictures were drawn while minimised";
+    const Presents back = presentsOf(3.0, {windowEvent(SDL_WINDOWEVENT_MINIMIZED), windowEvent(SDL_WINDOWEVENT_RESTORED)});
+    ASSERT_GE(back.real.size(), 2u);
+    EXPECT_GT(back.shown.back(), 2.0) << "restored, the window shows the show again";
 }
 
 TEST(Window, RunsOnTheDummyAudioDriver) {
