@@ -15,6 +15,7 @@
 #include "pc/gf1.h"
 #include "pc/gf1_card_bus.h"
 #include "pc/time.h"
+#include "support/scratch_dir.h"
 #include "support/wav_file.h"
 
 namespace {
@@ -45,7 +46,8 @@ constexpr std::uint32_t kWave = 0x1000;
 constexpr std::uint16_t kToneFc = 934;  // 934/1024 samples per frame over 64: 439.95 Hz
 
 TEST(Gf1Demo, ToneFadeAndPanSweepIntoAWavFile) {
-    const std::string path = ::testing::TempDir() + "gf1_demo.wav";
+    const testing_support::ScratchDir dir("gf1-demo");
+    const std::string path = (dir / "gf1_demo.wav").string();
     host::WavWriter writer;
     ASSERT_TRUE(writer.open(path));
     WavSink sink;

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 
 #include "host/headless.h"
+#include "support/scratch_dir.h"
 #include "support/wav_file.h"
 
 namespace {
@@ -32,8 +32,7 @@ TEST(Headless, WavsWithoutMusicAreSilenceForTheWholeShow) {
         {"silent mode", 0x240, "n"},
     };
     for (const Case& c : cases) {
-        const auto dir = std::filesystem::path(testing::TempDir()) / ("oddball-silence-" + std::string(c.tail));
-        std::filesystem::create_directories(dir);
+        const testing_support::ScratchDir dir("silence");
         host::Config config;
         config.headless = true;
         config.cardPort = c.card;
@@ -45,7 +44,6 @@ TEST(Headless, WavsWithoutMusicAreSilenceForTheWholeShow) {
         ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.error;
         const auto end = exitSeconds(config.tracePath);
         const testing_support::WavFile wav = testing_support::readWavFile(config.wavPath);
-        std::filesystem::remove_all(dir);
         ASSERT_TRUE(end) << c.name;
         EXPECT_GT(*end, 39.0) << c.name << ": the silent timeline";
         EXPECT_EQ(wav.rateHz, 44100u) << c.name;

@@ -12,6 +12,7 @@
 #include "host/cli.h"
 #include "pc/machine.h"
 #include "support/quiet_host.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -58,15 +59,13 @@ struct Frames {
 };
 
 TEST(Shots, TheFirstRetraceAtOrAfterTheTimeInEightBitColour) {
-    const fs::path dir = fs::path(testing::TempDir()) / "oddball-shots";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const testing_support::ScratchDir dir("shots");
     testing_support::QuietHost quiet;
     pc::Machine m(quiet);
     host::Capture capture(quiet);
     host::Config config;
     config.shotSeconds = {2.0};
-    config.outDir = dir.string();
+    config.outDir = dir.path().string();
     std::string error;
     ASSERT_TRUE(host::addOutputs(capture, config, error)) << error;
 

@@ -7,11 +7,11 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "host/wav.h"
+#include "support/scratch_dir.h"
 #include "support/wav_file.h"
 
 namespace {
@@ -44,7 +44,8 @@ TEST(WavWriter, FilesAreRiffUntilTheyOutgrowTheLimitThenRf64) {
         {"one byte over", 72 + 7999, "RF64"},
     };
     for (const Case& c : cases) {
-        const std::string path = testing::TempDir() + "wav-" + c.name + ".wav";
+        const testing_support::ScratchDir dir("wav");
+        const std::string path = (dir / "w.wav").string();
         host::WavWriter w(c.riffLimit);
         ASSERT_TRUE(w.open(path)) << c.name;
         EXPECT_FALSE(w.streaming()) << c.name;
@@ -52,10 +53,9 @@ TEST(WavWriter, FilesAreRiffUntilTheyOutgrowTheLimitThenRf64) {
         ASSERT_TRUE(w.close()) << c.name;
 
         const testing_support::WavFile f = readWavFile(path);
-        std::filesystem::remove(path);
-        EXPECT_EQ(f.form, c.form) << c.name;
+        ASSERT_EQ(f.form, c.form) << c.name;
         EXPECT_EQ(f.riffBytes, f.bytes.size() - 8) << c.name;
-        EXPECT_EQ(f.dataBytes, 8000u) << c.name;
+        ASSERT_EQ(f.dataBytes, 8000u) << c.name;
         EXPECT_EQ(f.rateHz, 30870u) << c.name;
         EXPECT_EQ(f.channels, 2) << c.name;
         EXPECT_EQ(f.bits, 16) << c.name;
@@ -103,7 +103,8 @@ TEST(WavWriter, FailuresKeepTheirCause) {
     EXPECT_EQ(full.error(), ENOSPC);
 
     host::WavWriter nowhere;
-    EXPECT_FALSE(nowhere.open(testing::TempDir() + "no/such/dir/x.wav"));
+    const testing_support::ScratchDir dir("wav");
+    EXPECT_FALSE(nowhere.open((dir / "no/such/x.wav").string()));
     EXPECT_EQ(nowhere.error(), ENOENT);
 }
 

@@ -16,6 +16,7 @@
 #include "host/cli.h"
 #include "host/headless.h"
 #include "support/bounded_run.h"
+#include "support/scratch_dir.h"
 #include "support/wav_file.h"
 
 namespace {
@@ -51,15 +52,13 @@ std::optional<double> timeOf(const std::vector<TraceLine>& trace, const std::str
 constexpr double kTickSeconds = 23863.0 / 1193182.0;  // the player's 50 Hz tick
 
 struct ShowRun {
-    fs::path dir;
+    testing_support::ScratchDir dir;
     std::vector<TraceLine> trace;
     host::HeadlessResult result;
 };
 
 ShowRun runShow(const std::string& name, std::optional<std::uint16_t> card, std::vector<std::string> environment) {
-    ShowRun run;
-    run.dir = fs::path(testing::TempDir()) / ("oddball-music-" + name);
-    fs::create_directories(run.dir);
+    ShowRun run{testing_support::ScratchDir("music-" + name), {}, {}};
     host::Config config;
     config.headless = true;
     config.tracePath = (run.dir / "trace.txt").string();

@@ -7,16 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <vector>
-
-#include <unistd.h>
 
 #include "host/cli.h"
 #include "host/headless.h"
 #include "support/bounded_run.h"
 #include "support/golden.h"
+#include "support/scratch_dir.h"
 #include "support/wav_file.h"
 
 namespace {
@@ -26,7 +24,8 @@ constexpr int kSegmentSeconds = 5;
 constexpr int kSegments = 12;
 
 TEST(SongGolden, LineOutputMatchesItsHashes) {
-    const auto wav = std::filesystem::temp_directory_path() / ("oddball-song-golden-" + std::to_string(getpid()) + ".wav");
+    const testing_support::ScratchDir dir("song-golden");
+    const auto wav = dir / "song.wav";
     host::Config config;
     config.headless = true;
     config.keyAtSeconds = 60.0;
@@ -34,7 +33,6 @@ TEST(SongGolden, LineOutputMatchesItsHashes) {
     const host::HeadlessResult r = testing_support::runHeadlessBounded(config, {}, 70.0);
     ASSERT_EQ(r.exitCode, 0) << r.error;
     const testing_support::WavFile file = testing_support::readWavFile(wav.string());
-    std::filesystem::remove(wav);
     const std::uint32_t rate = file.rateHz;
     ASSERT_EQ(rate, 30870u);
     const std::size_t segmentBytes = static_cast<std::size_t>(rate) * 4 * kSegmentSeconds;
