@@ -194,7 +194,8 @@ TEST(Dos, EnvironmentTooLargeForDosKeepsWholeEntriesOnly) {
     QuietHost host;
     Machine m(host);
     std::vector<std::string> env;
-    for (int i = 0; i < 40; ++i) env.push_back("V" + std::to_string(i) + "=" + std::string(1000, 'a'));
+    // std::string first: GCC 12 at -O3 warns of an overlap in "V" + std::string&& that cannot happen.
+    for (int i = 0; i < 40; ++i) env.push_back(std::string("V") + std::to_string(i) + "=" + std::string(1000, 'a'));
     env.push_back("ULTRASND=220");
     ASSERT_TRUE(pc::dos::loadProgram(m, "", env));
     const char* block = reinterpret_cast<const char*>(m.at(pc::dos::kEnvironmentSegment, 0));
