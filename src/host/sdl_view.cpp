@@ -103,11 +103,17 @@ bool View::createRenderer(std::string& error) {
     const Uint32 flags = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     const bool userChose = chosen && *chosen;
-    if (userChose || hasGpu()) renderer_ = SDL_CreateRenderer(window_, -1, flags);
+    // The software renderer draws into the window's own pixels, not through
+    // a texture of an OpenGL renderer, unless the user says otherwise.
+    auto software = [&] {
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+        return SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    };
+    if (userChose && SDL_strcasecmp(chosen, "software") == 0) renderer_ = software();
+    else if (userChose || hasGpu()) renderer_ = SDL_CreateRenderer(window_, -1, flags);
     if (!userChose && (!renderer_ || drawsOnCpu(renderer_))) {
         if (renderer_) SDL_DestroyRenderer(renderer_);
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        renderer_ = software();
     }
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
