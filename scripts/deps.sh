@@ -20,7 +20,7 @@ need_packages() {
     fi
 }
 
-BUILD_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev)
+BUILD_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev libsamplerate0-dev)
 # ffmpeg: the --video tests encode with it and read the files back with ffprobe.
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev ffmpeg)
 # The Debian package: cpack needs file and dpkg-shlibdeps; the manual page help2man.

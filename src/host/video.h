@@ -50,27 +50,40 @@ private:
 
 // The sound track at one rate, the card's with the song's 20 voices. The
 // card's frames at that rate pass unchanged; a stretch at another rate (the
-// power-up rate of a card the show never starts, silent then) is converted by
-// linear interpolation, its phase carried across calls so that its length in
-// time is kept. Silence fills whatever the card did not cover (no card).
+// power-up rate of a card the show never starts, silent then) goes through a
+// resampler, and ends exactly as long in time as it came, the fraction of a
+// frame carried to the next. Silence fills whatever the card did not cover
+// (no card).
 class SoundTrack {
 public:
     static constexpr std::uint32_t kRateHz = 30870;
 
-    // Appends `interleaved` left/right frames at `rateHz` to `out` at kRateHz.
-    void add(std::span<const std::int16_t> interleaved, double rateHz, std::vector<std::int16_t>& out);
+    SoundTrack();
+    ~SoundTrack();
+    SoundTrack(const SoundTrack&) = delete;
+    SoundTrack& operator=(const SoundTrack&) = delete;
+
+    // Appends `interleaved` left/right frames at `rateHz` to `out` at kRateHz;
+    // false, with `error()`, when the resampler cannot take that rate.
+    bool add(std::span<const std::int16_t> interleaved, double rateHz, std::vector<std::int16_t>& out);
     // Appends silence to `out` up to virtual time `t` when the track is more
-    // than `slackFrames` short of it.
+    // than `slackFrames` short of it (counting what the resampler still holds).
     void fillTo(pc::Time t, std::uint64_t slackFrames, std::vector<std::int16_t>& out);
+    // The end of the run at `t`: what the resampler holds, then silence up to `t`.
+    void end(pc::Time t, std::vector<std::int16_t>& out);
     std::uint64_t frames() const { return frames_; }
+    const std::string& error() const { return error_; }
 
 private:
-    void convert(std::span<const std::int16_t> interleaved, double rateHz, std::vector<std::int16_t>& out);
+    struct Resampler;
+    bool convert(std::span<const std::int16_t> interleaved, double rateHz, std::vector<std::int16_t>& out);
+    std::uint64_t stretchDue() const;
+    void append(const float* frames, std::size_t count, std::vector<std::int16_t>& out);
+    void endStretch(std::vector<std::int16_t>& out);
 
     std::uint64_t frames_ = 0;
-    double otherRateHz_ = 0;  // the rate being converted, 0 when none
-    double phase_ = 0;        // the next output's place in input frames, from the chunk's first
-    std::int16_t last_[2] = {0, 0};  // the last input frame, for a phase before the chunk
+    std::unique_ptr<Resampler> resampler_;  // made at the first stretch at another rate
+    std::string error_;
 };
 
 // The --video output, or nullptr with one line in `error` when the file

@@ -79,7 +79,7 @@ stream() { ffprobe -v error -select_streams "$2" -show_entries "stream=$3" -of c
 case "$case" in
 lossless)
     # 10.337 s lies in frame 724, the last of its picture; 20.339 s in frame 1425, the first of its.
-    capture "$tmp/show.mkv" --shot 10.337 --shot 20.339
+    capture "$tmp/show.mkv" --shot 10.337 --shot 20.339 --wav "$tmp/show.wav"
     [ "$(stream "$tmp/show.mkv" v:0 codec_name,width,height,sample_aspect_ratio)" = "ffv1,320,200,5:6" ] ||
         fail "video stream: $(stream "$tmp/show.mkv" v:0 codec_name,width,height,sample_aspect_ratio)"
     [ "$(stream "$tmp/show.mkv" a:0 codec_name,sample_rate,channels)" = "flac,30870,2" ] ||
@@ -87,6 +87,10 @@ lossless)
     checkLengths "$tmp/show.mkv" "$retraceHz" 30870
     samePicture "$tmp/show.mkv" 724 "$tmp/shot-0010337.png"
     samePicture "$tmp/show.mkv" 1425 "$tmp/shot-0020339.png"
+    # The card's sound at the track's rate passes unchanged: the same samples as the WAV.
+    ffmpeg -v error -i "$tmp/show.mkv" -map 0:a -f s16le - >"$tmp/mkv.raw"
+    ffmpeg -v error -i "$tmp/show.wav" -f s16le - >"$tmp/wav.raw"
+    [ -s "$tmp/wav.raw" ] && cmp -s "$tmp/mkv.raw" "$tmp/wav.raw" || fail "the sound of show.mkv is not the WAV's"
     ;;
 by-time)
     # Frame 621 is the picture at 621 / 60 = 10.35 s; frame 620 shows an earlier one.

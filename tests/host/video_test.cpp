@@ -2,6 +2,7 @@
 // sound track at one rate, over captures of any length.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -78,23 +79,115 @@ TEST(VideoSound, TheSongsRatePassesUnchanged) {
     EXPECT_EQ(track.frames(), 1000u);
 }
 
-TEST(VideoSound, AnotherRateKeepsItsLengthInTimeAcrossAnyChunks) {
-    for (const std::size_t chunk : {1u, 7u, 441u, 44100u}) {
+// A tone at `rateHz`: `frames` frames of `hz`, the right channel inverted.
+std::vector<std::int16_t> tone(std::size_t frames, double hz, double rateHz, double level) {
+    std::vector<std::int16_t> v;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const auto s = static_cast<std::int16_t>(std::lround(level * std::sin(2 * M_PI * hz * static_cast<double>(i) / rateHz)));
+        v.push_back(s);
+        v.push_back(static_cast<std::int16_t>(-s));
+    }
+    return v;
+}
+
+// The level of `hz` in channel `ch` of `v` from frame `from` to `to` at
+// kRateHz, as the sine and cosine parts of a fit.
+struct Fit {
+    double sine = 0, cosine = 0;
+};
+Fit fitTone(const std::vector<std::int16_t>& v, int ch, std::size_t from, std::size_t to, double hz) {
+    Fit f;
+    for (std::size_t k = from; k < to; ++k) {
+        const double w = 2 * M_PI * hz * static_cast<double>(k) / SoundTrack::kRateHz;
+        f.sine += v[2 * k + ch] * std::sin(w);
+        f.cosine += v[2 * k + ch] * std::cos(w);
+    }
+    const double n = static_cast<double>(to - from);
+    return {2 * f.sine / n, 2 * f.cosine / n};
+}
+
+TEST(VideoSound, AnotherRateKeepsPitchLevelAndTimingAcrossAnyChunks) {
+    const auto in = tone(44100, 1000, 44100, 16000);  // one second at the power-up rate
+    std::vector<std::int16_t> whole;
+    for (const std::size_t chunk : {44100u, 1u, 7u, 441u}) {
         SCOPED_TRACE(chunk);
         SoundTrack track;
         std::vector<std::int16_t> out;
-        const auto in = ramp(44100, -20000);  // one second at the power-up rate, a straight line
         for (std::size_t at = 0; at < in.size(); at += 2 * chunk)
-            track.add({in.data() + at, std::min(2 * chunk, in.size() - at)}, 44100, out);
-        EXPECT_NEAR(static_cast<double>(track.frames()), SoundTrack::kRateHz, 1.0);
+            ASSERT_TRUE(track.add({in.data() + at, std::min(2 * chunk, in.size() - at)}, 44100, out));
+        track.end(pc::secondsToTime(0.5), out);  // the track is already longer than that
+        ASSERT_EQ(track.frames(), SoundTrack::kRateHz);
         ASSERT_EQ(out.size(), 2 * track.frames());
-        // On a line, interpolation stays on the line: output k lies at input k x 44100 / 30870.
-        for (std::size_t k = 0; k < track.frames(); ++k) {
-            const double expected = -20000 + static_cast<double>(k) * 44100 / SoundTrack::kRateHz;
-            ASSERT_NEAR(out[2 * k], expected, 0.51) << k;
-            ASSERT_NEAR(out[2 * k + 1], -expected, 0.51) << k;
+        // Away from the edges: the same sine, in phase (the resampler's delay
+        // taken out), and nothing else.
+        const std::size_t from = 1000, to = SoundTrack::kRateHz - 1000;
+        for (int ch = 0; ch < 2; ++ch) {
+            const Fit f = fitTone(out, ch, from, to, 1000);
+            EXPECT_NEAR(f.sine, ch == 0 ? 16000 : -16000, 16);
+            EXPECT_NEAR(f.cosine, 0, 16);
+            double residue = 0;
+            for (std::size_t k = from; k < to; ++k) {
+                const double w = 2 * M_PI * 1000 * static_cast<double>(k) / SoundTrack::kRateHz;
+                residue = std::max(residue, std::abs(out[2 * k + ch] - f.sine * std::sin(w)));
+            }
+            EXPECT_LT(residue, 16);
         }
+        // Chunks change nothing.
+        if (whole.empty()) whole = out;
+        else EXPECT_EQ(out, whole);
     }
+}
+
+TEST(VideoSound, ARateChangeKeepsTheTrackOnTime) {
+    // The card at its power-up rate until `change`, then at the song's: each
+    // retrace it hands over the frames due at its rate since the change. The
+    // resampler's lag is not mistaken for a missing card, the song's frames
+    // come unchanged where their time falls, and the end is on time.
+    for (const double powerUpHz : {44100.0, 617400.0 / 19}) {
+        SCOPED_TRACE(powerUpHz);
+        const pc::Time change = VgaTiming::retraceStart(37) + 1234;
+        const pc::Time end = VgaTiming::retraceStart(700) + 99;
+        SoundTrack track;
+        std::vector<std::int16_t> out;
+        std::uint64_t before = 0, after = 0;
+        const auto song = ramp(pc::periodicEventsUntil(change, end, 1, SoundTrack::kRateHz), 3);
+        for (std::uint64_t k = 1; k <= 700; ++k) {
+            const pc::Time t = VgaTiming::retraceStart(k);
+            const std::uint64_t early = pc::periodicEventsUntil(0, std::min(t, change), 1, powerUpHz);
+            ASSERT_TRUE(track.add(tone(early - before, 440, powerUpHz, 9000), powerUpHz, out));
+            before = early;
+            if (t > change) {
+                const std::uint64_t due = pc::periodicEventsUntil(change, t, 1, SoundTrack::kRateHz);
+                ASSERT_TRUE(track.add({song.data() + 2 * after, 2 * (due - after)}, SoundTrack::kRateHz, out));
+                after = due;
+            }
+            const std::size_t size = out.size();
+            track.fillTo(t, 2, out);  // the resampler holds more than that
+            ASSERT_EQ(out.size(), size) << k;
+        }
+        track.end(end, out);
+        const double at = pc::timeToSeconds(change) * SoundTrack::kRateHz;
+        const double total = pc::timeToSeconds(end) * SoundTrack::kRateHz;
+        EXPECT_NEAR(static_cast<double>(track.frames()), total, 1.0);
+        // Where the song starts in the track: within a frame of its time.
+        const std::size_t first = 2 * static_cast<std::size_t>(std::lround(at));
+        ASSERT_LE(first + 2 * after, out.size());
+        const bool here = std::equal(song.begin(), song.begin() + 2 * after, out.begin() + first);
+        const bool next = std::equal(song.begin(), song.begin() + 2 * after, out.begin() + first - 2) ||
+                          std::equal(song.begin(), song.begin() + 2 * after, out.begin() + first + 2);
+        EXPECT_TRUE(here || next);
+        // Silence after the song only for what the song did not cover.
+        EXPECT_LE(out.size() - first - 2 * after, 4u);
+    }
+}
+
+TEST(VideoSound, ARateTheResamplerCannotTakeIsAnError) {
+    SoundTrack track;
+    std::vector<std::int16_t> out;
+    const auto in = ramp(10);
+    EXPECT_FALSE(track.add(in, 0, out));
+    EXPECT_NE(track.error().find("0"), std::string::npos);
+    EXPECT_FALSE(track.add(in, 1e9, out));
 }
 
 TEST(VideoSound, SilenceCoversARunWithoutCardExactly) {

@@ -41,7 +41,7 @@ done
 
 # Declared dependencies, as dpkg-shlibdeps found them in what the program links.
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libsdl2-2.0-0 libpng16-16 libc6; do
+for lib in libsdl2-2.0-0 libpng16-16 libsamplerate0 libc6; do
     echo ", $depends," | grep -q ", $lib[ ,]" || fail "Depends lacks $lib: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "the section is not games"
