@@ -1,6 +1,7 @@
 #include "host/capture.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -30,6 +31,17 @@ std::vector<std::string> Capture::finish(pc::Time end) {
     }
     finished_ = true;
     return problems;
+}
+
+void Capture::discard() {
+    if (!finished_)
+        for (auto& s : sinks_) s->discard();
+    finished_ = true;
+}
+
+void removeOutputFile(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
 }
 
 void Capture::presentFrame(pc::Machine& m, const pc::Frame& frame) {
@@ -109,6 +121,7 @@ public:
     void finish(pc::Time) override {
         if (wav_.isOpen() && !wav_.close() && !failed()) failedWriting();
     }
+    void discard() override { removeOutputFile(path_); }  // the writer closes it without a header
 
 private:
     void failedWriting() { fail("cannot write the WAV file " + path_ + because(wav_.error())); }
@@ -143,6 +156,7 @@ public:
         if (std::fclose(file_) != 0 && !failed()) failedWriting();
         file_ = nullptr;
     }
+    void discard() override { removeOutputFile(path_); }
 
 private:
     void failedWriting() { fail("cannot write the trace file " + path_ + because(errno)); }
@@ -151,9 +165,7 @@ private:
     std::FILE* file_ = nullptr;
 };
 
-}  // namespace
-
-bool addOutputs(Capture& capture, const Config& config, std::string& error) {
+bool addEachOutput(Capture& capture, const Config& config, std::string& error) {
     if (!config.tracePath.empty()) {
         auto trace = std::make_unique<TraceSink>(config.tracePath);
         errno = 0;
@@ -186,6 +198,14 @@ bool addOutputs(Capture& capture, const Config& config, std::string& error) {
         capture.add(std::move(video));
     }
     return true;
+}
+
+}  // namespace
+
+bool addOutputs(Capture& capture, const Config& config, std::string& error) {
+    if (addEachOutput(capture, config, error)) return true;
+    capture.discard();
+    return false;
 }
 
 RunSetup runSetup(const Config& config, const std::vector<std::string>& environment) {

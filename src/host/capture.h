@@ -30,6 +30,9 @@ public:
     // The run is over at virtual time `end`: complete the output (a header, the
     // last line, a note for what never came).
     virtual void finish(pc::Time /*end*/) {}
+    // The run failed before the show started: remove what was made, so that
+    // no empty output is left behind. Instead of finish.
+    virtual void discard() {}
 
     bool failed() const { return !errors_.empty(); }
     // One line per problem, for stderr.
@@ -50,6 +53,8 @@ public:
     bool failed() const;
     // Finishes every sink once; returns their problems, one line each.
     std::vector<std::string> finish(pc::Time end);
+    // Discards every sink's output instead (the show never started).
+    void discard();
 
     void presentFrame(pc::Machine& m, const pc::Frame& frame) override;
     void playAudio(std::span<const std::int16_t> frames, double rateHz) override;
@@ -66,8 +71,12 @@ private:
 
 // The sinks for the options' --shot, --wav and --trace (and any output added
 // later: one more sink here). False, with one line in `error`, when one of
-// them cannot be created.
+// them cannot be created; the ones made before it are then discarded.
 bool addOutputs(Capture& capture, const Config& config, std::string& error);
+
+// Removes an output file that was made for a run, if it is a plain file (never
+// a device, a pipe or a link, such as /dev/stdout).
+void removeOutputFile(const std::string& path);
 
 // How the show is set up from the options: the tail, the card, the key press
 // (at 90 s by default when headless).

@@ -235,7 +235,7 @@ WindowResult runSdlWindow(const Config& config, const std::vector<std::string>& 
     std::string error;
     if (!addOutputs(capture, config, error)) return {1, error};
     if (!window.open(error)) {
-        capture.finish(0);
+        capture.discard();  // the show never started: no empty files
         return {1, error};
     }
     return runCaptured(capture, config, environment);  // closing the window ends the show cleanly

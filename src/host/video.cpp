@@ -255,6 +255,8 @@ public:
     bool sendAudio(std::span<const std::int16_t> samples);
     // Ends both streams and waits for ffmpeg; false with `error()` when it failed.
     bool finish();
+    // Ends ffmpeg without finishing the file, and leaves no process or folder behind.
+    void abandon();
     const std::string& error() const { return error_; }
     std::string audioPath() const { return dir_ + "/sound"; }
 
@@ -282,7 +284,6 @@ private:
     std::string whyReaderLeft();
     std::string exitReason(int status);
     void closeFd(int& fd);
-    void abandon();
     void removeFolder();
 
     pid_t pid_ = -1;
@@ -494,7 +495,6 @@ void Encoder::closeFd(int& fd) {
     fd = -1;
 }
 
-// Leaves no process or folder behind when the video was never finished.
 void Encoder::abandon() {
     closeFd(video_.fd);
     closeFd(audio_.fd);
@@ -591,6 +591,11 @@ public:
             for (std::uint64_t n = picker_.framesToEnd(end); ok && n > 0; --n) ok = encoder_.sendVideo(rgb_);
         }
         if (!encoder_.finish() && !failed()) failEncoding();
+    }
+
+    void discard() override {
+        encoder_.abandon();  // first, so that ffmpeg cannot make the file again
+        removeOutputFile(path_);
     }
 
 private:

@@ -67,6 +67,11 @@ expect 1 "no display.*--headless" -- env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VI
 
 # Files that cannot be written say why, stop the run at once and leave nothing half-written.
 expect 1 "cannot write the trace.*No such file" -- "$oddball" --headless --trace "$tmp/no/such/dir/t.txt"
+expect 1 "cannot write the WAV file.*No such file" -- "$oddball" --headless --trace "$tmp/early.txt" --wav "$tmp/no/w.wav"
+that "an output that cannot be made leaves the others unmade" -- test ! -e "$tmp/early.txt"
+ln -s "$tmp/early.wav" "$tmp/link.wav"  # as /dev/stdout is
+expect 1 "cannot write shots" -- "$oddball" --headless --wav "$tmp/link.wav" --shot 1 --out "$tmp/none"
+that "only plain files are removed, never a link" -- test -L "$tmp/link.wav"
 expect 1 "trace file /dev/full: No space left on device" -- "$oddball" --headless --card none --trace /dev/full
 expect 1 "WAV file /dev/full: No space left on device" -- \
     timeout 20 "$oddball" --headless --card none --key-at 100000 --wav /dev/full --trace "$tmp/full.txt"

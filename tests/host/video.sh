@@ -166,6 +166,10 @@ errors)
         --video "$tmp/show.mkv"
     [ ! -s "$tmp/t.txt" ] || fail "the show ran without ffmpeg"
     [ ! -e "$tmp/show.mkv" ] || fail "a video file was left without ffmpeg"
+    # A window that cannot open fails the run before the show: no files are left, not even empty ones.
+    expect 1 "display\|window" -- env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$oddball" \
+        --trace "$tmp/early.txt" --wav "$tmp/early.wav" --video "$tmp/early.mkv"
+    [ -z "$(ls "$tmp"/early.* 2>/dev/null)" ] || fail "a window that never opened left $(ls "$tmp"/early.*)"
     expect 1 "cannot write the video file $tmp/no/dir/show.mkv" -- "$oddball" --headless --video "$tmp/no/dir/show.mkv"
     # ffmpeg failing under the show (a full disk) ends the run with its reason, not a hang or SIGPIPE.
     ln -s /dev/full "$tmp/full.mkv"
