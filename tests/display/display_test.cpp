@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <vector>
 
 #include "display/display.h"
@@ -18,6 +19,10 @@ struct FadeCase {
     std::vector<std::uint8_t> firstSteps;  // what steps 1, 2, ... show
     std::uint8_t step31, step32;
 };
+
+// By name: the test's name in ctest stays the same from build to build, not
+// the bytes of the case with its pointers in them.
+void PrintTo(const FadeCase& c, std::ostream* os) { *os << c.name; }
 
 class Fade : public ::testing::TestWithParam<FadeCase> {};
 
