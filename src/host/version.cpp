@@ -35,7 +35,7 @@ std::string sdlVersion() {
 std::string versionText() {
     std::string text = std::string("oddball ") + kBuildVersion;
     if (*kBuildCommit) text += std::string(" (commit ") + kBuildCommit + ")";
-    text += "\n" + sdlVersion() + "\n";
+    text += '\n' + sdlVersion() + '\n';
     text += std::string("libpng ") + png_get_libpng_ver(nullptr) + "\n";
     return text;
 }

@@ -1,21 +1,32 @@
 #!/usr/bin/env bash
 # What --version says: the project's version, the commit of a git checkout
 # (and nothing when the sources are not one), and the libraries it runs with.
-# usage: version.sh ODDBALL SOURCE_DIR VERSION
+# usage: version.sh ODDBALL SOURCE_DIR VERSION BUILD_INFO
+# BUILD_INFO is the source file the build generated with the commit it saw;
+# the program is checked against it, not against the checkout's HEAD now,
+# which a commit or rebase since the build has moved.
 set -u
-oddball=$1 src=$2 version=$3
+oddball=$1 src=$2 version=$3 info=$4
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# The commit a generated build info file holds.
+recorded() { sed -n 's/.*kBuildCommit = "\(.*\)";/\1/p' "$1"; }
 
 "$oddball" --version >"$tmp/out" || fail "--version exits with $?"
 first=$(head -n 1 "$tmp/out")
-if head=$(git -C "$src" rev-parse --short=12 HEAD 2>/dev/null); then
-    [[ "$first" == "oddball $version (commit $head)" || "$first" == "oddball $version (commit $head-modified)" ]] ||
-        fail "'$first' is not version $version at commit $head"
+built=$(recorded "$info")
+if [ -n "$built" ]; then
+    [ "$first" = "oddball $version (commit $built)" ] || fail "'$first' is not version $version at commit $built"
+    # The commit is one of the checkout's own.
+    [[ "$built" =~ ^[0-9a-f]{12}(-modified)?$ ]] && git -C "$src" cat-file -e "${built%-modified}^{commit}" 2>/dev/null ||
+        fail "the build's commit '$built' is not a commit of $src"
 else
     [ "$first" = "oddball $version" ] || fail "'$first' is not version $version"
+    # Only sources that are not the top of a git checkout build without a commit.
+    top=$(git -C "$src" rev-parse --show-toplevel 2>/dev/null) && [ "$(realpath "$top")" = "$(realpath "$src")" ] &&
+        fail "$src is a git checkout but the build recorded no commit"
 fi
 
 # The library versions are those of the installed runtime packages.
@@ -34,19 +45,41 @@ cp "$oddball" "$tmp/alone/oddball"
 grep -q "^SDL not available: liboddball-window.so is not" "$tmp/alone.out" && grep -q "^libpng " "$tmp/alone.out" ||
     fail "without the window module --version says: $(cat "$tmp/alone.out")"
 
-# Sources that are not a git checkout, or lie inside another one, build with
-# no commit, and say so quietly.
+# The build info of a checkout names its HEAD, marked when tracked files
+# differ from it; a new commit rewrites it. Sources that are not a git
+# checkout, or lie inside another one, build with no commit, and say so
+# quietly.
+info_of() { # DIR: writes $tmp/info.cpp for DIR; its commit in $got
+    rm -f "$tmp/info.cpp"
+    cmake -DOUT="$tmp/info.cpp" -DSOURCE_DIR="$1" -DVERSION=9.8.7 -P "$src/cmake/build_info.cmake" >"$tmp/log" 2>&1 ||
+        { fail "build_info.cmake fails in $1:"; cat "$tmp/log"; }
+    [ ! -s "$tmp/log" ] || { fail "build_info.cmake prints in $1:"; cat "$tmp/log"; }
+    grep -q 'kBuildVersion = "9.8.7";' "$tmp/info.cpp" || fail "in $1 the build info is: $(cat "$tmp/info.cpp")"
+    got=$(recorded "$tmp/info.cpp")
+}
 mkdir -p "$tmp/plain" "$tmp/repo/plain"
 if command -v git >/dev/null; then
-    git -C "$tmp/repo" init -q && git -C "$tmp/repo" -c user.name=t -c user.email=t@t commit -q --allow-empty -m x
+    repo=$tmp/repo
+    g() { git -C "$repo" -c user.name=t -c user.email=t@t "$@"; }
+    # expect WHAT SUFFIX: the build info names the repository's HEAD with SUFFIX
+    expect() {
+        local want
+        info_of "$repo"
+        want=$(g rev-parse --short=12 HEAD)$2
+        [ "$got" = "$want" ] || fail "$1: the build info says commit '$got', not '$want'"
+    }
+    g init -q && echo a >"$repo/file" && g add file && g commit -q -m one
+    expect "a clean checkout" ""
+    echo b >"$repo/untracked"
+    expect "an untracked file" ""
+    echo b >"$repo/file"
+    expect "a changed tracked file" -modified
+    g commit -q -am two
+    expect "a new commit" ""
 fi
 for dir in "$tmp/plain" "$tmp/repo/plain"; do
-    rm -f "$tmp/info.cpp"
-    cmake -DOUT="$tmp/info.cpp" -DSOURCE_DIR="$dir" -DVERSION=9.8.7 -P "$src/cmake/build_info.cmake" >"$tmp/log" 2>&1 ||
-        { fail "build_info.cmake fails in $dir:"; cat "$tmp/log"; }
-    grep -q 'kBuildCommit = "";' "$tmp/info.cpp" && grep -q 'kBuildVersion = "9.8.7";' "$tmp/info.cpp" ||
-        fail "in $dir the build info is: $(cat "$tmp/info.cpp")"
-    [ ! -s "$tmp/log" ] || { fail "build_info.cmake prints in $dir:"; cat "$tmp/log"; }
+    info_of "$dir"
+    [ -z "$got" ] || fail "in $dir the build info says commit '$got'"
 done
 
 echo "$failures failed"
