@@ -85,6 +85,7 @@ std::string usageText() {
            "\n"
            "Plays the intro. WORDs form the DOS command tail; an N or n in it plays silently.\n"
            "\n"
+           "Options:\n"
            "  --headless          no window and no sound device; virtual time runs as fast as it can\n"
            "  --key-at SECONDS    press a key at that virtual time (headless default: 90)\n"
            "  --shot SECONDS      save the picture shown at that time as shot-MMMMMMM.png (repeatable)\n"
@@ -103,11 +104,14 @@ std::string usageText() {
            "  --raw-screenshots   F12 saves the 320x200 picture as it is, not as on screen\n"
            "  --video FILE        encode the show with ffmpeg: .mkv lossless, .mp4 1280x960 for sharing\n"
            "  --video-fps N       video frames picked by time at N a second (default: every retrace)\n"
-           "  -h, --help          show this text\n"
-           "  --version           show the version\n"
+           "  -h, --help          print the help and exit\n"
+           "  --version           print the version, the commit and the libraries' versions, and exit\n"
            "\n"
-           "In the window any key ends the show once the title and credits are over;\n"
-           "closing the window ends it at once; F12 saves a screenshot in the --out folder.\n";
+           "Keys in the window:\n"
+           "  any key             ends the show once the title and credits are over\n"
+           "  Alt+Enter, F11      full screen or back\n"
+           "  F12                 saves a screenshot in the --out folder\n"
+           "Closing the window ends the show at once.\n";
 }
 
 std::string shotFileName(double seconds) {

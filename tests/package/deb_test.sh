@@ -65,6 +65,8 @@ lexgrog "$root/usr/share/man/man6/oddball.6.gz" >/dev/null || fail "lexgrog find
 for word in ULTRASND SYNOPSIS "EXIT STATUS" FILES ENVIRONMENT; do
     grep -q "$word" "$tmp/man" || fail "the manual page does not mention $word"
 done
+# The options stand under their own heading, not run on after the summary.
+grep -qx OPTIONS "$tmp/man" || fail "the manual page has no OPTIONS section"
 # Each option of --help, with its argument, heads an entry of the page; the
 # text after it is set off by two blanks or starts on the next line, or the
 # page would run the two together.
