@@ -92,7 +92,9 @@ bool View::open(std::string& error) {
     if (!createRenderer(error)) return false;
     slots_ = PresentSlots(refreshPeriod(window_));
     if (config_.fullscreen) toggleFullscreen();
+    // A line at a time, so that whoever watches the log sees each present as it happens.
     if (const char* log = std::getenv("ODDBALL_PRESENT_LOG"); log && *log) presentLog_ = std::fopen(log, "w");
+    if (presentLog_) std::setvbuf(presentLog_, nullptr, _IOLBF, 0);
     layOut();
     return true;
 }
@@ -286,7 +288,10 @@ void View::toggleFullscreen() {
 
 void View::screenshot() {
     const Stored* s = shown_;
-    if (!s) return;
+    if (!s) {
+        std::fprintf(stderr, "oddball: no picture on screen yet; no screenshot saved\n");
+        return;
+    }
     timeval now{};
     gettimeofday(&now, nullptr);
     std::tm local{};

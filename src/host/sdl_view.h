@@ -42,7 +42,8 @@ public:
     // The view's own keys and window events; false for any other event.
     bool handleEvent(const SDL_Event& e);
     void toggleFullscreen();
-    // Saves the picture on screen; one line on stderr names the file.
+    // Saves the picture on screen; one line on stderr names the file, or says
+    // why there is none (no picture shown yet, a file that cannot be written).
     void screenshot();
 
 private:

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -20,12 +21,16 @@
 #include "host/headless.h"
 #include "host/run.h"
 #include "host/sdl_host.h"
+#include "host/sdl_view.h"
 
 namespace {
 
-void push(const SDL_Event& e) {
+using Clock = std::chrono::steady_clock;
+
+// Sends `e` to the window, retrying while its queue is full, until `ended`.
+void push(const SDL_Event& e, const std::atomic<bool>& ended) {
     SDL_Event copy = e;
-    while (SDL_PushEvent(&copy) < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (SDL_PushEvent(&copy) < 0 && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 SDL_Event keyDown(SDL_Keycode k) {
@@ -42,33 +47,70 @@ SDL_Event windowEvent(SDL_WindowEventID id) {
     return e;
 }
 
-// Closes the window after `seconds` of real time, as a user would, having
-// sent `events` (keys, window changes) half way.
-host::WindowResult playFor(double seconds, const char* audioDriver, const host::Config& config = {},
-                           std::vector<SDL_Event> events = {}) {
+// The real and the virtual second of each present of a window run.
+struct Presents {
+    std::vector<double> real, shown;
+};
+
+struct Played {
+    host::WindowResult result;
+    Presents presents;
+};
+
+// Plays the show in a window and, from the moment it first shows a picture
+// (the first line of its present log), sends `events` (keys, window changes)
+// after `seconds` / 2 of real time and closes the window after `seconds`, as
+// a user would. A busy machine may take long to open the window; that time
+// is not counted.
+Played playFor(double seconds, const char* audioDriver, const host::Config& config = {},
+               std::vector<SDL_Event> events = {}) {
+    const auto log = std::filesystem::temp_directory_path() / ("oddball-presents-" + std::to_string(getpid()));
+    std::filesystem::remove(log);
+    setenv("ODDBALL_PRESENT_LOG", log.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", audioDriver, 1);
-    std::thread closer([seconds, events] {
+    std::atomic<bool> ended{false};
+    bool shown = false;
+    Clock::time_point quitAt{};
+    std::thread closer([&] {
+        const auto giveUp = Clock::now() + std::chrono::seconds(30);
+        auto logged = [&] {
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(log, ec);
+            return !ec && size > 0;
+        };
+        while (!ended && !(shown = logged()) && Clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (ended) return;
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds / 2));
-        for (const SDL_Event& e : events) push(e);
+        for (const SDL_Event& e : events) push(e, ended);
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds / 2));
         SDL_Event quit{};
         quit.type = SDL_QUIT;
-        while (SDL_PushEvent(&quit) < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        quitAt = Clock::now();
+        push(quit, ended);
     });
-    const auto start = std::chrono::steady_clock::now();
-    const host::WindowResult r = host::runSdlWindow(config, {});
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Played played{host::runSdlWindow(config, {}), {}};
+    const auto endedAt = Clock::now();
+    ended = true;
     closer.join();
-    EXPECT_LT(took, seconds + 1.0) << "closing the window must end the show at once";
-    EXPECT_GT(took, seconds - 0.5) << "virtual time must follow real time";
-    return r;
+    unsetenv("ODDBALL_PRESENT_LOG");
+    EXPECT_TRUE(shown) << "no picture was shown: " << played.result.error;
+    if (shown) {
+        EXPECT_GT(endedAt, quitAt) << "virtual time must follow real time: the show ended before it was closed";
+        EXPECT_LT(std::chrono::duration<double>(endedAt - quitAt).count(), 1.0)
+            << "closing the window must end the show at once";
+    }
+    std::ifstream in(log);
+    for (double a, b; in >> a >> b;) played.presents.real.push_back(a), played.presents.shown.push_back(b);
+    std::filesystem::remove(log);
+    return played;
 }
 
 TEST(Window, PlaysTheSongOnTheDiskAudioDriverAndClosesCleanly) {
     const auto file = std::filesystem::temp_directory_path() / ("oddball-disk-" + std::to_string(getpid()) + ".raw");
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-    const host::WindowResult r = playFor(4.0, "disk");
+    const host::WindowResult r = playFor(4.0, "disk").result;
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.error, "");
 
@@ -109,7 +151,8 @@ TEST(Window, F12SavesThePictureAsOnScreenOrRawNamedByTheTimeOfDay) {
         config.scale = 2;
         config.outDir = dir.string();
         config.rawScreenshots = raw;
-        const host::WindowResult r = playFor(1.0, "dummy", config, {keyDown(SDLK_F12), keyDown(SDLK_F11), keyDown(SDLK_F11)});
+        const host::WindowResult r =
+            playFor(1.0, "dummy", config, {keyDown(SDLK_F12), keyDown(SDLK_F11), keyDown(SDLK_F11)}).result;
         EXPECT_EQ(r.exitCode, 0);
         std::vector<std::filesystem::path> files;
         for (const auto& e : std::filesystem::directory_iterator(dir)) files.push_back(e.path());
@@ -121,6 +164,48 @@ TEST(Window, F12SavesThePictureAsOnScreenOrRawNamedByTheTimeOfDay) {
         EXPECT_EQ(name.size(), std::string("oddball-20261223-235959-999.png").size()) << name;
         EXPECT_EQ(size, raw ? std::make_pair(320, 200) : std::make_pair(640, 480));
     }
+}
+
+// F12 before the window has shown anything says so instead of saving nothing
+// in silence; once a picture is on screen, it saves that one.
+TEST(Window, F12BeforeAnyPictureSaysWhyNothingIsSaved) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    const auto dir = std::filesystem::temp_directory_path() / ("oddball-f12-early-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    host::Config config;
+    config.outDir = dir.string();
+    std::string error, early, later;
+    bool opened, nothingSaved = false;
+    {
+        host::View view(config);
+        opened = view.open(error);
+        if (opened) {
+            testing::internal::CaptureStderr();
+            view.handleEvent(keyDown(SDLK_F12));
+            early = testing::internal::GetCapturedStderr();
+            nothingSaved = std::filesystem::is_empty(dir);
+            const std::vector<std::uint8_t> pixels(64000, 1), dac(768, 63);
+            pc::Frame frame;
+            frame.pixels = pixels;
+            frame.dac = dac;
+            frame.videoMode = 0x13;
+            view.addFrame(frame);
+            EXPECT_TRUE(view.present(1e9, 1.0));
+            testing::internal::CaptureStderr();
+            view.handleEvent(keyDown(SDLK_F12));
+            later = testing::internal::GetCapturedStderr();
+        }
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) files.push_back(e.path());
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(opened) << error;
+    EXPECT_EQ(early, "oddball: no picture on screen yet; no screenshot saved\n");
+    EXPECT_TRUE(nothingSaved);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(later, "oddball: saved the screenshot " + files[0].string() + "\n");
 }
 
 // Every regular file below `dir`, by its path relative to it, with its bytes.
@@ -168,21 +253,10 @@ TEST(Window, WritesTheSameOutputsAsHeadless) {
     for (const auto& [name, bytes] : written[1]) EXPECT_TRUE(written[0][name] == bytes) << name << " differs";
 }
 
-// The real and the virtual second of each present of a window run.
-struct Presents {
-    std::vector<double> real, shown;
-};
 Presents presentsOf(double seconds, std::vector<SDL_Event> events = {}) {
-    const auto log = std::filesystem::temp_directory_path() / ("oddball-presents-" + std::to_string(getpid()));
-    setenv("ODDBALL_PRESENT_LOG", log.c_str(), 1);
-    const host::WindowResult r = playFor(seconds, "dummy", {}, std::move(events));
-    unsetenv("ODDBALL_PRESENT_LOG");
-    EXPECT_EQ(r.exitCode, 0);
-    std::ifstream in(log);
-    Presents p;
-    for (double a, b; in >> a >> b;) p.real.push_back(a), p.shown.push_back(b);
-    std::filesystem::remove(log);
-    return p;
+    const Played played = playFor(seconds, "dummy", {}, std::move(events));
+    EXPECT_EQ(played.result.exitCode, 0);
+    return played.presents;
 }
 
 // The first second of the show is black, then the eyes change every sixth
@@ -201,18 +275,18 @@ TEST(Window, PresentsOnlyChangedPicturesAndAtMostOncePerRefresh) {
 }
 
 TEST(Window, AMinimisedWindowDrawsNothingUntilRestored) {
-    // Minimised half way through 3 s, while the eyes move: the last present
-    // comes before the second half.
+    // Minimised 1.5 s after the first picture, while the eyes move: the last
+    // present comes well before the next 1.5 s are over.
     const Presents p = presentsOf(3.0, {windowEvent(SDL_WINDOWEVENT_MINIMIZED)});
     ASSERT_GE(p.real.size(), 2u);
-    EXPECT_LT(p.shown.back(), 2.0) << "pictures were drawn while minimised";
+    EXPECT_LT(p.shown.back(), p.shown.front() + 2.0) << "pictures were drawn while minimised";
     const Presents back = presentsOf(3.0, {windowEvent(SDL_WINDOWEVENT_MINIMIZED), windowEvent(SDL_WINDOWEVENT_RESTORED)});
     ASSERT_GE(back.real.size(), 2u);
-    EXPECT_GT(back.shown.back(), 2.0) << "restored, the window shows the show again";
+    EXPECT_GT(back.shown.back(), back.shown.front() + 2.0) << "restored, the window shows the show again";
 }
 
 TEST(Window, RunsOnTheDummyAudioDriver) {
-    const host::WindowResult r = playFor(1.5, "dummy");
+    const host::WindowResult r = playFor(1.5, "dummy").result;
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.error, "");
 }
