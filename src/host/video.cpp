@@ -19,6 +19,7 @@
 #include <samplerate.h>
 
 #include "host/png.h"
+#include "host/run.h"
 #include "music/player.h"
 #include "pc/gf1_regs.h"
 #include "pc/vga.h"
@@ -200,23 +201,34 @@ namespace {
 
 constexpr int kWidth = 320, kHeight = 200;
 constexpr std::size_t kFrameBytes = kWidth * kHeight * 3;
-// What may wait for ffmpeg: a frame, and 4 s of sound (ffmpeg opens its inputs
+// What may wait for ffmpeg, by virtual time, whatever the frame rate: ffmpeg
+// takes its two streams in step, by the time of what it last wrote of each,
+// and an encoder holds a block of sound (a tenth of a second) before that
+// time moves on, so the pictures must be able to run that far ahead of what
+// ffmpeg took, or it waits for sound the show has not made while the show
+// waits for it to take pictures. Sound may wait 4 s (ffmpeg opens its inputs
 // one after the other and reads some frames before it opens the sound's).
 // When ffmpeg takes nothing for a moment the show goes on and more may wait,
-// up to about 2 s of frames and 60 s of sound: ffmpeg may want one stream
-// while the show waits for it to take the other (it reads whole packets of
-// sound, and on its way out after a failure it reads on until its readers
-// see more or the end).
-constexpr std::size_t kVideoBacklogBytes = kFrameBytes;
+// up to 2 s of frames and 60 s of sound (on its way out after a failure
+// ffmpeg reads on until its readers see more or the end).
+constexpr double kVideoBacklogSeconds = 0.5;
+constexpr double kVideoBacklogLimitSeconds = 2;
 constexpr std::size_t kAudioBacklogBytes = SoundTrack::kRateHz * 4 * 4;
-constexpr std::size_t kVideoBacklogLimitBytes = 128 * kFrameBytes;
 constexpr std::size_t kAudioBacklogLimitBytes = SoundTrack::kRateHz * 4 * 60;
 constexpr auto kPatience = std::chrono::milliseconds(100);
 // A retrace's worth of sound that may be missing before silence fills it in:
 // the card hands over what it rendered at every retrace.
 constexpr std::uint64_t kSlackFrames = SoundTrack::kRateHz / 60;
-// ffmpeg taking nothing for this long is stuck, not slow.
+// ffmpeg taking nothing for this long is stuck, not slow; after a stop signal
+// the user is waiting, and a shorter silence gives up on the file.
 constexpr auto kStallLimit = std::chrono::seconds(60);
+constexpr auto kStoppedStallLimit = std::chrono::milliseconds(500);
+
+// The bytes of `seconds` of frames at `fps` (0: every retrace), at least one frame.
+std::size_t videoBytesFor(double seconds, unsigned fps) {
+    const double rate = fps ? fps : static_cast<double>(pc::VgaTiming::kDotClockHz) / pc::VgaTiming::kDotsPerFrame;
+    return std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(seconds * rate))) * kFrameBytes;
+}
 
 std::string errnoText(int error) { return std::strerror(error != 0 ? error : EIO); }
 
@@ -240,7 +252,10 @@ std::string firstLine(int fd) {
 // is bounded by the backlog limits above.
 class Encoder {
 public:
-    Encoder() = default;
+    // `fps` as the sink picks frames (0: every retrace), for the backlog's size in time.
+    explicit Encoder(unsigned fps)
+        : videoBacklog_(videoBytesFor(kVideoBacklogSeconds, fps)),
+          videoBacklogLimit_(videoBytesFor(kVideoBacklogLimitSeconds, fps)) {}
     Encoder(const Encoder&) = delete;
     Encoder& operator=(const Encoder&) = delete;
     ~Encoder() {
@@ -276,7 +291,7 @@ private:
         }
     };
 
-    enum class Wait { UntilTaken, WhileTaking };
+    enum class Wait { WhileTaking, UntilEnded };
     bool pump(std::size_t videoLeft, std::size_t audioLeft, Wait wait = Wait::WhileTaking);
     bool openAudio();
     bool writeSome(Stream& s);
@@ -286,9 +301,11 @@ private:
     void closeFd(int& fd);
     void removeFolder();
 
+    std::size_t videoBacklog_, videoBacklogLimit_;
     pid_t pid_ = -1;
     std::string dir_;
     Stream video_, audio_;
+    bool audioEnded_ = false;  // written to its end and closed
     int log_ = -1;  // ffmpeg's standard error
     std::string error_;
 };
@@ -363,17 +380,17 @@ bool Encoder::start(const std::vector<std::string>& args, std::string& error) {
 bool Encoder::sendVideo(std::span<const std::uint8_t> bytes) {
     if (!error_.empty()) return false;
     video_.add(bytes.data(), bytes.size());
-    return pump(kVideoBacklogBytes, kAudioBacklogBytes);
+    return pump(videoBacklog_, kAudioBacklogBytes);
 }
 
 bool Encoder::sendAudio(std::span<const std::int16_t> samples) {
     if (!error_.empty()) return false;
     audio_.add(samples.data(), samples.size_bytes());  // in the machine's byte order, which ffmpeg is told
-    return pump(kVideoBacklogBytes, kAudioBacklogBytes);
+    return pump(videoBacklog_, kAudioBacklogBytes);
 }
 
 bool Encoder::openAudio() {
-    if (audio_.fd >= 0) return true;
+    if (audio_.fd >= 0 || audioEnded_) return true;
     // Fails with ENXIO until ffmpeg opens its end.
     audio_.fd = open(audioPath().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (audio_.fd < 0 && errno != ENXIO) return failWith("cannot open ffmpeg's sound pipe: " + errnoText(errno));
@@ -400,23 +417,43 @@ bool Encoder::writeSome(Stream& s) {
 }
 
 // Writes until no more than `videoLeft` and `audioLeft` bytes wait; or, while
-// taking, until ffmpeg takes nothing for a moment, unless the backlog is full.
+// taking, until ffmpeg takes nothing for a moment, unless the backlog is full,
+// or until a stop signal came (what waits is written at the end). Ending,
+// each stream is closed as soon as all of it is written, whichever first:
+// ffmpeg may want the end of one before it takes the rest of the other.
 bool Encoder::pump(std::size_t videoLeft, std::size_t audioLeft, Wait wait) {
     auto lastProgress = std::chrono::steady_clock::now();
-    while (video_.pending() > videoLeft || audio_.pending() > audioLeft) {
+    for (;;) {
+        const bool wasOpen = audio_.fd >= 0;
         if (!openAudio()) return false;
+        bool progress = audio_.fd >= 0 && !wasOpen;
+        if (wait == Wait::UntilEnded) {
+            if (video_.fd >= 0 && video_.pending() == 0) {
+                closeFd(video_.fd);
+                progress = true;
+            }
+            if (audio_.fd >= 0 && audio_.pending() == 0) {
+                closeFd(audio_.fd);
+                audioEnded_ = progress = true;
+            }
+            if (video_.fd < 0 && audioEnded_) return true;
+        } else if (video_.pending() <= videoLeft && audio_.pending() <= audioLeft) {
+            return true;
+        }
+        const bool stopped = stopSignal() != 0;
+        if (stopped && wait == Wait::WhileTaking) return true;
         pollfd fds[2];
         nfds_t count = 0;
         if (video_.pending() > 0 && video_.fd >= 0) fds[count++] = {video_.fd, POLLOUT, 0};
         if (audio_.pending() > 0 && audio_.fd >= 0) fds[count++] = {audio_.fd, POLLOUT, 0};
-        const int ready = poll(fds, count, audio_.fd < 0 ? 5 : 100);
+        const int ready = poll(fds, count, audio_.fd < 0 || stopped ? 5 : 100);
         if (ready < 0 && errno != EINTR) return failWith("cannot wait for ffmpeg: " + errnoText(errno));
         const std::size_t before = video_.pending() + audio_.pending();
         for (nfds_t i = 0; i < count && ready > 0; ++i) {
             if (fds[i].revents == 0) continue;
             if (!writeSome(fds[i].fd == video_.fd ? video_ : audio_)) return false;
         }
-        if (video_.pending() + audio_.pending() < before) {
+        if (progress || video_.pending() + audio_.pending() < before) {
             lastProgress = std::chrono::steady_clock::now();
             continue;
         }
@@ -426,29 +463,17 @@ bool Encoder::pump(std::size_t videoLeft, std::size_t audioLeft, Wait wait) {
             return failWith(exitReason(status));
         }
         const auto idle = std::chrono::steady_clock::now() - lastProgress;
-        if (wait == Wait::WhileTaking && idle > kPatience && video_.pending() <= kVideoBacklogLimitBytes &&
+        if (wait == Wait::WhileTaking && idle > kPatience && video_.pending() <= videoBacklogLimit_ &&
             audio_.pending() <= kAudioBacklogLimitBytes)
             return true;
+        if (stopped && idle > kStoppedStallLimit)
+            return failWith("ffmpeg took nothing after the stop signal; the file is not finished");
         if (idle > kStallLimit) return failWith("ffmpeg took nothing for a minute");
     }
-    return true;
 }
 
 bool Encoder::finish() {
-    if (error_.empty() && pump(0, SIZE_MAX, Wait::UntilTaken)) closeFd(video_.fd);
-    // Sound last: ffmpeg may open the sound pipe only once the frames have ended.
-    if (error_.empty() && pump(0, 0, Wait::UntilTaken)) {
-        while (audio_.fd < 0 && error_.empty()) {
-            if (!openAudio()) break;
-            if (audio_.fd >= 0) break;
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                failWith(exitReason(status));
-            }
-            poll(nullptr, 0, 5);
-        }
-    }
+    if (error_.empty()) pump(0, 0, Wait::UntilEnded);
     closeFd(video_.fd);
     closeFd(audio_.fd);
     if (pid_ > 0) {
@@ -548,7 +573,7 @@ std::vector<std::string> ffmpegArgs(VideoFormat format, unsigned fps, const std:
 
 class VideoSink final : public Sink {
 public:
-    VideoSink(std::string path, unsigned fps) : path_(std::move(path)), picker_(fps) {}
+    VideoSink(std::string path, unsigned fps) : path_(std::move(path)), encoder_(fps), picker_(fps) {}
 
     bool start(VideoFormat format, unsigned fps, std::string& error) {
         // The file must be writable before the show starts; ffmpeg opens it only later.

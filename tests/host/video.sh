@@ -16,11 +16,12 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 retraceHz=$(awk 'BEGIN { printf "%.12f", 25175000 / (800 * 449) }')
 
-# capture FILE [OPTIONS...]: the show into FILE, its trace beside it; exit 1 if it fails.
+# capture FILE [OPTIONS...]: the show into FILE, its trace beside it; exit 1
+# if it fails or hangs (timeout's 124).
 capture() {
     local file=$1
     shift
-    "$oddball" --headless --key-at 0 --trace "$tmp/trace.txt" --out "$tmp" --video "$file" "$@" 2>"$tmp/err" ||
+    timeout 120 "$oddball" --headless --key-at 0 --trace "$tmp/trace.txt" --out "$tmp" --video "$file" "$@" 2>"$tmp/err" ||
         { echo "FAIL: oddball --video $file $* exited $?:"; cat "$tmp/err"; exit 1; }
 }
 endSeconds() { tail -n 1 "$tmp/trace.txt" | awk '$2 == "exit" { print $1 }'; }
@@ -97,6 +98,11 @@ by-time)
     capture "$tmp/show.mkv" --video-fps 60 --shot 10.35
     checkLengths "$tmp/show.mkv" 60 30870
     samePicture "$tmp/show.mkv" 621 "$tmp/shot-0010350.png"
+    # Twice the retrace rate: two pictures for each sound the card hands over,
+    # and ffmpeg, taking both streams in step, waits for sound a tenth of a
+    # second ahead of the pictures it takes.
+    capture "$tmp/fast.mkv" --video-fps 140
+    checkLengths "$tmp/fast.mkv" 140 30870
     # Without a card the sound track is silence the length of the show; in
     # silent mode it is the card's silence at its power-up rate, converted.
     capture "$tmp/nocard.mkv" --card none
@@ -147,6 +153,24 @@ signal)
     wait "$pid" 2>/dev/null
     for i in $(seq 100); do pgrep -f "file:$tmp/killed.mkv" >/dev/null || break; sleep 0.1; done
     complete "$tmp/killed.mkv"
+    # An ffmpeg that takes nothing: the show stalls behind it, and a stop
+    # signal still ends the run at once, with the reason and no process left.
+    mkdir "$tmp/stuck"
+    printf '#!/bin/sh\necho $$ >"%s"\nexec sleep 30\n' "$tmp/stuck/pid" >"$tmp/stuck/ffmpeg"
+    chmod +x "$tmp/stuck/ffmpeg"
+    PATH="$tmp/stuck:$PATH" "$oddball" --headless --key-at 90 --video "$tmp/stuck.mkv" 2>"$tmp/err" &
+    pid=$!
+    sleep 1
+    kill -TERM "$pid"
+    stoppedAt=$(date +%s%N)
+    for i in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    elapsed=$((($(date +%s%N) - stoppedAt) / 1000000))
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid"
+    code=$?
+    [ "$code" = 143 ] && [ "$elapsed" -lt 1500 ] && grep -q "ffmpeg took nothing after the stop" "$tmp/err" ||
+        { fail "a stalled ffmpeg: exit $code ${elapsed} ms after SIGTERM (wanted 143 within 1.5 s):"; cat "$tmp/err"; }
+    ! kill -0 "$(cat "$tmp/stuck/pid")" 2>/dev/null || fail "the stalled ffmpeg was left running"
     ;;
 errors)
     # expect CODE PATTERN -- command...: the exit code and one line on stderr.
