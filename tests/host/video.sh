@@ -98,11 +98,11 @@ by-time)
     capture "$tmp/show.mkv" --video-fps 60 --shot 10.35
     checkLengths "$tmp/show.mkv" 60 30870
     samePicture "$tmp/show.mkv" 621 "$tmp/shot-0010350.png"
-    # Twice the retrace rate: two pictures for each sound the card hands over,
+    # The highest rate: several pictures for each sound the card hands over,
     # and ffmpeg, taking both streams in step, waits for sound a tenth of a
-    # second ahead of the pictures it takes.
-    capture "$tmp/fast.mkv" --video-fps 140
-    checkLengths "$tmp/fast.mkv" 140 30870
+    # second ahead of the pictures it takes, and at the end for the sound's end.
+    capture "$tmp/fast.mkv" --video-fps 240
+    checkLengths "$tmp/fast.mkv" 240 30870
     # Without a card the sound track is silence the length of the show; in
     # silent mode it is the card's silence at its power-up rate, converted.
     capture "$tmp/nocard.mkv" --card none
