@@ -118,6 +118,10 @@ void BM_Gf1_PathBusy8Bit(benchmark::State& state) {
 BENCHMARK(BM_Gf1_20Voices8BitLoopsRamping)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gf1_20Voices16BitLoopsRamping)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gf1_20VoicesAsTheSong)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Gf1_PathAsTheSong)->DenseRange(0, static_cast<int>(pc::gf1mix::mixers().size()) - 1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Gf1_PathBusy8Bit)->DenseRange(0, static_cast<int>(pc::gf1mix::mixers().size()) - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Gf1_PathAsTheSong)
+    ->DenseRange(0, static_cast<int>(pc::gf1mix::mixers().size()) - 1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Gf1_PathBusy8Bit)
+    ->DenseRange(0, static_cast<int>(pc::gf1mix::mixers().size()) - 1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

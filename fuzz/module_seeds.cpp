@@ -26,9 +26,11 @@ Song base() {
     Song s;
     s.channels = 4;
     s.instruments = {
+        // clang-format off
         Instrument{std::vector<std::uint8_t>(600, 170), kRate0, 40, 560},  // looped
         Instrument{std::vector<std::uint8_t>(300, 80), 8427},              // once, finetune +1
         Instrument{},                                                      // empty
+        // clang-format on
     };
     return s;
 }
@@ -37,23 +39,29 @@ Song base() {
 Song everyEffect() {
     Song s = base();
     std::vector<Event> a{note(0, 60, 40), effect(0, Effect::SetInstrument, 0)};
-    const std::uint8_t parameters[27] = {1,    3,    0x04, 50,   0x08, 0,    0x10, 0x48, 0x37, 0x6F,
-                                         0x02, 0xFE, 0,    1,    0,    2,    1,    0xFC, 3,    2,
-                                         3,    140,  0xF8, 0xC8, 2,    0,    0};
+    const std::uint8_t parameters[27] = {1, 3, 0x04, 50,   0x08, 0, 0x10, 0x48, 0x37, 0x6F, 0x02, 0xFE, 0, 1,
+                                         0, 2, 1,    0xFC, 3,    2, 3,    140,  0xF8, 0xC8, 2,    0,    0};
     for (std::uint8_t n = 0; n < 27; ++n) {
         if (n == 12 || n == 13) continue;  // the sequence effects get a song of their own
         const auto row = static_cast<std::uint8_t>(1 + n);
         a.push_back(note(row, static_cast<std::uint8_t>(48 + n % 12), n % 3 ? 0xFF : 20));
         a.push_back(fx(row, n, parameters[n]));
     }
-    std::vector<Event> b{effect(0, Effect::SetInstrument, 1),   note(0, 72),
-                         effect(1, Effect::TonePortamento, 8),  note(1, 67, 30),
+    std::vector<Event> b{effect(0, Effect::SetInstrument, 1),
+                         note(0, 72),
+                         effect(1, Effect::TonePortamento, 8),
+                         note(1, 67, 30),
                          effect(3, Effect::PortamentoVolumeSlide, 0x0F),
-                         effect(4, Effect::Vibrato, 0x8F),      effect(5, Effect::VibratoVolumeSlide, 0xF1),
-                         effect(6, Effect::Tremolo, 0xFF),      effect(7, Effect::SampleOffset, 1),
-                         note(7, 40),                           effect(8, Effect::Retrigger, 0),
-                         effect(9, Effect::NoteCut, 0),         effect(10, Effect::RestartDelay, 0),
-                         note(11, 95, 64),                      effect(11, Effect::Arpeggio, 0xFF)};
+                         effect(4, Effect::Vibrato, 0x8F),
+                         effect(5, Effect::VibratoVolumeSlide, 0xF1),
+                         effect(6, Effect::Tremolo, 0xFF),
+                         effect(7, Effect::SampleOffset, 1),
+                         note(7, 40),
+                         effect(8, Effect::Retrigger, 0),
+                         effect(9, Effect::NoteCut, 0),
+                         effect(10, Effect::RestartDelay, 0),
+                         note(11, 95, 64),
+                         effect(11, Effect::Arpeggio, 0xFF)};
     s.streams = {a, b};
     s.records = {Record(32, {0, 1}), Record(8, {1, 0})};
     return s;
@@ -63,9 +71,9 @@ Song everyEffect() {
 Song sequence() {
     Song s = base();
     std::vector<Event> a{effect(0, Effect::SetInstrument, 0), note(0, 50),
-                         effect(1, Effect::Tempo, 32),         effect(2, Effect::Tempo, 255),
-                         effect(3, Effect::Speed, 2),          effect(4, Effect::PatternDelay, 3),
-                         effect(5, Effect::Speed, 0),          effect(6, Effect::PatternBreak, 0)};
+                         effect(1, Effect::Tempo, 32),        effect(2, Effect::Tempo, 255),
+                         effect(3, Effect::Speed, 2),         effect(4, Effect::PatternDelay, 3),
+                         effect(5, Effect::Speed, 0),         effect(6, Effect::PatternBreak, 0)};
     std::vector<Event> b{effect(0, Effect::SetInstrument, 1), note(0, 55), effect(2, Effect::PositionJump, 0),
                          effect(2, Effect::PatternBreak, 0)};
     std::vector<Event> c{note(0, 62), effect(1, Effect::PositionJump, 9), effect(1, Effect::Tempo, 45)};

@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
                 case 1: input[at] ^= static_cast<std::uint8_t>(1u << rng.below(8)); break;
                 case 2: {
                     const std::size_t n = std::min<std::size_t>(1 + rng.below(300), input.size() - at);
-                    std::fill_n(input.begin() + static_cast<std::ptrdiff_t>(at), n, static_cast<std::uint8_t>(rng.next()));
+                    std::fill_n(input.begin() + static_cast<std::ptrdiff_t>(at), n,
+                                static_cast<std::uint8_t>(rng.next()));
                     break;
                 }
                 default: input.resize(at); break;

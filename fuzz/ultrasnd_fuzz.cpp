@@ -33,7 +33,10 @@ constexpr std::size_t kWindow = 0x10000;  // the scan looks at one 64 KiB window
 std::optional<std::uint16_t> settingOf(const std::uint8_t* b, std::size_t n) {
     auto at = [&](std::size_t i) -> std::uint8_t { return i < n ? b[i] : 0; };
     auto hex = [](std::uint8_t c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
     };
     auto ends = [](std::uint8_t c) { return c == ' ' || c == ',' || c == '.' || c == '\t' || c == 0; };
     for (std::size_t i = 0; i < kWindow && !(at(i) == 0 && at(i + 1) == 0); ++i) {
@@ -43,7 +46,8 @@ std::optional<std::uint16_t> settingOf(const std::uint8_t* b, std::size_t n) {
         if (at(j) != '=') continue;
         std::uint16_t value = 0;
         std::size_t k = j + 1;
-        for (; k < kWindow && !ends(at(k)) && hex(at(k)) >= 0; ++k) value = static_cast<std::uint16_t>(value * 16 + hex(at(k)));
+        for (; k < kWindow && !ends(at(k)) && hex(at(k)) >= 0; ++k)
+            value = static_cast<std::uint16_t>(value * 16 + hex(at(k)));
         if (k > j + 1 && ends(at(k))) return value;
     }
     return std::nullopt;

@@ -14,10 +14,10 @@ namespace animation {
 
 // The carried pictures the last act draws from; owned by the show.
 struct ArtData {
-    const std::uint8_t* frameSet = nullptr;       // FrameSet, 31 x 6,400 bytes, bottom row first
+    const std::uint8_t* frameSet = nullptr;  // FrameSet, 31 x 6,400 bytes, bottom row first
     const std::uint8_t* panelPictures = nullptr;  // PanelPictures, 3 x 6,400 bytes
     const std::uint8_t* blinkerFrames = nullptr;  // BlinkerFrames, 5 x 1,600 bytes
-    const std::uint8_t* blockPicture = nullptr;   // BlockPicture, 64 bytes
+    const std::uint8_t* blockPicture = nullptr;  // BlockPicture, 64 bytes
     const std::uint8_t* spritePicture = nullptr;  // SpritePicture, 2,500 bytes
 };
 

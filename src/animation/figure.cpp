@@ -60,7 +60,8 @@ void composeFigure(display::Display& d, FigureBuffer& buffer, const std::uint8_t
     const std::uint8_t* spare = buffer.bytes.data() + kFrameBytes;
     d.screen.copyRaisedRows(origin, spare, kFrameSide, 0, 1, 0);
     constexpr auto kUp = -static_cast<std::ptrdiff_t>(kFrameSide);
-    d.screen.copyRaisedRows(static_cast<std::uint16_t>(origin + 320), spare - kFrameSide, kFrameSide, kUp, kFrameSide, 0);
+    d.screen.copyRaisedRows(static_cast<std::uint16_t>(origin + 320), spare - kFrameSide, kFrameSide, kUp, kFrameSide,
+                            0);
 }
 
 }  // namespace animation

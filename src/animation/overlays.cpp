@@ -36,7 +36,8 @@ void fillRect(display::Display& d, std::uint16_t x, std::uint16_t y, std::size_t
 }
 
 void handleBlinker(display::Display& d, OverlayState& s, const ArtData& art, std::size_t k) {
-    drawBlinker(d, art, static_cast<std::uint16_t>(80 + 40 * k), kBlinkerTop, static_cast<std::uint16_t>(s.blinkerFrame[k]));
+    drawBlinker(d, art, static_cast<std::uint16_t>(80 + 40 * k), kBlinkerTop,
+                static_cast<std::uint16_t>(s.blinkerFrame[k]));
     s.blinkerFrame[k] = static_cast<std::int16_t>(s.blinkerFrame[k] - 1);  // frames run 4 down to 0
     if (s.blinkerFrame[k] < 0) s.blinkerFrame[k] = 4;
 }

@@ -9,6 +9,7 @@ std::uint16_t nextRandom(RandomState& r, std::uint16_t n) {
 }
 
 const std::array<PoseTable, 5> PoseTables{{
+    // clang-format off
     // base: the seven bodies
     {7, {frame(0), frame(1), frame(2), frame(3), frame(4), frame(5), frame(6)}},
     // overlay 1, arm on the left: left arms, then right arms mirrored
@@ -23,6 +24,7 @@ const std::array<PoseTable, 5> PoseTables{{
     // overlay 4, leg on the right
     {12, {frame(25), frame(26), frame(27), frame(28), frame(29), frame(30),
           mirrored(13), mirrored(14), mirrored(15), mirrored(16), mirrored(17), mirrored(18)}},
+    // clang-format on
 }};
 
 void buildRandomPose(RandomState& r, Pose& pose) {

@@ -42,7 +42,7 @@ using assets::kPanelSide;
 // rectangle to colour 0 and returns 0. Offsets wrap within the 64 KiB window,
 // so a panel above the top of the screen puts its first rows at the bottom
 // and behind the visible area. A number outside 1-3 draws nothing.
-std::uint16_t showPanel(display::Display&, const std::uint8_t* panelPictures, std::uint16_t number,
-                        std::uint16_t count, std::uint16_t position);
+std::uint16_t showPanel(display::Display&, const std::uint8_t* panelPictures, std::uint16_t number, std::uint16_t count,
+                        std::uint16_t position);
 
 }  // namespace animation

@@ -23,17 +23,35 @@ struct ScriptTable {
     constexpr void begin() { entries[entryCount++] = static_cast<std::uint16_t>(wordCount); }
     constexpr void put(std::uint16_t w) { words[wordCount++] = w; }
 
-    constexpr void interval(std::uint16_t n) { begin(); put(kInterval); put(n); }
+    constexpr void interval(std::uint16_t n) {
+        begin();
+        put(kInterval);
+        put(n);
+    }
     constexpr void panel(std::uint16_t number, int x, int y, std::uint16_t draws) {
-        begin(); put(kPanel); put(number); put(screenPosition(x, y)); put(draws);
+        begin();
+        put(kPanel);
+        put(number);
+        put(screenPosition(x, y));
+        put(draws);
     }
     constexpr void randomPoses(int x, int y, std::uint16_t count) {
-        begin(); put(kRandomPoses); put(screenPosition(x, y)); put(count);
+        begin();
+        put(kRandomPoses);
+        put(screenPosition(x, y));
+        put(count);
     }
     constexpr void store(ScriptVariable v, std::uint16_t value) {
-        begin(); put(kStore); put(static_cast<std::uint16_t>(v)); put(value);
+        begin();
+        put(kStore);
+        put(static_cast<std::uint16_t>(v));
+        put(value);
     }
-    constexpr void jumpToEntry(std::size_t entry) { begin(); put(kJump); put(entries[entry]); }
+    constexpr void jumpToEntry(std::size_t entry) {
+        begin();
+        put(kJump);
+        put(entries[entry]);
+    }
     constexpr void draw(int x, int y, const Pose& pose) {
         begin();
         put(screenPosition(x, y));

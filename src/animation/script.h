@@ -13,11 +13,11 @@
 namespace animation {
 
 // Command markers and each entry's length in words, marker included.
-inline constexpr std::uint16_t kJump = 0xFFFF;         // target (a word index)
-inline constexpr std::uint16_t kInterval = 0xFFFE;     // new pacing interval
-inline constexpr std::uint16_t kPanel = 0xFFFD;        // number 1-3, position, draws
+inline constexpr std::uint16_t kJump = 0xFFFF;  // target (a word index)
+inline constexpr std::uint16_t kInterval = 0xFFFE;  // new pacing interval
+inline constexpr std::uint16_t kPanel = 0xFFFD;  // number 1-3, position, draws
 inline constexpr std::uint16_t kRandomPoses = 0xFFFC;  // position, count
-inline constexpr std::uint16_t kStore = 0xFFFB;        // variable, value
+inline constexpr std::uint16_t kStore = 0xFFFB;  // variable, value
 inline constexpr std::uint16_t kJumpWords = 2;
 inline constexpr std::uint16_t kIntervalWords = 2;
 inline constexpr std::uint16_t kPanelWords = 4;
@@ -42,11 +42,11 @@ extern const std::array<std::uint16_t, kScriptEntries> ScriptEntryStart;
 // The interpreter's state; it lives for the whole run and is never reset.
 struct AnimationState {
     std::uint16_t scriptPos = 0;  // word index of the next entry
-    std::uint16_t lastStep = 0;   // SyncPosition at the last step
-    std::uint16_t interval = 2;   // a step needs SyncPosition to move on by more than this
+    std::uint16_t lastStep = 0;  // SyncPosition at the last step
+    std::uint16_t interval = 2;  // a step needs SyncPosition to move on by more than this
     std::uint16_t panelNumber = 0;  // 1-3, 0 = no panel
     std::uint16_t panelPos = 0;
-    std::uint16_t panelCount = 0;   // draws left
+    std::uint16_t panelCount = 0;  // draws left
     std::uint16_t randomPos = 0;
     std::uint16_t randomCount = 0;  // random poses still to draw
     Pose randomPose{};

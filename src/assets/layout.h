@@ -10,7 +10,7 @@
 
 namespace assets {
 
-inline constexpr std::size_t kPaletteBytes = 768;    // 256 entries of red, green, blue
+inline constexpr std::size_t kPaletteBytes = 768;  // 256 entries of red, green, blue
 inline constexpr std::size_t kPictureBytes = 64000;  // an unpacked page: 320x200, top row first
 
 // EyeSheet: 118 rows of 74 bytes. Frame f (0 open .. 6 shut) of column c (0-2)

@@ -38,8 +38,8 @@ void Screen::copyRaised(std::uint16_t offset, const std::uint8_t* source, std::s
     });
 }
 
-void Screen::copyRaisedRows(std::uint16_t offset, const std::uint8_t* picture, std::size_t width,
-                            std::ptrdiff_t stride, std::size_t height, std::uint8_t add) {
+void Screen::copyRaisedRows(std::uint16_t offset, const std::uint8_t* picture, std::size_t width, std::ptrdiff_t stride,
+                            std::size_t height, std::uint8_t add) {
     for (std::size_t row = 0; row < height; ++row) {
         const auto line = static_cast<std::uint16_t>(offset + kWidth * row);
         const std::uint8_t* source = picture + stride * static_cast<std::ptrdiff_t>(row);
@@ -75,7 +75,7 @@ bool inRetrace(pc::Machine& m) { return m.in8(pc::Vga::kInputStatus) & pc::Vga::
 
 void waitRetrace(Display& d, std::uint16_t count) {
     for (std::uint16_t i = 0; i < count; ++i) {
-        while (inRetrace(d.machine)) d.machine.spin();   // a retrace under way does not count
+        while (inRetrace(d.machine)) d.machine.spin();  // a retrace under way does not count
         while (!inRetrace(d.machine)) d.machine.spin();  // ends as the next one begins
     }
 }

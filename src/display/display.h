@@ -49,9 +49,9 @@ private:
 struct FadeWork {
     std::uint16_t retracesPerStep = 0;
     std::uint8_t firstEntry = 0;
-    std::array<std::uint8_t, 96> shown{};          // 6-bit components to show next
+    std::array<std::uint8_t, 96> shown{};  // 6-bit components to show next
     std::array<std::uint16_t, 96> accumulators{};  // the same in 8.8 fixed point
-    std::array<std::int16_t, 96> increments{};     // per step: (target - start) x 8
+    std::array<std::int16_t, 96> increments{};  // per step: (target - start) x 8
 };
 
 // Everything the display primitives touch.

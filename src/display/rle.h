@@ -14,8 +14,8 @@
 namespace display {
 
 struct RleResult {
-  std::size_t bytesRead;
-  std::size_t bytesWritten;
+    std::size_t bytesRead;
+    std::size_t bytesWritten;
 };
 
 // Unpacks a packed picture: reads L, then packets up to offset L. Never reads past the

@@ -91,8 +91,8 @@ public:
         for (std::size_t i = next_; i < shots_.size(); ++i) {
             char when[32];
             std::snprintf(when, sizeof when, "%g", shots_[i].seconds);
-            fail(std::string("the shot at ") + when + " s (" + pathOf(shots_[i]) + ") was not taken: the show ended at " +
-                 formatSeconds(end) + " s");
+            fail(std::string("the shot at ") + when + " s (" + pathOf(shots_[i]) +
+                 ") was not taken: the show ended at " + formatSeconds(end) + " s");
         }
     }
 

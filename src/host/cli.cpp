@@ -41,10 +41,14 @@ bool parsePort(const std::string& text, std::uint16_t& out) {
     unsigned v = 0;
     for (char c : digits) {
         int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return false;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return false;
         v = v * 16 + static_cast<unsigned>(d);
     }
     // The card takes P+000h..P+10Fh; P itself must leave room for that.
@@ -152,8 +156,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         }
         const bool takesValue = name == "--key-at" || name == "--shot" || name == "--out" || name == "--wav" ||
                                 name == "--trace" || name == "--card" || name == "--scale" || name == "--aspect" ||
-                                name == "--filter" || name == "--present" || name == "--video" ||
-                                name == "--video-fps";
+                                name == "--filter" || name == "--present" || name == "--video" || name == "--video-fps";
         const bool flag = name == "--headless" || name == "--fullscreen" || name == "--help" || name == "--version" ||
                           name == "--raw-screenshots";
         if (!takesValue && !flag) return fail("unknown option '" + name + "'");
@@ -168,46 +171,69 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
                 return fail("option " + name + " needs a value");
             }
         }
-        if (name == "--headless") c.headless = true;
-        else if (name == "--fullscreen") c.fullscreen = true;
-        else if (name == "--help") c.help = true;
-        else if (name == "--version") c.version = true;
-        else if (name == "--raw-screenshots") c.rawScreenshots = true;
+        if (name == "--headless")
+            c.headless = true;
+        else if (name == "--fullscreen")
+            c.fullscreen = true;
+        else if (name == "--help")
+            c.help = true;
+        else if (name == "--version")
+            c.version = true;
+        else if (name == "--raw-screenshots")
+            c.rawScreenshots = true;
         else if (name == "--key-at" || name == "--shot") {
             double s;
             if (!parseSeconds(value, s)) return fail(name + " needs a number of seconds, not '" + value + "'");
-            if (name == "--shot") c.shotSeconds.push_back(s);
-            else c.keyAtSeconds = s;
+            if (name == "--shot")
+                c.shotSeconds.push_back(s);
+            else
+                c.keyAtSeconds = s;
         } else if (name == "--out" || name == "--wav" || name == "--trace") {
             if (value.empty()) return fail("option " + name + " needs a file or folder name");
             (name == "--out" ? c.outDir : name == "--wav" ? c.wavPath : c.tracePath) = value;
         } else if (name == "--card") {
             std::uint16_t port;
-            if (value == "none") c.cardPort.reset();
-            else if (parsePort(value, port)) c.cardPort = port;
-            else return fail("--card needs a port in hex such as 240, or none, not '" + value + "'");
+            if (value == "none")
+                c.cardPort.reset();
+            else if (parsePort(value, port))
+                c.cardPort = port;
+            else
+                return fail("--card needs a port in hex such as 240, or none, not '" + value + "'");
         } else if (name == "--aspect") {
-            if (value == "4:3") c.aspect = Aspect::Tv;
-            else if (value == "square") c.aspect = Aspect::Square;
-            else return fail("--aspect needs 4:3 or square, not '" + value + "'");
+            if (value == "4:3")
+                c.aspect = Aspect::Tv;
+            else if (value == "square")
+                c.aspect = Aspect::Square;
+            else
+                return fail("--aspect needs 4:3 or square, not '" + value + "'");
         } else if (name == "--filter") {
-            if (value == "nearest") c.filter = Filter::Nearest;
-            else if (value == "sharp") c.filter = Filter::Sharp;
-            else if (value == "smooth") c.filter = Filter::Smooth;
-            else return fail("--filter needs nearest, sharp or smooth, not '" + value + "'");
+            if (value == "nearest")
+                c.filter = Filter::Nearest;
+            else if (value == "sharp")
+                c.filter = Filter::Sharp;
+            else if (value == "smooth")
+                c.filter = Filter::Smooth;
+            else
+                return fail("--filter needs nearest, sharp or smooth, not '" + value + "'");
         } else if (name == "--present") {
-            if (value == "vsync") c.presentEveryRetrace = false;
-            else if (value == "every-retrace") c.presentEveryRetrace = true;
-            else return fail("--present needs vsync or every-retrace, not '" + value + "'");
+            if (value == "vsync")
+                c.presentEveryRetrace = false;
+            else if (value == "every-retrace")
+                c.presentEveryRetrace = true;
+            else
+                return fail("--present needs vsync or every-retrace, not '" + value + "'");
         } else if (name == "--video") {
-            if (!videoFormatOf(value)) return fail("--video needs a file name ending in .mkv or .mp4, not '" + value + "'");
+            if (!videoFormatOf(value))
+                return fail("--video needs a file name ending in .mkv or .mp4, not '" + value + "'");
             c.videoPath = value;
         } else if (name == "--video-fps") {
             int fps;
-            if (!parseInt(value, 1, 240, fps)) return fail("--video-fps needs a whole number from 1 to 240, not '" + value + "'");
+            if (!parseInt(value, 1, 240, fps))
+                return fail("--video-fps needs a whole number from 1 to 240, not '" + value + "'");
             c.videoFps = static_cast<unsigned>(fps);
         } else if (name == "--scale") {
-            if (!parseInt(value, 1, 16, c.scale)) return fail("--scale needs a whole number from 1 to 16, not '" + value + "'");
+            if (!parseInt(value, 1, 16, c.scale))
+                return fail("--scale needs a whole number from 1 to 16, not '" + value + "'");
         }
     }
     if (const std::string clash = sharedOutputPath(c); !clash.empty()) return fail(clash);

@@ -12,20 +12,20 @@ namespace host {
 
 struct Config {
     bool headless = false;
-    std::optional<double> keyAtSeconds;       // headless default: 90
+    std::optional<double> keyAtSeconds;  // headless default: 90
     std::vector<double> shotSeconds;
     std::string outDir = ".";
     std::string wavPath;
     std::string tracePath;
     std::optional<std::uint16_t> cardPort = 0x240;  // nullopt: no card
-    int scale = 0;                                  // 0: the largest that fits
+    int scale = 0;  // 0: the largest that fits
     bool fullscreen = false;
     Aspect aspect = Aspect::Tv;
     Filter filter = Filter::Sharp;
     bool presentEveryRetrace = false;  // for variable-refresh screens; else once per refresh
-    bool rawScreenshots = false;       // F12 saves the 320x200 frame as it is
-    std::string videoPath;             // .mkv or .mp4
-    unsigned videoFps = 0;             // 0: a frame per retrace
+    bool rawScreenshots = false;  // F12 saves the 320x200 frame as it is
+    std::string videoPath;  // .mkv or .mp4
+    unsigned videoFps = 0;  // 0: a frame per retrace
     bool help = false;
     bool version = false;
     std::string commandTail;  // the words joined with single blanks

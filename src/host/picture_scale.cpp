@@ -71,8 +71,12 @@ Rect fitPicture(int w, int h, Aspect aspect) {
 }
 
 PictureScaler::PictureScaler(int channels, int w, int h, Filter filter)
-    : channels_(channels), w_(w), h_(h), across_(taps(kPictureWidth, w, filter)),
-      down_(taps(kPictureHeight, h, filter)), wide_(static_cast<std::size_t>(w) * channels * kPictureHeight) {}
+    : channels_(channels),
+      w_(w),
+      h_(h),
+      across_(taps(kPictureWidth, w, filter)),
+      down_(taps(kPictureHeight, h, filter)),
+      wide_(static_cast<std::size_t>(w) * channels * kPictureHeight) {}
 
 void PictureScaler::scale(const std::uint8_t* picture, std::uint8_t* out) {
     const int n = channels_;
@@ -84,8 +88,10 @@ void PictureScaler::scale(const std::uint8_t* picture, std::uint8_t* out) {
             const std::uint8_t* a = src + across_.first[x] * n;
             const unsigned w = across_.weight[x];
             if (w == 0) {
-                if (n == 4) std::memcpy(dst, a, 4);
-                else std::memcpy(dst, a, 3);
+                if (n == 4)
+                    std::memcpy(dst, a, 4);
+                else
+                    std::memcpy(dst, a, 3);
                 continue;
             }
             const std::uint8_t* b = src + across_.second[x] * n;

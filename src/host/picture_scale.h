@@ -12,11 +12,11 @@ namespace host {
 
 enum class Filter : std::uint8_t {
     Nearest,  // every output pixel takes the source pixel under its centre
-    Sharp,    // whole-multiple blocks, blended only along their edges
-    Smooth,   // bilinear throughout
+    Sharp,  // whole-multiple blocks, blended only along their edges
+    Smooth,  // bilinear throughout
 };
 enum class Aspect : std::uint8_t {
-    Tv,      // 4:3, as a monitor showed it: each pixel 1.2 times as tall as wide
+    Tv,  // 4:3, as a monitor showed it: each pixel 1.2 times as tall as wide
     Square,  // square pixels, 16:10
 };
 

@@ -16,8 +16,10 @@ void ShowClock::follow(double real, double heard) {
     const double error = heard - at(real);
     const double dt = std::max(0.0, real - lastReal_);
     lastReal_ = real;
-    if (std::fabs(error) > kSnapSeconds) offset_ += error;
-    else offset_ += error * std::min(1.0, dt / kEaseSeconds);
+    if (std::fabs(error) > kSnapSeconds)
+        offset_ += error;
+    else
+        offset_ += error * std::min(1.0, dt / kEaseSeconds);
 }
 
 void ShowClock::notBehind(double real, double virtualSeconds) {

@@ -27,8 +27,8 @@ public:
     // instead of racing to catch up.
     void notBehind(double real, double virtualSeconds);
 
-    static constexpr double kSnapSeconds = 0.1;   // an error this large is a jump, not drift
-    static constexpr double kEaseSeconds = 0.5;   // time constant of the easing
+    static constexpr double kSnapSeconds = 0.1;  // an error this large is a jump, not drift
+    static constexpr double kEaseSeconds = 0.5;  // time constant of the easing
     static constexpr double kBehindSeconds = 0.25;
 
 private:

@@ -12,15 +12,15 @@ namespace host {
 
 struct RunSetup {
     std::string commandTail;
-    std::vector<std::string> environment;       // NAME=VALUE, copied into the DOS environment
+    std::vector<std::string> environment;  // NAME=VALUE, copied into the DOS environment
     std::optional<std::uint16_t> cardPort = 0x240;
-    std::optional<double> keyAtSeconds;         // a scheduled key press
+    std::optional<double> keyAtSeconds;  // a scheduled key press
 };
 
 struct RunResult {
     int exitCode = 0;
     bool poweredOff = false;  // the host switched the machine off before the program ended
-    pc::Time endTime = 0;     // virtual time when the run ended
+    pc::Time endTime = 0;  // virtual time when the run ended
 };
 
 RunResult runShow(pc::Host& host, const RunSetup& setup);

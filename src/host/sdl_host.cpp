@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <type_traits>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "host/capture.h"
@@ -32,11 +32,19 @@ double realSeconds() { return static_cast<double>(SDL_GetPerformanceCounter()) /
 
 bool isModifier(SDL_Keycode k) {
     switch (k) {
-    case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LALT: case SDLK_RALT:
-    case SDLK_LGUI: case SDLK_RGUI: case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR: case SDLK_SCROLLLOCK: case SDLK_MODE:
-        return true;
-    default:
-        return false;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+    case SDLK_SCROLLLOCK:
+    case SDLK_MODE: return true;
+    default: return false;
     }
 }
 
@@ -162,7 +170,8 @@ private:
             return;
         }
         deviceBufferSeconds_ = static_cast<double>(obtained_.samples) / obtained_.freq;
-        bytesPerSecond_ = obtained_.freq * obtained_.channels * static_cast<int>(SDL_AUDIO_BITSIZE(obtained_.format) / 8);
+        bytesPerSecond_ =
+            obtained_.freq * obtained_.channels * static_cast<int>(SDL_AUDIO_BITSIZE(obtained_.format) / 8);
         converted_.resize(16384);
         SDL_PauseAudioDevice(audio_, 0);
     }
@@ -243,8 +252,9 @@ WindowResult runSdlWindow(const Config& config, const std::vector<std::string>& 
 
 }  // namespace host
 
-extern "C" __attribute__((visibility("default"))) void oddball_run_window(
-    const host::Config& config, const std::vector<std::string>& environment, host::WindowResult& result) {
+extern "C" __attribute__((visibility("default"))) void oddball_run_window(const host::Config& config,
+                                                                          const std::vector<std::string>& environment,
+                                                                          host::WindowResult& result) {
     result = host::runSdlWindow(config, environment);
 }
 static_assert(std::is_same_v<decltype(&oddball_run_window), host::WindowEntry>);

@@ -1,13 +1,13 @@
 #include "host/sdl_view.h"
 
+#include <dirent.h>
+#include <sys/time.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
-#include <sys/time.h>
 
 #include "host/png.h"
 
@@ -38,8 +38,8 @@ bool hasGpu() {
     DIR* dir = opendir("/dev/dri");
     if (!dir) return false;
     bool found = false;
-    while (const dirent* e = readdir(dir)) found = found || std::strncmp(e->d_name, "renderD", 7) == 0 ||
-                                                     std::strncmp(e->d_name, "card", 4) == 0;
+    while (const dirent* e = readdir(dir))
+        found = found || std::strncmp(e->d_name, "renderD", 7) == 0 || std::strncmp(e->d_name, "card", 4) == 0;
     closedir(dir);
     return found;
 }
@@ -111,8 +111,10 @@ bool View::createRenderer(std::string& error) {
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
         return SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     };
-    if (userChose && SDL_strcasecmp(chosen, "software") == 0) renderer_ = software();
-    else if (userChose || hasGpu()) renderer_ = SDL_CreateRenderer(window_, -1, flags);
+    if (userChose && SDL_strcasecmp(chosen, "software") == 0)
+        renderer_ = software();
+    else if (userChose || hasGpu())
+        renderer_ = SDL_CreateRenderer(window_, -1, flags);
     if (!userChose && (!renderer_ || drawsOnCpu(renderer_))) {
         if (renderer_) SDL_DestroyRenderer(renderer_);
         renderer_ = software();
@@ -204,8 +206,10 @@ void View::layOut() {
     } else if (config_.filter == Filter::Sharp) {
         tw = kPictureWidth * std::max(1, place_.w / kPictureWidth);
         th = kPictureHeight * std::max(1, place_.h / kPictureHeight);
-        if (tw == place_.w && th == place_.h) tw = kPictureWidth, th = kPictureHeight;
-        else mode = SDL_ScaleModeLinear;
+        if (tw == place_.w && th == place_.h)
+            tw = kPictureWidth, th = kPictureHeight;
+        else
+            mode = SDL_ScaleModeLinear;
     }
     if (!texture_ || !scaler_ || scaler_->width() != tw || scaler_->height() != th) {
         if (texture_) SDL_DestroyTexture(texture_);
@@ -256,8 +260,10 @@ bool View::handleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT_EXPOSED: dirty_ = true; break;
         // Nothing to show in a minimised window, and a present there may wait
         // for a blank that never comes.
-        case SDL_WINDOWEVENT_MINIMIZED: case SDL_WINDOWEVENT_HIDDEN: hidden_ = true; break;
-        case SDL_WINDOWEVENT_RESTORED: case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN: hidden_ = true; break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
             hidden_ = false;
             dirty_ = true;
             break;
@@ -312,8 +318,10 @@ void View::screenshot() {
         scalePicture(rgb.data(), 3, size.w, size.h, config_.filter, big.data());
         ok = writePngRgb(path, size.w, size.h, big.data());
     }
-    if (ok) std::fprintf(stderr, "oddball: saved the screenshot %s\n", path.c_str());
-    else std::fprintf(stderr, "oddball: cannot write the screenshot %s: %s\n", path.c_str(), std::strerror(errno));
+    if (ok)
+        std::fprintf(stderr, "oddball: saved the screenshot %s\n", path.c_str());
+    else
+        std::fprintf(stderr, "oddball: cannot write the screenshot %s: %s\n", path.c_str(), std::strerror(errno));
 }
 
 }  // namespace host

@@ -51,7 +51,7 @@ private:
         std::array<std::uint8_t, 64000> pixels;
         std::array<std::uint8_t, 768> dac;
         std::uint8_t videoMode = 0;
-        double seconds = -1;      // virtual time of its retrace; -1 while empty
+        double seconds = -1;  // virtual time of its retrace; -1 while empty
         std::uint64_t version = 0;  // the same for frames that look the same
         pc::Frame frame() const;
     };
@@ -66,10 +66,10 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
-    Rect place_;                    // where the picture goes in the window
+    Rect place_;  // where the picture goes in the window
     std::optional<PictureScaler> scaler_;  // the picture to the texture's size, on the CPU
-    bool dirty_ = true;             // the window needs drawing whatever the picture
-    bool hidden_ = false;           // minimised or hidden: nothing is drawn
+    bool dirty_ = true;  // the window needs drawing whatever the picture
+    bool hidden_ = false;  // minimised or hidden: nothing is drawn
     std::array<Stored, kStored> stored_{};
     std::size_t newest_ = 0;
     std::uint64_t shownVersion_ = 0;

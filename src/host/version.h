@@ -8,7 +8,7 @@
 namespace host {
 
 extern const char* const kBuildVersion;  // the project's version, e.g. 0.1.0
-extern const char* const kBuildCommit;   // empty when the build had no git checkout
+extern const char* const kBuildCommit;  // empty when the build had no git checkout
 
 std::string versionText();
 

@@ -62,10 +62,10 @@ std::uint64_t FramePicker::framesToEnd(pc::Time end) {
 // had in time, so that nothing drifts however long the capture.
 struct SoundTrack::Resampler {
     SRC_STATE* state = nullptr;
-    double rateHz = 0;        // the stretch's input rate, 0 between stretches
+    double rateHz = 0;  // the stretch's input rate, 0 between stretches
     std::uint64_t first = 0;  // the track's frames when the stretch began
     std::uint64_t taken = 0;  // the stretch's input frames so far
-    double carry = 0;         // the fraction of a frame the stretches before left over
+    double carry = 0;  // the fraction of a frame the stretches before left over
     std::vector<float> in, out;
 
     ~Resampler() {
@@ -119,8 +119,10 @@ bool SoundTrack::convert(std::span<const std::int16_t> in, double rateHz, std::v
     if (rateHz != r.rateHz) {
         endStretch(out);
         int failure = 0;
-        if (r.state) failure = src_reset(r.state);
-        else r.state = src_new(SRC_SINC_MEDIUM_QUALITY, 2, &failure);
+        if (r.state)
+            failure = src_reset(r.state);
+        else
+            r.state = src_new(SRC_SINC_MEDIUM_QUALITY, 2, &failure);
         if (!r.state || failure != 0) {
             error_ = std::string("cannot start the sound's resampler: ") + src_strerror(failure);
             return false;
@@ -238,8 +240,10 @@ std::string firstLine(int fd) {
     const ssize_t n = fd < 0 ? -1 : pread(fd, text, sizeof text, 0);
     std::string line;
     for (ssize_t i = 0; i < n; ++i) {
-        if (text[i] != '\n' && text[i] != '\r') line += text[i];
-        else if (!line.empty()) break;
+        if (text[i] != '\n' && text[i] != '\r')
+            line += text[i];
+        else if (!line.empty())
+            break;
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     return line;
@@ -479,8 +483,7 @@ bool Encoder::finish() {
     if (pid_ > 0) {
         if (!error_.empty()) kill(pid_, SIGKILL);  // what it made is incomplete anyway
         int status = 0;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
         pid_ = -1;
         if (error_.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) failWith(exitReason(status));
     }
@@ -509,9 +512,12 @@ std::string Encoder::whyReaderLeft() {
 std::string Encoder::exitReason(int status) {
     std::string said = firstLine(log_);
     std::string how;
-    if (WIFEXITED(status)) how = "ffmpeg failed (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
-    else if (WIFSIGNALED(status)) how = "ffmpeg was killed by signal " + std::to_string(WTERMSIG(status));
-    else how = "ffmpeg failed";
+    if (WIFEXITED(status))
+        how = "ffmpeg failed (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+    else if (WIFSIGNALED(status))
+        how = "ffmpeg was killed by signal " + std::to_string(WTERMSIG(status));
+    else
+        how = "ffmpeg failed";
     return said.empty() ? how : how + ": " + said;
 }
 
@@ -525,8 +531,7 @@ void Encoder::abandon() {
     closeFd(audio_.fd);
     if (pid_ > 0) {
         kill(pid_, SIGKILL);
-        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
         pid_ = -1;
     }
     removeFolder();
@@ -542,30 +547,54 @@ void Encoder::removeFolder() {
 // ffmpeg's arguments: the two raw inputs, then the encoding for the format.
 std::vector<std::string> ffmpegArgs(VideoFormat format, unsigned fps, const std::string& audioPath,
                                     const std::string& outPath) {
-    const std::string frameRate = fps ? std::to_string(fps)
-                                      : std::to_string(pc::VgaTiming::kDotClockHz) + "/" +
-                                            std::to_string(pc::VgaTiming::kDotsPerFrame);
+    const std::string frameRate =
+        fps ? std::to_string(fps)
+            : std::to_string(pc::VgaTiming::kDotClockHz) + "/" + std::to_string(pc::VgaTiming::kDotsPerFrame);
     const std::string sampleFormat = std::endian::native == std::endian::little ? "s16le" : "s16be";
     std::vector<std::string> a = {
+        // clang-format off
         "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
         "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", "320x200", "-framerate", frameRate,
         "-probesize", "32", "-i", "pipe:0",
         "-f", sampleFormat, "-sample_rate", std::to_string(SoundTrack::kRateHz), "-channels", "2",
         "-probesize", "32", "-i", "file:" + audioPath,
         "-map", "0:v", "-map", "1:a",
+        // clang-format on
     };
     if (format == VideoFormat::Lossless) {
-        a.insert(a.end(), {"-vf", "setsar=5/6", "-c:v", "ffv1", "-level", "3", "-g", "1", "-slicecrc", "1",
-                           "-pix_fmt", "bgr0", "-c:a", "flac", "-f", "matroska"});
+        a.insert(a.end(), {"-vf", "setsar=5/6", "-c:v", "ffv1", "-level", "3", "-g", "1", "-slicecrc", "1", "-pix_fmt",
+                           "bgr0", "-c:a", "flac", "-f", "matroska"});
     } else {
         a.insert(a.end(), {"-vf",
                            "scale=1280:800:flags=neighbor,"
                            "scale=1280:960:flags=bilinear+accurate_rnd+full_chroma_int:out_color_matrix=bt709:"
                            "out_range=tv,format=yuv420p,setsar=1",
-                           "-c:v", "libx264", "-preset", "veryfast", "-tune", "animation", "-crf", "16",
-                           "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-                           "-color_range", "tv", "-c:a", "aac", "-b:a", "192k", "-ar", "48000",
-                           "-movflags", "+faststart", "-f", "mp4"});
+                           "-c:v",
+                           "libx264",
+                           "-preset",
+                           "veryfast",
+                           "-tune",
+                           "animation",
+                           "-crf",
+                           "16",
+                           "-colorspace",
+                           "bt709",
+                           "-color_primaries",
+                           "bt709",
+                           "-color_trc",
+                           "bt709",
+                           "-color_range",
+                           "tv",
+                           "-c:a",
+                           "aac",
+                           "-b:a",
+                           "192k",
+                           "-ar",
+                           "48000",
+                           "-movflags",
+                           "+faststart",
+                           "-f",
+                           "mp4"});
     }
     a.push_back("file:" + outPath);
     return a;
@@ -604,8 +633,10 @@ public:
 
     void audio(std::span<const std::int16_t> frames, double rateHz) override {
         sound_.clear();
-        if (track_.add(frames, rateHz, sound_)) sendSound();
-        else fail("cannot make the video " + path_ + ": " + track_.error());
+        if (track_.add(frames, rateHz, sound_))
+            sendSound();
+        else
+            fail("cannot make the video " + path_ + ": " + track_.error());
     }
 
     void finish(pc::Time end) override {

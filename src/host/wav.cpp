@@ -24,8 +24,8 @@ void put64(std::uint8_t* p, std::uint64_t v) {
 }
 void tag(std::uint8_t* p, const char (&name)[5]) { std::copy(name, name + 4, p); }
 
-constexpr std::uint32_t kFrameBytes = 4;     // 16-bit stereo
-constexpr std::size_t kDs64Bytes = 28;       // RIFF size, data size, frame count, an empty table
+constexpr std::uint32_t kFrameBytes = 4;  // 16-bit stereo
+constexpr std::size_t kDs64Bytes = 28;  // RIFF size, data size, frame count, an empty table
 constexpr std::size_t kFmtBytes = 16;
 constexpr std::size_t kStreamHeaderBytes = 12 + 8 + kFmtBytes + 8;
 constexpr std::size_t kFileHeaderBytes = 12 + 8 + kDs64Bytes + 8 + kFmtBytes + 8;

@@ -47,7 +47,8 @@ struct CardRegister {
     static constexpr std::uint8_t kTimerControl = pc::gf1::kTimerControl;
     static constexpr std::uint8_t kSamplingControl = pc::gf1::kSamplingControl;
     static constexpr std::uint8_t kReset = pc::gf1::kReset;  // 0 hold, 1 run, 7 run + output + IRQs
-    static constexpr std::uint8_t kReadVolume = pc::gf1::readNumber(pc::gf1::kVolume);  // upper 8 bits through the 8-bit port
+    static constexpr std::uint8_t kReadVolume =
+        pc::gf1::readNumber(pc::gf1::kVolume);  // upper 8 bits through the 8-bit port
     static constexpr std::uint8_t kReadIrqSource = pc::gf1::readNumber(pc::gf1::kIrqSource);
 
     static constexpr std::uint8_t kVoiceStopped = pc::gf1::kHalted;

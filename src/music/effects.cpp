@@ -61,8 +61,10 @@ void portamentoStep(Player& p, ChannelState& ch) {
     const int target = ch.memory.portamentoTarget;
     const int speed = ch.memory.portamentoSpeed;
     int period = ch.basePeriod;
-    if (period < target) period = std::min(period + speed, target);
-    else if (period > target) period = std::max(period - speed, target);
+    if (period < target)
+        period = std::min(period + speed, target);
+    else if (period > target)
+        period = std::max(period - speed, target);
     ch.basePeriod = static_cast<std::uint16_t>(period);
     setFrequency(p, ch.basePeriod);
 }
@@ -99,9 +101,7 @@ void arpeggioStep(Player& p, ChannelState& ch) {
         note = static_cast<std::uint8_t>(note + mem.arpeggioLow);
         mem.arpeggioPhase = 0;
         break;
-    default:
-        mem.arpeggioPhase = 1;
-        break;
+    default: mem.arpeggioPhase = 1; break;
     }
     setFrequency(p, notePeriodOf(p, ch.instrument, note));
 }
@@ -177,9 +177,7 @@ void runEffect(Player& p, unsigned channel, Effect effect, std::uint8_t paramete
         mem.volumeSlideStep = parameter;
         ch.effectMode = EffectMode::VolumeSlide;
         return;
-    case Effect::SetVolume:
-        setVolume(p, ch, parameter);
-        return;
+    case Effect::SetVolume: setVolume(p, ch, parameter); return;
     case Effect::PeriodSlide:
         if (parameter == 0) return;
         mem.periodSlideStep = parameter;
@@ -265,9 +263,7 @@ void runEffect(Player& p, unsigned channel, Effect effect, std::uint8_t paramete
     case Effect::PatternBreak:
     case Effect::PositionJump:
     case Effect::Tempo:
-    case Effect::PatternDelay:
-        runSequenceEffect(p, effect, parameter);
-        return;
+    case Effect::PatternDelay: runSequenceEffect(p, effect, parameter); return;
     default:  // 5, 14, 25, 26: none
         return;
     }
@@ -277,22 +273,14 @@ void runMode(Player& p, unsigned channel) {
     ChannelState& ch = p.channels[channel];
     EffectMemories& mem = ch.memory;
     switch (ch.effectMode) {
-    case EffectMode::VolumeSlide:
-        setVolume(p, ch, volumeSum(ch.volume, mem.volumeSlideStep));
-        return;
+    case EffectMode::VolumeSlide: setVolume(p, ch, volumeSum(ch.volume, mem.volumeSlideStep)); return;
     case EffectMode::PeriodSlide:
         ch.basePeriod = slidePeriod(ch.basePeriod, mem.periodSlideStep, false);
         setFrequency(p, ch.basePeriod);
         return;
-    case EffectMode::Portamento:
-        portamentoStep(p, ch);
-        return;
-    case EffectMode::Arpeggio:
-        arpeggioStep(p, ch);
-        return;
-    case EffectMode::Vibrato:
-        vibratoStep(p, ch);
-        return;
+    case EffectMode::Portamento: portamentoStep(p, ch); return;
+    case EffectMode::Arpeggio: arpeggioStep(p, ch); return;
+    case EffectMode::Vibrato: vibratoStep(p, ch); return;
     case EffectMode::RestartDelay:
         if (--mem.restartDelay != 0) return;
         ch.effectMode = EffectMode::None;
@@ -308,9 +296,7 @@ void runMode(Player& p, unsigned channel) {
         ch.volume = volumeSum(ch.volume, mem.vibratoVolumeStep);
         applyVolume(p, ch.volume);
         return;
-    case EffectMode::Tremolo:
-        tremoloStep(p, ch);
-        return;
+    case EffectMode::Tremolo: tremoloStep(p, ch); return;
     case EffectMode::NoteCut:
         if (--mem.cutCount != 0) return;
         setRegister8(p, R::kRampRate, R::kCutRamp);
@@ -323,8 +309,7 @@ void runMode(Player& p, unsigned channel) {
         mem.retriggerCount = mem.retriggerInterval;
         return;
     case EffectMode::SampleOffsetPending:
-    case EffectMode::None:
-        return;
+    case EffectMode::None: return;
     }
 }
 

@@ -39,9 +39,9 @@ enum class EffectMode : std::uint8_t {
 struct EffectMemories {
     std::uint8_t volumeSlideStep = 0;
     std::uint8_t periodSlideStep = 0;
-    std::uint8_t portamentoSpeed = 0;    // TonePortamento
+    std::uint8_t portamentoSpeed = 0;  // TonePortamento
     std::uint16_t portamentoTarget = 0;  // TonePortamento
-    std::uint8_t tremoloSpeed = 0;       // the parameter's high nibble x4
+    std::uint8_t tremoloSpeed = 0;  // the parameter's high nibble x4
     std::uint8_t tremoloDepth = 0;
     std::uint8_t tremoloPosition = 0;
     std::uint8_t arpeggioPhase = 0;

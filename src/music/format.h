@@ -16,29 +16,29 @@ inline constexpr std::uint32_t kModuleBytes = 172016;
 
 // Field offsets, in bytes from the start of each record.
 struct ModuleHeader {
-    static constexpr std::uint32_t kPreamble = 0;       // 41 bytes the player passes over
+    static constexpr std::uint32_t kPreamble = 0;  // 41 bytes the player passes over
     static constexpr std::uint32_t kChannelCount = 41;
     static constexpr std::uint32_t kChannelOrder = 42;  // 16 bytes the player passes over
     static constexpr std::uint32_t kInstrumentCount = 58;
-    static constexpr std::uint32_t kInstruments = 59;   // ModuleRef to the first InstrumentRecord
-    static constexpr std::uint32_t kSongLength = 63;    // PatternRecords in play order
-    static constexpr std::uint32_t kPatterns = 64;      // ModuleRef to the first PatternRecord
+    static constexpr std::uint32_t kInstruments = 59;  // ModuleRef to the first InstrumentRecord
+    static constexpr std::uint32_t kSongLength = 63;  // PatternRecords in play order
+    static constexpr std::uint32_t kPatterns = 64;  // ModuleRef to the first PatternRecord
     static constexpr std::uint32_t kTrackCount = 68;
-    static constexpr std::uint32_t kTrackTable = 70;    // ModuleRef to the TrackTable
+    static constexpr std::uint32_t kTrackTable = 70;  // ModuleRef to the TrackTable
     static constexpr std::uint32_t kInitialTempo = 74;  // not used: playback starts at 50 ticks/s
     static constexpr std::uint32_t kInitialSpeed = 75;
     static constexpr std::uint32_t kBytes = 76;
 };
 
 struct InstrumentRecord {
-    static constexpr std::uint32_t kVoiceMode = 0;   // 0 once, 8 looped: the card's voice control
-    static constexpr std::uint32_t kName = 1;        // zero-terminated, not read by the player
+    static constexpr std::uint32_t kVoiceMode = 0;  // 0 once, 8 looped: the card's voice control
+    static constexpr std::uint32_t kName = 1;  // zero-terminated, not read by the player
     static constexpr std::uint32_t kNameBytes = 45;
-    static constexpr std::uint32_t kSample = 46;     // ModuleRef; after the upload: card start address
-    static constexpr std::uint32_t kLength = 50;     // bytes, 0 = none; after the upload: card address of the last byte
-    static constexpr std::uint32_t kRate = 54;       // Hz; selects the finetune
+    static constexpr std::uint32_t kSample = 46;  // ModuleRef; after the upload: card start address
+    static constexpr std::uint32_t kLength = 50;  // bytes, 0 = none; after the upload: card address of the last byte
+    static constexpr std::uint32_t kRate = 54;  // Hz; selects the finetune
     static constexpr std::uint32_t kLoopStart = 57;  // from the sample's start; after the upload: card address
-    static constexpr std::uint32_t kLoopEnd = 61;    // 0 = not looped; after the upload: card address
+    static constexpr std::uint32_t kLoopEnd = 61;  // 0 = not looped; after the upload: card address
     static constexpr std::uint32_t kBytes = 65;
     static constexpr std::uint8_t kPlayOnce = 0;
     static constexpr std::uint8_t kLooped = 8;

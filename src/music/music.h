@@ -21,7 +21,7 @@ inline constexpr std::uint8_t kStartVolume = 58;
 struct Music {
     explicit Music(pc::Machine& m) : machine(m), player(m) {}
     pc::Machine& machine;
-    Player player;                    // holds playerPosition, the row counter
+    Player player;  // holds playerPosition, the row counter
     std::uint16_t moduleParagraph = 0;  // where fixUpModule found the song
 };
 

@@ -34,8 +34,8 @@ struct ChannelState {
     bool triggerPending = false;
     std::uint8_t sampleOffset = 0;  // units of 256 bytes
     std::uint8_t currentVoice = 0;  // 2c or 2c + 1
-    std::uint16_t basePeriod = 0;   // moved by slides and portamento; vibrato and arpeggio detune around it
-    std::uint8_t noteIndex = 0;     // 0..59 in the instrument's period table
+    std::uint16_t basePeriod = 0;  // moved by slides and portamento; vibrato and arpeggio detune around it
+    std::uint8_t noteIndex = 0;  // 0..59 in the instrument's period table
     EffectMemories memory;
 };
 

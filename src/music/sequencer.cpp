@@ -84,7 +84,8 @@ void loadRecord(Player& p) {
     for (unsigned c = 0; c < kChannels; ++c) {
         const pc::FarPtr ref = readModuleRef(m, record + PatternRecord::kStreams + c * ModuleRef::kBytes);
         p.channels[c].stream =
-            ref.segment == 0 ? pc::FarPtr{} : pc::FarPtr{static_cast<std::uint16_t>(ref.offset + EventStream::kLeadIn), ref.segment};
+            ref.segment == 0 ? pc::FarPtr{}
+                             : pc::FarPtr{static_cast<std::uint16_t>(ref.offset + EventStream::kLeadIn), ref.segment};
     }
 }
 
@@ -150,8 +151,7 @@ void runSequenceEffect(Player& p, Effect effect, std::uint8_t parameter) {
     case Effect::PatternDelay:  // p row times in all for this row
         s.delayRows = parameter;
         return;
-    default:
-        return;
+    default: return;
     }
 }
 

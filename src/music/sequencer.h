@@ -26,7 +26,7 @@ struct Sequencer {
     bool breakPending = false;
     bool jumpPending = false;
     std::uint8_t delayRows = 0;
-    std::uint8_t tickDividerCount = 1;   // timer interrupts per tick
+    std::uint8_t tickDividerCount = 1;  // timer interrupts per tick
     std::uint8_t tickDividerReload = 1;
     std::uint16_t timerDivisor = kPlayerTimerDivisor;
     std::uint16_t chainAccumulator = 0;  // carries when the replaced handler is due

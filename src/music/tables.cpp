@@ -3,11 +3,13 @@
 namespace music {
 
 const std::array<std::uint16_t, 65> VolumeTable{
+    // clang-format off
     0x394A, 0x8DAA, 0x9E55, 0xA8C0, 0xAF00, 0xB540, 0xB96A, 0xBC8A, 0xBFAA, 0xC2CA, 0xC5EA, 0xC885, 0xCA15,
     0xCBA5, 0xCD35, 0xCEC5, 0xD055, 0xD1E5, 0xD375, 0xD505, 0xD695, 0xD825, 0xD930, 0xD9F8, 0xDAC0, 0xDB88,
     0xDC50, 0xDD18, 0xDDE0, 0xDEA8, 0xDF70, 0xE038, 0xE100, 0xE1C8, 0xE290, 0xE358, 0xE420, 0xE4E8, 0xE5B0,
     0xE678, 0xE740, 0xE808, 0xE8D0, 0xE976, 0xE9DA, 0xEA3E, 0xEAA2, 0xEB06, 0xEB6A, 0xEBCE, 0xEC32, 0xEC96,
     0xECFA, 0xED5E, 0xEDC2, 0xEE26, 0xEE8A, 0xEEEE, 0xEF52, 0xEFB6, 0xF01A, 0xF07E, 0xF0E2, 0xF146, 0xF1AA,
+    // clang-format on
 };
 
 const std::array<std::uint16_t, kFinetunes> FinetuneRates{
@@ -20,6 +22,7 @@ namespace {
 // finetunes 0..+7 then -8..-1.
 using Octaves = std::array<std::uint16_t, 36>;
 constexpr std::array<Octaves, kFinetunes> PublishedPeriods{{
+    // clang-format off
     {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453, 428, 404, 381, 360, 339, 320,
      302, 285, 269, 254, 240, 226, 214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113},
     {850, 802, 757, 715, 674, 637, 601, 567, 535, 505, 477, 450, 425, 401, 379, 357, 337, 318,
@@ -52,6 +55,7 @@ constexpr std::array<Octaves, kFinetunes> PublishedPeriods{{
      307, 290, 274, 258, 244, 230, 217, 205, 193, 183, 172, 163, 154, 145, 137, 129, 122, 115},
     {862, 814, 768, 725, 684, 646, 610, 575, 543, 513, 484, 457, 431, 407, 384, 363, 342, 323,
      305, 288, 272, 256, 242, 228, 216, 203, 192, 181, 171, 161, 152, 144, 136, 128, 121, 114},
+    // clang-format on
 }};
 
 // Five octaves: the published three in the middle, the octave below them
@@ -88,8 +92,10 @@ constexpr std::array<TempoSetting, 256 - kSlowestTempo> buildTempos() {
 const std::array<PeriodTable, kFinetunes> PeriodTables = extendPeriods();
 
 const std::array<std::uint8_t, 32> SineTable{
+    // clang-format off
     0,   25,  50,  74,  98,  120, 142, 162, 180, 197, 212, 225, 236, 244, 250, 254,
     255, 254, 250, 244, 236, 225, 212, 197, 180, 162, 142, 120, 98,  74,  50,  25,
+    // clang-format on
 };
 
 const std::array<std::uint8_t, 24> RateDivisors{

@@ -9,9 +9,9 @@
 
 namespace music {
 
-inline constexpr unsigned kChannels = 8;        // channels the player sounds
+inline constexpr unsigned kChannels = 8;  // channels the player sounds
 inline constexpr unsigned kCardVoices = 32;
-inline constexpr unsigned kPeriodNotes = 60;    // entries of one period table
+inline constexpr unsigned kPeriodNotes = 60;  // entries of one period table
 inline constexpr unsigned kFinetunes = 16;
 inline constexpr std::uint16_t kFrequencyPeriods = 2000;  // FrequencyTable covers periods 0..1999
 inline constexpr std::uint16_t kFirstFrequencyPeriod = 30;

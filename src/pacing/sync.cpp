@@ -5,9 +5,7 @@ namespace {
 
 // The handler writes the position at interrupt level; read it afresh every
 // time, as one 16-bit access.
-std::uint16_t load(const std::uint16_t& word) {
-    return *static_cast<const volatile std::uint16_t*>(&word);
-}
+std::uint16_t load(const std::uint16_t& word) { return *static_cast<const volatile std::uint16_t*>(&word); }
 
 const std::uint16_t& positionWord(const SyncClock& clock) {
     if (clock.soundOff != kSilent && clock.playerPosition) return *clock.playerPosition;

@@ -13,7 +13,7 @@ namespace pc::dos {
 
 inline constexpr std::uint16_t kEnvironmentSegment = 0x0070;
 inline constexpr std::size_t kEnvironmentBytes = 32768;  // DOS's own limit
-inline constexpr std::uint16_t kPspSegment = 0x0870;      // right behind the environment
+inline constexpr std::uint16_t kPspSegment = 0x0870;  // right behind the environment
 inline constexpr std::uint16_t kProgramSegment = kPspSegment + 0x10;
 inline constexpr std::size_t kMaxCommandTail = 126;
 inline constexpr std::uint16_t kTailLength = 0x80;

@@ -62,52 +62,50 @@ Gf1::Gf1(std::uint16_t base) : base_(base), dram_(kDramBytes + gf1mix::kDramPadd
 bool Gf1::claims(std::uint16_t port) const {
     const std::uint16_t offset = static_cast<std::uint16_t>(port - base_);
     switch (offset) {
-        case kMixControlPort:
-        case kIrqStatusPort:
-        case kTimerControlPort:
-        case kTimerDataPort:
-        case kIrqDmaLatchPort:
-        case kRegisterControlPort: return true;
-        default: return offset >= kMidiControlPort && offset <= kDramDataPort;
+    case kMixControlPort:
+    case kIrqStatusPort:
+    case kTimerControlPort:
+    case kTimerDataPort:
+    case kIrqDmaLatchPort:
+    case kRegisterControlPort: return true;
+    default: return offset >= kMidiControlPort && offset <= kDramDataPort;
     }
 }
 
 std::uint8_t Gf1::in8(std::uint16_t port, Time now) {
     catchUp(now);
     switch (static_cast<std::uint16_t>(port - base_)) {
-        case kIrqStatusPort: return irqStatus();
-        case kVoiceSelectPort: return voiceSelect_;
-        case kRegisterSelectPort: return registerSelect_;
-        case kDataLowPort:
-            return isWideRegister(registerSelect_) ? static_cast<std::uint8_t>(readWideRegister(registerSelect_))
-                                                   : 0xFF;
-        case kDataHighPort:
-            return isWideRegister(registerSelect_)
-                       ? static_cast<std::uint8_t>(readWideRegister(registerSelect_) >> 8)
-                       : readNarrowRegister(registerSelect_);
-        case kDramDataPort: return reset_.run ? dram_[dramAddress_] : 0xFF;
-        default: return 0xFF;  // write-only (mix control) or not emulated
+    case kIrqStatusPort: return irqStatus();
+    case kVoiceSelectPort: return voiceSelect_;
+    case kRegisterSelectPort: return registerSelect_;
+    case kDataLowPort:
+        return isWideRegister(registerSelect_) ? static_cast<std::uint8_t>(readWideRegister(registerSelect_)) : 0xFF;
+    case kDataHighPort:
+        return isWideRegister(registerSelect_) ? static_cast<std::uint8_t>(readWideRegister(registerSelect_) >> 8)
+                                               : readNarrowRegister(registerSelect_);
+    case kDramDataPort: return reset_.run ? dram_[dramAddress_] : 0xFF;
+    default: return 0xFF;  // write-only (mix control) or not emulated
     }
 }
 
 void Gf1::out8(std::uint16_t port, std::uint8_t value, Time now) {
     catchUp(now);
     switch (static_cast<std::uint16_t>(port - base_)) {
-        case kMixControlPort: mix_.latch = value; break;
-        case kVoiceSelectPort: voiceSelect_ = value & (kVoices - 1); break;
-        case kRegisterSelectPort: registerSelect_ = value; break;
-        case kDataLowPort: dataLow_ = value; break;  // latched; P+105h performs the write
-        case kDataHighPort:
-            writeRegister(registerSelect_,
-                          isWideRegister(registerSelect_) ? static_cast<std::uint16_t>(value << 8 | dataLow_) : value);
-            break;
-        case kDramDataPort:
-            if (reset_.run) {
-                dram_[dramAddress_] = value;
-                if (dramAddress_ == 0) dram_[kDramBytes] = value;  // the copy that follows the top byte
-            }
-            break;
-        default: break;
+    case kMixControlPort: mix_.latch = value; break;
+    case kVoiceSelectPort: voiceSelect_ = value & (kVoices - 1); break;
+    case kRegisterSelectPort: registerSelect_ = value; break;
+    case kDataLowPort: dataLow_ = value; break;  // latched; P+105h performs the write
+    case kDataHighPort:
+        writeRegister(registerSelect_,
+                      isWideRegister(registerSelect_) ? static_cast<std::uint16_t>(value << 8 | dataLow_) : value);
+        break;
+    case kDramDataPort:
+        if (reset_.run) {
+            dram_[dramAddress_] = value;
+            if (dramAddress_ == 0) dram_[kDramBytes] = value;  // the copy that follows the top byte
+        }
+        break;
+    default: break;
     }
 }
 
@@ -132,40 +130,40 @@ void Gf1::writeRegister(std::uint8_t reg, std::uint16_t value) {
     const std::uint8_t byte = static_cast<std::uint8_t>(value);
     if (isGlobal(reg)) {
         switch (reg & 0x7F) {
-            case kDmaControl: dmaControl_ = byte; break;
-            case kDmaAddress: dmaAddress_ = value; break;
-            case kDramAddressLow: dramAddress_ = (dramAddress_ & 0xF0000) | value; break;
-            case kDramAddressHigh: dramAddress_ = (dramAddress_ & 0x0FFFF) | (byte & 0x0Fu) << 16; break;
-            case kTimerControl: timerControl_ = byte & 0x0C; break;
-            case kTimerCount1: timerCount1_ = byte; break;
-            case kTimerCount2: timerCount2_ = byte; break;
-            case kSamplingRate: samplingRate_ = byte; break;
-            case kSamplingControl: samplingControl_ = byte; break;
-            case kJoystickTrim: joystickTrim_ = byte; break;
-            case kReset: writeReset(byte); break;
-            default: break;
+        case kDmaControl: dmaControl_ = byte; break;
+        case kDmaAddress: dmaAddress_ = value; break;
+        case kDramAddressLow: dramAddress_ = (dramAddress_ & 0xF0000) | value; break;
+        case kDramAddressHigh: dramAddress_ = (dramAddress_ & 0x0FFFF) | (byte & 0x0Fu) << 16; break;
+        case kTimerControl: timerControl_ = byte & 0x0C; break;
+        case kTimerCount1: timerCount1_ = byte; break;
+        case kTimerCount2: timerCount2_ = byte; break;
+        case kSamplingRate: samplingRate_ = byte; break;
+        case kSamplingControl: samplingControl_ = byte; break;
+        case kJoystickTrim: joystickTrim_ = byte; break;
+        case kReset: writeReset(byte); break;
+        default: break;
         }
         return;
     }
     if (!isVoiceWrite(reg)) return;  // a read number, or nothing
     Gf1Voice& v = selectedVoice();
     switch (reg) {
-        case kVoiceControl: v.control = VoiceControl::fromByte(byte); break;
-        case kFrequency: v.frequency = value & 0xFFFE; break;
-        case kStartHigh: v.start = (v.start & 0xFFFF) | (value & 0x1FFFu) << 16; break;
-        case kStartLow: v.start = (v.start & ~0xFFFFu) | (value & 0xFFE0u); break;
-        case kEndHigh: v.end = (v.end & 0xFFFF) | (value & 0x1FFFu) << 16; break;
-        case kEndLow: v.end = (v.end & ~0xFFFFu) | (value & 0xFFE0u); break;
-        case kRampRate: v.rampRate = RampRate::fromByte(byte); break;
-        case kRampStart: v.rampStart = byte; break;
-        case kRampEnd: v.rampEnd = byte; break;
-        case kVolume: v.volume = value >> 4; break;
-        case kPositionHigh: v.position = (v.position & 0xFFFF) | (value & 0x1FFFu) << 16; break;
-        case kPositionLow: v.position = (v.position & ~0xFFFFu) | value; break;
-        case kPan: v.pan = byte & 0x0F; break;
-        case kRampControl: v.rampControl = RampControl::fromByte(byte); break;
-        case kActiveVoices: setActiveVoices(byte); break;
-        default: break;
+    case kVoiceControl: v.control = VoiceControl::fromByte(byte); break;
+    case kFrequency: v.frequency = value & 0xFFFE; break;
+    case kStartHigh: v.start = (v.start & 0xFFFF) | (value & 0x1FFFu) << 16; break;
+    case kStartLow: v.start = (v.start & ~0xFFFFu) | (value & 0xFFE0u); break;
+    case kEndHigh: v.end = (v.end & 0xFFFF) | (value & 0x1FFFu) << 16; break;
+    case kEndLow: v.end = (v.end & ~0xFFFFu) | (value & 0xFFE0u); break;
+    case kRampRate: v.rampRate = RampRate::fromByte(byte); break;
+    case kRampStart: v.rampStart = byte; break;
+    case kRampEnd: v.rampEnd = byte; break;
+    case kVolume: v.volume = value >> 4; break;
+    case kPositionHigh: v.position = (v.position & 0xFFFF) | (value & 0x1FFFu) << 16; break;
+    case kPositionLow: v.position = (v.position & ~0xFFFFu) | value; break;
+    case kPan: v.pan = byte & 0x0F; break;
+    case kRampControl: v.rampControl = RampControl::fromByte(byte); break;
+    case kActiveVoices: setActiveVoices(byte); break;
+    default: break;
     }
 }
 
@@ -174,43 +172,42 @@ std::uint16_t Gf1::readWideRegister(std::uint8_t reg) const {
     const Gf1Voice& v = voices_[voiceSelect_];
     // Bits a register does not store read back as 1.
     switch (reg & 0x0F) {
-        case kFrequency: return static_cast<std::uint16_t>(v.frequency | 1);
-        case kStartHigh: return static_cast<std::uint16_t>(0xE000 | v.start >> 16);
-        case kStartLow: return static_cast<std::uint16_t>((v.start & 0xFFE0) | 0x1F);
-        case kEndHigh: return static_cast<std::uint16_t>(0xE000 | v.end >> 16);
-        case kEndLow: return static_cast<std::uint16_t>((v.end & 0xFFE0) | 0x1F);
-        case kVolume: return static_cast<std::uint16_t>(v.volume << 4 | 0x0F);
-        case kPositionHigh: return static_cast<std::uint16_t>(0xE000 | v.position >> 16);
-        case kPositionLow: return static_cast<std::uint16_t>(v.position & 0xFFFF);
-        default: return 0xFFFF;
+    case kFrequency: return static_cast<std::uint16_t>(v.frequency | 1);
+    case kStartHigh: return static_cast<std::uint16_t>(0xE000 | v.start >> 16);
+    case kStartLow: return static_cast<std::uint16_t>((v.start & 0xFFE0) | 0x1F);
+    case kEndHigh: return static_cast<std::uint16_t>(0xE000 | v.end >> 16);
+    case kEndLow: return static_cast<std::uint16_t>((v.end & 0xFFE0) | 0x1F);
+    case kVolume: return static_cast<std::uint16_t>(v.volume << 4 | 0x0F);
+    case kPositionHigh: return static_cast<std::uint16_t>(0xE000 | v.position >> 16);
+    case kPositionLow: return static_cast<std::uint16_t>(v.position & 0xFFFF);
+    default: return 0xFFFF;
     }
 }
 
 std::uint8_t Gf1::readNarrowRegister(std::uint8_t reg) {
     if (isGlobal(reg)) {
         switch (reg & 0x7F) {
-            // Bit 6 of the DMA and sampling controls reads as the terminal-count
-            // IRQ, which never comes (no transfers); the read acknowledges it.
-            case kDmaControl: return dmaControl_ & 0xBF;
-            case kSamplingControl: return samplingControl_ & 0xBF;
-            case kTimerControl: return timerControl_;
-            case kReset:
-                return static_cast<std::uint8_t>(reset_.run | reset_.dacEnable << 1 | reset_.irqEnable << 2);
-            default: return 0xFF;  // write-only
+        // Bit 6 of the DMA and sampling controls reads as the terminal-count
+        // IRQ, which never comes (no transfers); the read acknowledges it.
+        case kDmaControl: return dmaControl_ & 0xBF;
+        case kSamplingControl: return samplingControl_ & 0xBF;
+        case kTimerControl: return timerControl_;
+        case kReset: return static_cast<std::uint8_t>(reset_.run | reset_.dacEnable << 1 | reset_.irqEnable << 2);
+        default: return 0xFF;  // write-only
         }
     }
     if (!isVoiceRead(reg)) return 0xFF;
     const Gf1Voice& v = voices_[voiceSelect_];
     switch (reg & 0x0F) {
-        case kVoiceControl: return v.control.toByte();
-        case kRampRate: return v.rampRate.toByte();
-        case kRampStart: return v.rampStart;
-        case kRampEnd: return v.rampEnd;
-        case kPan: return static_cast<std::uint8_t>(0xF0 | v.pan);
-        case kRampControl: return v.rampControl.toByte();
-        case kActiveVoices: return static_cast<std::uint8_t>(0xE0 | (activeVoices_ - 1));
-        case kIrqSource: return irqSource();
-        default: return 0xFF;
+    case kVoiceControl: return v.control.toByte();
+    case kRampRate: return v.rampRate.toByte();
+    case kRampStart: return v.rampStart;
+    case kRampEnd: return v.rampEnd;
+    case kPan: return static_cast<std::uint8_t>(0xF0 | v.pan);
+    case kRampControl: return v.rampControl.toByte();
+    case kActiveVoices: return static_cast<std::uint8_t>(0xE0 | (activeVoices_ - 1));
+    case kIrqSource: return irqSource();
+    default: return 0xFF;
     }
 }
 
@@ -268,8 +265,8 @@ std::uint8_t Gf1::irqSource() {
     for (unsigned i = 0; i < kVoices; ++i) {
         Gf1Voice& v = voices_[i];
         if (!v.control.irqPending && !v.rampControl.irqPending) continue;
-        const std::uint8_t source =
-            static_cast<std::uint8_t>(i | 0x20 | (v.rampControl.irqPending ? 0 : 0x40) | (v.control.irqPending ? 0 : 0x80));
+        const std::uint8_t source = static_cast<std::uint8_t>(i | 0x20 | (v.rampControl.irqPending ? 0 : 0x40) |
+                                                              (v.control.irqPending ? 0 : 0x80));
         v.control.irqPending = false;
         v.rampControl.irqPending = false;
         return source;

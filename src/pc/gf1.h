@@ -140,7 +140,7 @@ public:
 
 private:
     struct ResetControl {
-        bool run = false;        // bit 0: 0 holds the chip in reset
+        bool run = false;  // bit 0: 0 holds the chip in reset
         bool dacEnable = false;  // bit 1: output stage on
         bool irqEnable = false;  // bit 2: master enable for wavetable and ramp IRQs
     };
@@ -195,11 +195,11 @@ private:
 
     // Frame clock.
     Time lastAccess_ = 0;
-    Time origin_ = 0;                   // where the count at the current rate began
+    Time origin_ = 0;  // where the count at the current rate began
     std::uint64_t framesSinceOrigin_ = 0;
     Time nextFrameDue_ = frameTime(1);  // when frame framesSinceOrigin_ + 1 is due
     std::uint64_t framesRendered_ = 0;  // since power-on, across rate changes
-    std::uint16_t frameCounter_ = 0;    // the chip's 9-bit frame counter
+    std::uint16_t frameCounter_ = 0;  // the chip's 9-bit frame counter
 
     // Output: interleaved left/right frames not yet handed to a sink.
     std::vector<std::int16_t> out_;

@@ -28,7 +28,7 @@ inline constexpr std::uint32_t kDramPadding = 64;
 
 // Per-side attenuation T[pan] in volume units (256 = 6 dB). Index 15 mutes
 // the side; 4096 takes any volume below 0, which is the muted level.
-inline constexpr std::array<int, 16> kPanAttenuation = {0,   32,  64,  96,  128, 144, 192, 224,
+inline constexpr std::array<int, 16> kPanAttenuation = {0,   32,  64,  96,  128, 144, 192,  224,
                                                         256, 336, 400, 480, 608, 736, 1024, 4096};
 
 // The linear gain of a 12-bit volume V = e * 256 + m is (256 + m) * 2^(e - 24):
@@ -109,7 +109,7 @@ struct Block {
 // and leaves `position`, `volume` and `firstDue` as after the run.
 struct PlainRun {
     const std::uint8_t* dram;
-    std::int32_t* left;   // accumulators at the run's first frame
+    std::int32_t* left;  // accumulators at the run's first frame
     std::int32_t* right;
     unsigned frames;
     bool moving;
@@ -117,7 +117,7 @@ struct PlainRun {
     std::uint32_t position;
     std::uint32_t increment;  // a decreasing voice's as its two's complement
     int volume;
-    int volumeStep;           // negative for a decreasing ramp
+    int volumeStep;  // negative for a decreasing ramp
     int attenuationLeft;
     int attenuationRight;
     unsigned firstDue;
@@ -165,7 +165,7 @@ inline void saturateFrom(const Block& b, std::int16_t* out, unsigned from) {
 struct Mixer {
     const char* name;
     bool (*available)();  // whether this CPU runs the path
-    void (*run8)(PlainRun&);   // a run of 8-bit samples
+    void (*run8)(PlainRun&);  // a run of 8-bit samples
     void (*run16)(PlainRun&);  // a run of 16-bit samples
     // out[2i], out[2i + 1] = each side of frame i plus its constant, saturated to 16 bits.
     void (*saturate)(const Block&, std::int16_t* out);

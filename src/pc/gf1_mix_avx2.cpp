@@ -137,7 +137,8 @@ ODDBALL_AVX2 unsigned mixRun(PlainRun& run) {
             } else if (firstDue < g + 8) {
                 // At most one step in eight frames: the lanes after it play V + step.
                 const __m256i after = _mm256_cmpgt_epi32(lanes, _mm256_set1_epi32(static_cast<int>(firstDue - g)));
-                const __m256i stepped = _mm256_add_epi32(_mm256_set1_epi32(volume), _mm256_and_si256(after, _mm256_set1_epi32(step)));
+                const __m256i stepped =
+                    _mm256_add_epi32(_mm256_set1_epi32(volume), _mm256_and_si256(after, _mm256_set1_epi32(step)));
                 left = laneGain(stepped, attenuationLeft);
                 right = laneGain(stepped, attenuationRight);
                 volume += step;

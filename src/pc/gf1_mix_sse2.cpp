@@ -116,7 +116,8 @@ unsigned mixRun8(PlainRun& run) {
                     add4(accRight + g, scale4(y, right.multiplier, right.shift));
                 } else {
                     const __m128i after = _mm_cmpgt_epi32(lanes, _mm_set1_epi32(static_cast<int>(run.firstDue - g)));
-                    const __m128i volumes = _mm_add_epi32(_mm_set1_epi32(volume), _mm_and_si128(after, _mm_set1_epi32(step)));
+                    const __m128i volumes =
+                        _mm_add_epi32(_mm_set1_epi32(volume), _mm_and_si128(after, _mm_set1_epi32(step)));
                     addRamped4(accLeft + g, y, sideVolumes4(volumes, run.attenuationLeft));
                     addRamped4(accRight + g, y, sideVolumes4(volumes, run.attenuationRight));
                     volume += step;

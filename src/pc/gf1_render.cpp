@@ -15,16 +15,16 @@ struct Step {
     bool crossed;
 };
 
-inline Step addressStep(std::uint32_t position, bool decreasing, std::uint32_t increment,
-                        std::uint32_t start, std::uint32_t end) {
+inline Step addressStep(std::uint32_t position, bool decreasing, std::uint32_t increment, std::uint32_t start,
+                        std::uint32_t end) {
     const std::uint32_t next = (decreasing ? position - increment : position + increment) & kPositionMask;
     return {next, decreasing ? next < start : next > end};
 }
 
 // One frame of a moving voice. A loop keeps the overshoot; a voice without
 // loop (or rollover) stops and keeps its last position inside the boundary.
-inline void advanceAddress(std::uint32_t& position, VoiceControl& control, bool rollover,
-                           std::uint32_t increment, std::uint32_t start, std::uint32_t end) {
+inline void advanceAddress(std::uint32_t& position, VoiceControl& control, bool rollover, std::uint32_t increment,
+                           std::uint32_t start, std::uint32_t end) {
     const Step step = addressStep(position, control.decreasing, increment, start, end);
     if (!step.crossed) {
         position = step.next;
@@ -55,10 +55,10 @@ inline void advanceAddress(std::uint32_t& position, VoiceControl& control, bool 
 inline bool rampStepDue(unsigned scale, unsigned counter, unsigned voice) {
     const unsigned slot = ~voice;
     switch (scale) {
-        case 0: return true;
-        case 1: return (counter & 7) == (slot & 7);
-        case 2: return (counter & 31) == (slot & 31) && (counter & 0x20) != 0;
-        default: return (counter & 31) == (slot & 31) && (counter & 0x1E0) == 0x1E0;
+    case 0: return true;
+    case 1: return (counter & 7) == (slot & 7);
+    case 2: return (counter & 31) == (slot & 31) && (counter & 0x20) != 0;
+    default: return (counter & 31) == (slot & 31) && (counter & 0x1E0) == 0x1E0;
     }
 }
 
@@ -67,9 +67,9 @@ inline bool rampStepDue(unsigned scale, unsigned counter, unsigned voice) {
 inline unsigned framesUntilRampStep(unsigned scale, unsigned counter, unsigned voice) {
     const unsigned slot = ~voice;
     switch (scale) {
-        case 1: return ((slot & 7) - counter) & 7;
-        case 2: return (((slot & 31) | 0x20) - counter) & 63;
-        default: return (((slot & 31) | 0x1E0) - counter) & 0x1FF;
+    case 1: return ((slot & 7) - counter) & 7;
+    case 2: return (((slot & 31) | 0x20) - counter) & 63;
+    default: return (((slot & 31) | 0x1E0) - counter) & 0x1FF;
     }
 }
 
@@ -172,7 +172,8 @@ void fullFrame(Block& b, VoiceState& s, unsigned frame, unsigned counter) {
     b.left[frame] += applyGain(y, sideGain(s.volume, s.attenuationLeft));
     b.right[frame] += applyGain(y, sideGain(s.volume, s.attenuationRight));
     if (s.control.moving()) advanceAddress(s.position, s.control, s.ramp.rollover, s.increment, s.start, s.end);
-    if (s.ramp.running() && rampStepDue(s.scale, counter, s.voiceIndex)) stepRamp(s.volume, s.ramp, s.step, s.low, s.high);
+    if (s.ramp.running() && rampStepDue(s.scale, counter, s.voiceIndex))
+        stepRamp(s.volume, s.ramp, s.step, s.low, s.high);
 }
 
 // A voice that neither moves nor ramps adds the same to every frame of its
@@ -217,7 +218,8 @@ void renderVoiceAs(Block& b, const Mixer& mixer, Gf1Voice& voice, unsigned index
             schedule.period = 1u << (3 * s.scale);
             schedule.firstDue = s.scale == 0 ? 0 : framesUntilRampStep(s.scale, counter, index);
             // The run ends before the due frame whose step would reach the limit.
-            length = std::min<std::uint64_t>(length, schedule.firstDue + std::uint64_t{s.plainRampSteps()} * schedule.period);
+            length = std::min<std::uint64_t>(length,
+                                             schedule.firstDue + std::uint64_t{s.plainRampSteps()} * schedule.period);
         }
         if (length == 0) {
             fullFrame<SixteenBit>(b, s, i, counter);
@@ -230,10 +232,20 @@ void renderVoiceAs(Block& b, const Mixer& mixer, Gf1Voice& voice, unsigned index
         } else {
             // Inside a run the position neither wraps nor crosses, so a
             // decreasing step is the same as adding its two's complement.
-            PlainRun run{b.dram, b.left.data() + i, b.right.data() + i, frames, moving, ramping, s.position,
-                         s.control.decreasing ? 0u - s.increment : s.increment, s.volume,
-                         s.ramp.decreasing ? -s.step : s.step, s.attenuationLeft, s.attenuationRight,
-                         schedule.firstDue, schedule.period};
+            PlainRun run{b.dram,
+                         b.left.data() + i,
+                         b.right.data() + i,
+                         frames,
+                         moving,
+                         ramping,
+                         s.position,
+                         s.control.decreasing ? 0u - s.increment : s.increment,
+                         s.volume,
+                         s.ramp.decreasing ? -s.step : s.step,
+                         s.attenuationLeft,
+                         s.attenuationRight,
+                         schedule.firstDue,
+                         schedule.period};
             SixteenBit ? mixer.run16(run) : mixer.run8(run);
             s.position = run.position;
             s.volume = run.volume;

@@ -21,10 +21,10 @@ class Machine;
 // video window and the colour table, captured at the start of a retrace.
 struct Frame {
     std::span<const std::uint8_t> pixels;  // 320 x 200 palette indices, top row first
-    std::span<const std::uint8_t> dac;     // 256 x (red, green, blue), 6-bit components
-    std::uint8_t videoMode = 0;            // 13h for the picture; anything else shows black
-    std::uint64_t retrace = 0;             // k of the k-th retrace since power-on
-    Time time = 0;                         // when the retrace began
+    std::span<const std::uint8_t> dac;  // 256 x (red, green, blue), 6-bit components
+    std::uint8_t videoMode = 0;  // 13h for the picture; anything else shows black
+    std::uint64_t retrace = 0;  // k of the k-th retrace since power-on
+    Time time = 0;  // when the retrace began
 };
 
 class Host {

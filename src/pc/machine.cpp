@@ -8,15 +8,13 @@
 
 namespace pc {
 
-Machine::Machine(Host& host)
-    : host_(host), forwarder_(host), memory_(std::make_unique<std::uint8_t[]>(kMemoryBytes)) {
+Machine::Machine(Host& host) : host_(host), forwarder_(host), memory_(std::make_unique<std::uint8_t[]>(kMemoryBytes)) {
     bios::powerOn(*this);
 }
 
 std::uint16_t Machine::readWord(std::uint32_t linear) const {
     const auto* m = memory_.get();
-    return static_cast<std::uint16_t>(m[linear & (kMemoryBytes - 1)] |
-                                      (m[(linear + 1) & (kMemoryBytes - 1)] << 8));
+    return static_cast<std::uint16_t>(m[linear & (kMemoryBytes - 1)] | (m[(linear + 1) & (kMemoryBytes - 1)] << 8));
 }
 
 void Machine::writeWord(std::uint32_t linear, std::uint16_t value) {
@@ -115,8 +113,8 @@ void Machine::scheduleKeyPress(Time at) {
 void Machine::beginRetrace(std::uint64_t k) {
     retraces_ = k;
     flushAudio();
-    const Frame frame{std::span<const std::uint8_t>(at(kVideoWindow), 64000), vga_.dac(),
-                      bios::getVideoMode(*this), k, now_};
+    const Frame frame{std::span<const std::uint8_t>(at(kVideoWindow), 64000), vga_.dac(), bios::getVideoMode(*this), k,
+                      now_};
     host_.presentFrame(*this, frame);
     if (!host_.timePassed(*this, now_)) poweredOff_ = true;
 }

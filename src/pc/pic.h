@@ -24,7 +24,10 @@ public:
 
     void request() { requested_ = true; }
     bool canDeliver() const { return requested_ && !inService_ && !(mask_ & 1); }
-    void deliver() { requested_ = false; inService_ = true; }
+    void deliver() {
+        requested_ = false;
+        inService_ = true;
+    }
     bool inService() const { return inService_; }
     bool requested() const { return requested_; }
     std::uint64_t endOfInterrupts() const { return eois_; }

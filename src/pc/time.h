@@ -19,16 +19,14 @@ __extension__ typedef unsigned __int128 Wide;
 // Time of the n-th event (n >= 0) of a source whose events are `periodNum /
 // periodDen` seconds apart, counted from `origin`. Rounded up, so the event
 // never appears before its exact rational time.
-constexpr Time periodicEventTime(Time origin, std::uint64_t n, std::uint64_t periodNum,
-                                 std::uint64_t periodDen) {
+constexpr Time periodicEventTime(Time origin, std::uint64_t n, std::uint64_t periodNum, std::uint64_t periodDen) {
     const Wide num = static_cast<Wide>(n) * periodNum * kTimeUnitsPerSecond;
     return origin + static_cast<Time>((num + periodDen - 1) / periodDen);
 }
 
 // Number of events n >= 1 of the same source that lie at or before `t`, i.e.
 // the index of the last event that has happened (0 when none has).
-constexpr std::uint64_t periodicEventsUntil(Time origin, Time t, std::uint64_t periodNum,
-                                            std::uint64_t periodDen) {
+constexpr std::uint64_t periodicEventsUntil(Time origin, Time t, std::uint64_t periodNum, std::uint64_t periodDen) {
     if (t < origin) return 0;
     const Wide elapsed = static_cast<Wide>(t - origin) * periodDen;
     return static_cast<std::uint64_t>(elapsed / (static_cast<Wide>(periodNum) * kTimeUnitsPerSecond));
@@ -38,8 +36,6 @@ constexpr Time secondsToTime(double seconds) {
     return seconds <= 0 ? 0 : static_cast<Time>(seconds * static_cast<double>(kTimeUnitsPerSecond) + 0.5);
 }
 
-constexpr double timeToSeconds(Time t) {
-    return static_cast<double>(t) / static_cast<double>(kTimeUnitsPerSecond);
-}
+constexpr double timeToSeconds(Time t) { return static_cast<double>(t) / static_cast<double>(kTimeUnitsPerSecond); }
 
 }  // namespace pc

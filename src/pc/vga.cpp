@@ -12,12 +12,9 @@ std::uint8_t Vga::in8(std::uint16_t port, Time now) {
         }
         return v;
     }
-    case kInputStatus:
-        return VgaTiming::inRetrace(now) ? kRetraceBit : 0;
-    case kDacWriteIndex:
-        return writeIndex_;
-    default:
-        return 0xFF;
+    case kInputStatus: return VgaTiming::inRetrace(now) ? kRetraceBit : 0;
+    case kDacWriteIndex: return writeIndex_;
+    default: return 0xFF;
     }
 }
 
@@ -38,8 +35,7 @@ void Vga::out8(std::uint16_t port, std::uint8_t value) {
             ++writeIndex_;
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

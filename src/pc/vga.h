@@ -23,9 +23,7 @@ struct VgaTiming {
     static constexpr std::uint64_t kRetraceDots = 2 * 800;
 
     // Start of the k-th retrace (k >= 1).
-    static constexpr Time retraceStart(std::uint64_t k) {
-        return periodicEventTime(0, k, kDotsPerFrame, kDotClockHz);
-    }
+    static constexpr Time retraceStart(std::uint64_t k) { return periodicEventTime(0, k, kDotsPerFrame, kDotClockHz); }
     static constexpr Time retraceEnd(std::uint64_t k) {
         const Wide dots = static_cast<Wide>(k) * kDotsPerFrame + kRetraceDots;
         return static_cast<Time>((dots * kTimeUnitsPerSecond + kDotClockHz - 1) / kDotClockHz);

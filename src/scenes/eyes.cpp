@@ -23,18 +23,18 @@ constexpr std::uint16_t kOpenRetraces = 6, kCloseRetraces = 6, kBlinkRetraces = 
 
 // Copies frame `frame` of the sheet column to the screen, row by row; the
 // separator bytes around the frame are never touched.
-void drawEyeFrame(display::Display& d, const SceneData& data, std::uint16_t sheetColumn,
-                                    std::uint16_t screenOffset, std::uint8_t frame) {
+void drawEyeFrame(display::Display& d, const SceneData& data, std::uint16_t sheetColumn, std::uint16_t screenOffset,
+                  std::uint8_t frame) {
     const std::uint8_t* source = data.eyeSheet + kEyeFrameRowsApart * kEyeSheetRowBytes * frame + sheetColumn;
     for (std::uint16_t r = 0; r < kEyeFrameHeight; ++r) {
         d.screen.copy(static_cast<std::uint16_t>(screenOffset + kScreenRowBytes * r), source + kEyeSheetRowBytes * r,
-                                    kEyeFrameWidth);
+                      kEyeFrameWidth);
     }
 }
 
 // Draws each frame in turn, the first at once, each followed by its wait.
 void playEyes(display::Display& d, const SceneData& data, std::uint16_t sheetColumn, std::uint16_t screenOffset,
-                            std::span<const std::uint8_t> frames, std::uint16_t retracesPerFrame) {
+              std::span<const std::uint8_t> frames, std::uint16_t retracesPerFrame) {
     for (std::uint8_t frame : frames) {
         drawEyeFrame(d, data, sheetColumn, screenOffset, frame);
         display::waitRetrace(d, retracesPerFrame);

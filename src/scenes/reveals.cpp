@@ -42,24 +42,36 @@ void lower(display::Screen& screen, std::uint16_t offset, std::size_t bytes) {
 }  // namespace
 
 void revealRegion(display::Display& d, const SceneData& data, const std::uint8_t* picture, std::uint16_t firstRow,
-                                    std::uint16_t rows, std::uint16_t screenRow, std::uint8_t bank, std::uint16_t retracesPerStep) {
+                  std::uint16_t rows, std::uint16_t screenRow, std::uint8_t bank, std::uint16_t retracesPerStep) {
     const std::uint8_t* source = picture + std::size_t(kRowBytes) * firstRow;
     const std::uint16_t offset = static_cast<std::uint16_t>(kRowBytes * screenRow);
     const std::size_t bytes = std::size_t(kRowBytes) * rows;
     // The band goes in while its bank is dark, so nothing shows yet.
-    if (bank == 0) d.screen.copy(offset, source, bytes);
-    else copyRaised(d.screen, offset, source, bytes);
+    if (bank == 0)
+        d.screen.copy(offset, source, bytes);
+    else
+        copyRaised(d.screen, offset, source, bytes);
     display::fadePalette(d, static_cast<std::uint8_t>(kBankSize * bank), retracesPerStep, data.greyPalette);
     // Both banks now hold the grey ramp, so moving the band back to bank 0
     // changes nothing visible and leaves bank 1 free for the next line.
     if (bank != 0) lower(d.screen, offset, bytes);
 }
 
-void revealGroupName(display::Display& d, const SceneData& data) { revealRegion(d, data, data.pictureA, 0, 62, 30, 0, 6); }
-void revealPresents(display::Display& d, const SceneData& data) { revealRegion(d, data, data.pictureA, 63, 20, 100, 1, 3); }
-void revealIntroCalled(display::Display& d, const SceneData& data) { revealRegion(d, data, data.pictureA, 85, 20, 40, 0, 6); }
-void revealTitle(display::Display& d, const SceneData& data) { revealRegion(d, data, data.pictureA, 105, 80, 60, 1, 6); }
-void revealCredits(display::Display& d, const SceneData& data) { revealRegion(d, data, data.pictureB, 23, 25, 23, 0, 2); }
+void revealGroupName(display::Display& d, const SceneData& data) {
+    revealRegion(d, data, data.pictureA, 0, 62, 30, 0, 6);
+}
+void revealPresents(display::Display& d, const SceneData& data) {
+    revealRegion(d, data, data.pictureA, 63, 20, 100, 1, 3);
+}
+void revealIntroCalled(display::Display& d, const SceneData& data) {
+    revealRegion(d, data, data.pictureA, 85, 20, 40, 0, 6);
+}
+void revealTitle(display::Display& d, const SceneData& data) {
+    revealRegion(d, data, data.pictureA, 105, 80, 60, 1, 6);
+}
+void revealCredits(display::Display& d, const SceneData& data) {
+    revealRegion(d, data, data.pictureB, 23, 25, 23, 0, 2);
+}
 
 void fadeOutAndClear(display::Display& d, const SceneData& data) {
     display::fadePalette(d, 0, 2, data.blackPalette);

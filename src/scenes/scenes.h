@@ -11,10 +11,10 @@ namespace scenes {
 
 // What the scenes read; all of it owned by the show.
 struct SceneData {
-    const std::uint8_t* eyeSheet = nullptr;      // EyeSheet, 118 rows of 74 bytes
-    const std::uint8_t* pictureA = nullptr;      // the title page, 64,000 bytes
-    const std::uint8_t* pictureB = nullptr;      // the credits page, 64,000 bytes
-    const std::uint8_t* greyPalette = nullptr;   // GreyPalette in DAC form, 768 bytes
+    const std::uint8_t* eyeSheet = nullptr;  // EyeSheet, 118 rows of 74 bytes
+    const std::uint8_t* pictureA = nullptr;  // the title page, 64,000 bytes
+    const std::uint8_t* pictureB = nullptr;  // the credits page, 64,000 bytes
+    const std::uint8_t* greyPalette = nullptr;  // GreyPalette in DAC form, 768 bytes
     const std::uint8_t* blackPalette = nullptr;  // BlackPalette, 768 bytes
 };
 

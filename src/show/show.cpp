@@ -56,6 +56,7 @@ Show::Show(pc::Machine& m) : machine(m), display(m), music(m) {
 }
 
 const std::array<TimelineStep, 25> Timeline{{
+    // clang-format off
     {true, 0x05, Action::OpenEyes, 0, 3360},
     {false, 0, Action::OpenEyes, 25, 25680},
     {false, 0, Action::OpenEyes, 50, 48200},
@@ -81,6 +82,7 @@ const std::array<TimelineStep, 25> Timeline{{
     {true, 0x8D, Action::ShowCreditBand, 0, 0, 4},
     {true, 0x8E, Action::ShowCreditBand, 0, 0, 5},
     {true, 0x90, Action::FadeOutAndClear, 0, 0},
+    // clang-format on
 }};
 
 namespace {
@@ -118,10 +120,13 @@ template <Scene scene>
 void page(Show& s, const TimelineStep&) {
     scene(s.display, s.scenes);
 }
-void blackPalette(Show& s, const TimelineStep&) { display::setPalette(s.display, s.scenes.blackPalette, kPaletteBytes); }
+void blackPalette(Show& s, const TimelineStep&) {
+    display::setPalette(s.display, s.scenes.blackPalette, kPaletteBytes);
+}
 void creditBand(Show& s, const TimelineStep& step) { scenes::showCreditBand(s.display, s.scenes, step.creditBand); }
 
 constexpr ActionRow kActions[] = {
+    // clang-format off
     {Action::OpenEyes, "openEyes", eyes<scenes::openEyes>},
     {Action::BlinkEyes, "blinkEyes", eyes<scenes::blinkEyes>},
     {Action::CloseEyes, "closeEyes", eyes<scenes::closeEyes>},
@@ -133,6 +138,7 @@ constexpr ActionRow kActions[] = {
     {Action::RevealTitle, "revealTitle", page<scenes::revealTitle>},
     {Action::RevealCredits, "revealCredits", page<scenes::revealCredits>},
     {Action::ShowCreditBand, "showCreditBand", creditBand},
+    // clang-format on
 };
 
 constexpr bool inActionOrder() {
@@ -190,8 +196,10 @@ void playTimeline(Show& s) {
         const TimelineStep& step = Timeline[k];
         if (step.waits) pacing::waitPosition(s.machine, s.sync, step.position);
         const ActionRow& row = rowOf(step.action);
-        if (step.creditBand != 0) s.machine.trace("step %zu %s%u", k + 1, row.name, unsigned{step.creditBand});
-        else s.machine.trace("step %zu %s", k + 1, row.name);
+        if (step.creditBand != 0)
+            s.machine.trace("step %zu %s%u", k + 1, row.name, unsigned{step.creditBand});
+        else
+            s.machine.trace("step %zu %s", k + 1, row.name);
         row.carryOut(s, step);
     }
 }

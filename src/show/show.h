@@ -11,9 +11,9 @@
 #include "assets/layout.h"
 #include "display/display.h"
 #include "music/music.h"
+#include "pacing/sync.h"
 #include "pc/machine.h"
 #include "scenes/scenes.h"
-#include "pacing/sync.h"
 
 namespace show {
 
@@ -32,7 +32,7 @@ struct Show {
     pacing::SyncClock sync;
     music::Music music;
     animation::Animation animation;
-    std::array<std::uint8_t, assets::kPaletteBytes> greyPalette{};       // converted to DAC form at start
+    std::array<std::uint8_t, assets::kPaletteBytes> greyPalette{};  // converted to DAC form at start
     std::array<std::uint8_t, assets::kPaletteBytes> animationPalette{};  // converted to DAC form at start
     std::uint8_t savedVideoMode = 0;
     std::uint16_t pictureAParagraph = 0;
@@ -49,17 +49,26 @@ private:
 // action's trace name and the call it makes are one row of a table in
 // show.cpp, checked at compile time to follow this order.
 enum class Action : std::uint8_t {
-    OpenEyes, BlinkEyes, CloseEyes, BlackPalette, RevealGroupName, RevealPresents,
-    FadeOutAndClear, RevealIntroCalled, RevealTitle, RevealCredits, ShowCreditBand,
+    OpenEyes,
+    BlinkEyes,
+    CloseEyes,
+    BlackPalette,
+    RevealGroupName,
+    RevealPresents,
+    FadeOutAndClear,
+    RevealIntroCalled,
+    RevealTitle,
+    RevealCredits,
+    ShowCreditBand,
 };
 
 struct TimelineStep {
-    bool waits;                  // false: follows the previous action at once
-    std::uint16_t position;      // wait until SyncPosition >= this
+    bool waits;  // false: follows the previous action at once
+    std::uint16_t position;  // wait until SyncPosition >= this
     Action action;
-    std::uint16_t sheetColumn = 0;   // eye steps only
+    std::uint16_t sheetColumn = 0;  // eye steps only
     std::uint16_t screenOffset = 0;  // eye steps only
-    std::uint8_t creditBand = 0;     // credit band steps only: 1-5, also in the trace name
+    std::uint8_t creditBand = 0;  // credit band steps only: 1-5, also in the trace name
 };
 
 extern const std::array<TimelineStep, 25> Timeline;

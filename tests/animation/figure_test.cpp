@@ -5,10 +5,10 @@
 
 namespace {
 
+using anim_test::Rig;
 using animation::frame;
 using animation::mirrored;
 using animation::Pose;
-using anim_test::Rig;
 
 // Stored row r of a figure drawn at (0, 0) shows on screen row 90 - r.
 int screenRow(int storedRow) { return 90 - storedRow; }
@@ -22,12 +22,15 @@ TEST(ComposeFigure, LayersTheOverlaysOverTheBaseWithColourZeroTransparent) {
     r->fillScreen(0xEE);
     auto& a = r->art;
     // Stored row 5, columns 20-25: an even/odd pair per test.
-    a.framePixel(0, 5, 21) = 33;                              // 20: base 0, no overlay
-    a.framePixel(0, 5, 22) = 34;                              // 21: base only
-    a.framePixel(7, 5, 22) = 70;                              // 22: overlay 1 over the base
-    a.framePixel(7, 5, 23) = 71;  a.framePixel(19, 5, 23) = 90;  // 23: overlay 2 over overlay 1
-    a.framePixel(13, 5, 24) = 94; a.framePixel(25, 5, 24) = 95;  // 24: overlay 4 over overlay 3
-    a.framePixel(0, 5, 25) = 35;  a.framePixel(13, 5, 25) = 96;  // 25: overlay 3 over the base
+    a.framePixel(0, 5, 21) = 33;  // 20: base 0, no overlay
+    a.framePixel(0, 5, 22) = 34;  // 21: base only
+    a.framePixel(7, 5, 22) = 70;  // 22: overlay 1 over the base
+    a.framePixel(7, 5, 23) = 71;
+    a.framePixel(19, 5, 23) = 90;  // 23: overlay 2 over overlay 1
+    a.framePixel(13, 5, 24) = 94;
+    a.framePixel(25, 5, 24) = 95;  // 24: overlay 4 over overlay 3
+    a.framePixel(0, 5, 25) = 35;
+    a.framePixel(13, 5, 25) = 96;  // 25: overlay 3 over the base
     compose(*r, 0, Pose{frame(0), frame(7), frame(19), frame(13), frame(25)});
 
     const int y = screenRow(5);
@@ -101,7 +104,8 @@ TEST(ComposeFigure, OffsetsWrapWithinTheWindow) {
     const std::uint16_t position = animation::screenPosition(16, 190);  // the figure starts at offset 64,016
     compose(*r, position, Pose{frame(1), frame(7), frame(7), frame(7), mirrored(7)});
     // Row k = 5 lies at 65,616, that is offset 80: stored row 75.
-    for (int x = 0; x < 80; ++x) EXPECT_EQ(r->display.screen.at(static_cast<std::uint16_t>(80 + x)), r->art.framePixel(1, 75, x));
+    for (int x = 0; x < 80; ++x)
+        EXPECT_EQ(r->display.screen.at(static_cast<std::uint16_t>(80 + x)), r->art.framePixel(1, 75, x));
     EXPECT_EQ(r->display.screen.at(64016), 0) << "the spare row, behind the visible area";
 }
 
@@ -113,7 +117,8 @@ TEST(ComposeFigure, AReferencePastTheFrameSetDrawsNothingOfItsLayer) {
     // Only the one good layer shows, over a base of colour 0.
     for (int x = 0; x < 80; ++x) ASSERT_EQ(r->pixel(x, 10), 0) << "spare row, column " << x;
     for (int row = 0; row < 80; ++row) {
-        for (int x = 0; x < 80; ++x) ASSERT_EQ(r->pixel(x, screenRow(row)), r->art.framePixel(9, row, x)) << x << ", " << row;
+        for (int x = 0; x < 80; ++x)
+            ASSERT_EQ(r->pixel(x, screenRow(row)), r->art.framePixel(9, row, x)) << x << ", " << row;
     }
 }
 

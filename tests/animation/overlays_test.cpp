@@ -17,7 +17,8 @@ constexpr std::uint8_t kBlockValue = 5;
 // sprite's pixels tell their column and row.
 std::unique_ptr<Rig> withEffects() {
     auto r = std::make_unique<Rig>();
-    for (int f = 0; f < 5; ++f) std::fill_n(r->art.blinkers.begin() + f * 1600, 1600, static_cast<std::uint8_t>(10 * f + 1));
+    for (int f = 0; f < 5; ++f)
+        std::fill_n(r->art.blinkers.begin() + f * 1600, 1600, static_cast<std::uint8_t>(10 * f + 1));
     std::fill(r->art.block.begin(), r->art.block.end(), kBlockValue);
     for (int i = 0; i < 2500; ++i) r->art.sprite[i] = static_cast<std::uint8_t>((i % 50 + i / 50) % 32);
     r->fillScreen(kUntouched);
@@ -32,7 +33,9 @@ int blinkerShown(const Rig& r, int k) {
     return v == kUntouched ? -1 : (v - 192 - 1) / 10;
 }
 
-std::uint8_t spritePixel(const Rig& r, int x, int y) { return static_cast<std::uint8_t>(160 + r.art.sprite[y * 50 + x]); }
+std::uint8_t spritePixel(const Rig& r, int x, int y) {
+    return static_cast<std::uint8_t>(160 + r.art.sprite[y * 50 + x]);
+}
 
 TEST(DrawOverlays, WithEverythingOffItWaitsTwoRetracesAndDrawsTheSpriteAt76) {
     auto r = withEffects();
@@ -75,7 +78,8 @@ TEST(DrawOverlays, EachBlinkerCopiesItsWholeFrameIntoRows16To55) {
     auto r = withEffects();
     // Every pixel of every frame tells its frame, column and row.
     for (int f = 0; f < 5; ++f)
-        for (int i = 0; i < 1600; ++i) r->art.blinkers[f * 1600 + i] = static_cast<std::uint8_t>((7 * f + i % 40 + i / 40) % 50);
+        for (int i = 0; i < 1600; ++i)
+            r->art.blinkers[f * 1600 + i] = static_cast<std::uint8_t>((7 * f + i % 40 + i / 40) % 50);
     r->anim.overlays.blinker1On = 1;
     r->anim.overlays.blinkers2to5On = 1;
     draw(*r);
@@ -84,7 +88,8 @@ TEST(DrawOverlays, EachBlinkerCopiesItsWholeFrameIntoRows16To55) {
         const int left = 80 + 40 * (k - 1);
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 40; ++x)
-                ASSERT_EQ(r->pixel(left + x, 16 + y), 192 + (7 * frames[k - 1] + x + y) % 50) << "blinker " << k << " at " << x << ", " << y;
+                ASSERT_EQ(r->pixel(left + x, 16 + y), 192 + (7 * frames[k - 1] + x + y) % 50)
+                    << "blinker " << k << " at " << x << ", " << y;
     }
     for (int x = 80; x < 280; ++x) {
         EXPECT_EQ(r->pixel(x, 15), kUntouched) << x;

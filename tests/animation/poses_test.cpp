@@ -7,11 +7,11 @@
 
 namespace {
 
+using anim_test::Rig;
 using animation::frame;
 using animation::mirrored;
 using animation::Pose;
 using animation::PoseTables;
-using anim_test::Rig;
 
 TEST(NextRandom, StepsTheGeneratorFromZero) {
     animation::RandomState r;
@@ -43,7 +43,10 @@ TEST(BuildRandomPose, TheFirstThreePosesFromTheStartState) {
 
 TEST(PoseTables, EachLimbTableKeepsItsSide) {
     // Left limbs, and right limbs mirrored onto the left; the reverse for the right.
-    struct Side { int straight; int mirroredFirst; };
+    struct Side {
+        int straight;
+        int mirroredFirst;
+    };
     const std::array<Side, 4> sides{{{7, 19}, {19, 7}, {13, 25}, {25, 13}}};
     EXPECT_EQ(PoseTables[0].choices, 7);
     for (int i = 0; i < 7; ++i) EXPECT_EQ(PoseTables[0].refs[i], frame(static_cast<std::uint16_t>(i)));
@@ -59,10 +62,13 @@ TEST(PoseTables, EachLimbTableKeepsItsSide) {
 // Panel pictures whose every pixel tells its panel, row and column.
 void fillPanels(Rig& r) {
     for (int p = 0; p < 3; ++p) {
-        for (int i = 0; i < 6400; ++i) r.art.panels[p * 6400 + i] = static_cast<std::uint8_t>(80 + (p * 5 + i / 80 + i % 80) % 15);
+        for (int i = 0; i < 6400; ++i)
+            r.art.panels[p * 6400 + i] = static_cast<std::uint8_t>(80 + (p * 5 + i / 80 + i % 80) % 15);
     }
 }
-std::uint8_t panelPixel(const Rig& r, int panel, int row, int col) { return r.art.panels[(panel - 1) * 6400 + row * 80 + col]; }
+std::uint8_t panelPixel(const Rig& r, int panel, int row, int col) {
+    return r.art.panels[(panel - 1) * 6400 + row * 80 + col];
+}
 
 TEST(ShowPanel, APanelAboveTheScreenWrapsIntoTheBottomRowsAndBehindTheVisibleArea) {
     auto r = std::make_unique<Rig>();
@@ -76,7 +82,7 @@ TEST(ShowPanel, APanelAboveTheScreenWrapsIntoTheBottomRowsAndBehindTheVisibleAre
         EXPECT_EQ(r->pixel(16 + col, 195), panelPixel(*r, 1, 0, col));  // rows 0-4: the bottom screen rows
         EXPECT_EQ(r->pixel(16 + col, 199), panelPixel(*r, 1, 4, col));
         EXPECT_EQ(screen.at(static_cast<std::uint16_t>(62416 + 5 * 320 + col)), panelPixel(*r, 1, 5, col));  // behind
-        EXPECT_EQ(r->pixel(80 + col, 0), panelPixel(*r, 1, 10, col));   // rows 10-79: screen rows 0-69
+        EXPECT_EQ(r->pixel(80 + col, 0), panelPixel(*r, 1, 10, col));  // rows 10-79: screen rows 0-69
         EXPECT_EQ(r->pixel(80 + col, 69), panelPixel(*r, 1, 79, col));
     }
     EXPECT_EQ(r->pixel(80, 70), 0xEE);

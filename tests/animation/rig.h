@@ -11,9 +11,9 @@
 #include "animation/animation.h"
 #include "assets/layout.h"
 #include "display/display.h"
+#include "pacing/sync.h"
 #include "pc/host.h"
 #include "pc/machine.h"
-#include "pacing/sync.h"
 
 namespace anim_test {
 

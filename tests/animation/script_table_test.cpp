@@ -80,7 +80,8 @@ TEST(AnimationScript, EveryEntryIsAsTheTablesGiveIt) {
         EXPECT_EQ(animation::ScriptEntryStart[e], s.starts[e]) << "entry " << s.names[e];
         const std::size_t end = e + 1 < s.starts.size() ? s.starts[e + 1] : s.words.size();
         for (std::size_t w = s.starts[e]; w < end; ++w)
-            EXPECT_EQ(animation::AnimationScript[w], s.words[w]) << "entry " << s.names[e] << ", word " << w - s.starts[e];
+            EXPECT_EQ(animation::AnimationScript[w], s.words[w])
+                << "entry " << s.names[e] << ", word " << w - s.starts[e];
     }
 }
 

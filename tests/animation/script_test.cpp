@@ -7,11 +7,11 @@
 
 namespace {
 
+using anim_test::Rig;
 using animation::frame;
 using animation::mirrored;
 using animation::Pose;
 using animation::ScriptEntryStart;
-using anim_test::Rig;
 
 const Pose kSpread{frame(0), mirrored(19), frame(18), frame(19), mirrored(18)};
 const Pose kK1{frame(5), mirrored(19), frame(17), mirrored(9), frame(30)};
@@ -56,14 +56,20 @@ TEST(StepAnimation, PacesOnTheDifferenceModulo65536WithoutCatchingUp) {
     auto r = afterTimeline();
     call(*r);
     const auto& s = r->anim.state;
-    struct Case { std::uint16_t lastStep; std::uint16_t position; bool steps; };
+    struct Case {
+        std::uint16_t lastStep;
+        std::uint16_t position;
+        bool steps;
+    };
     const std::array<Case, 6> cases{{
+        // clang-format off
         {144, 145, false},  // 1 is not more than the interval
         {144, 146, true},
         {144, 151, true},   // late: one step all the same
         {65535, 0, false},
         {65535, 1, true},   // the difference wraps to 2
         {100, 99, true},    // a position behind is a difference of 65,535
+        // clang-format on
     }};
     for (const Case& c : cases) {
         r->anim.state.lastStep = c.lastStep;
@@ -96,8 +102,12 @@ TEST(StepAnimation, TheOpeningTakes67StepsAndALoopPass184) {
     auto r = afterTimeline();
     const auto& o = r->anim.overlays;
     // Each switch comes on in the step that follows the burst before its Store.
-    struct Switch { const std::uint16_t* value; int step; };
-    const std::array<Switch, 4> switches{{{&o.blinker1On, 38}, {&o.blinkers2to5On, 58}, {&o.blocksOn, 63}, {&o.barOn, 68}}};
+    struct Switch {
+        const std::uint16_t* value;
+        int step;
+    };
+    const std::array<Switch, 4> switches{
+        {{&o.blinker1On, 38}, {&o.blinkers2to5On, 58}, {&o.blocksOn, 63}, {&o.barOn, 68}}};
     for (int n = 1; n <= 67; ++n) {
         ASSERT_EQ(step(*r), 1u) << "step " << n;
         for (const Switch& sw : switches) EXPECT_EQ(*sw.value, n >= sw.step ? 1 : 0) << "step " << n;

@@ -147,12 +147,16 @@ TEST(Screen, RowsLandRowByRowAndWrapWhereARowCrossesTheEnd) {
             const std::uint8_t* first = stride < 0 ? picture.data() + (kRows - 1) * width : picture.data();
             s.copyRaisedRows(top, first, width, stride, kRows, 7);
             auto raised = [&](std::size_t row, std::size_t x) {
-                return static_cast<std::uint8_t>(first[stride * static_cast<std::ptrdiff_t>(row) + static_cast<std::ptrdiff_t>(x)] + 7);
+                return static_cast<std::uint8_t>(
+                    first[stride * static_cast<std::ptrdiff_t>(row) + static_cast<std::ptrdiff_t>(x)] + 7);
             };
-            auto at = [&](std::size_t row, std::size_t x) { return s.at(static_cast<std::uint16_t>(top + 320 * row + x)); };
+            auto at = [&](std::size_t row, std::size_t x) {
+                return s.at(static_cast<std::uint16_t>(top + 320 * row + x));
+            };
             for (std::size_t row = 0; row < kRows; ++row) {
                 for (std::size_t x = 0; x < width; ++x) {
-                    ASSERT_EQ(at(row, x), raised(row, x)) << "width " << width << ", stride " << stride << ", row " << row << ", column " << x;
+                    ASSERT_EQ(at(row, x), raised(row, x))
+                        << "width " << width << ", stride " << stride << ", row " << row << ", column " << x;
                 }
             }
             EXPECT_EQ(s.at(static_cast<std::uint16_t>(top + width)), 0) << "nothing right of it, width " << width;
@@ -162,7 +166,8 @@ TEST(Screen, RowsLandRowByRowAndWrapWhereARowCrossesTheEnd) {
             for (std::size_t row = 0; row < kRows; ++row) {
                 for (std::size_t x = 0; x < width; ++x) {
                     const bool filled = row < kRows - 1 && x >= 1;
-                    ASSERT_EQ(at(row, x), filled ? 0xAB : raised(row, x)) << "width " << width << ", row " << row << ", column " << x;
+                    ASSERT_EQ(at(row, x), filled ? 0xAB : raised(row, x))
+                        << "width " << width << ", row " << row << ", column " << x;
                 }
             }
             EXPECT_EQ(s.at(static_cast<std::uint16_t>(top + width)), 0) << "the fill stops at its width";

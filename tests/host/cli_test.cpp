@@ -8,9 +8,9 @@ namespace {
 using host::parseCommandLine;
 
 TEST(CommandLine, OptionsAndWords) {
-    const auto r = parseCommandLine({"--headless", "--shot", "2.5", "/s", "--shot=40", "--key-at", "60", "n",
-                                     "--card", "220", "--out", "/tmp/x", "--trace", "t.txt", "--wav", "w.wav",
-                                     "--scale", "3", "--", "--fullscreen"});
+    const auto r = parseCommandLine({"--headless", "--shot", "2.5",     "/s",    "--shot=40", "--key-at",    "60",
+                                     "n",          "--card", "220",     "--out", "/tmp/x",    "--trace",     "t.txt",
+                                     "--wav",      "w.wav",  "--scale", "3",     "--",        "--fullscreen"});
     ASSERT_EQ(r.error, "");
     const host::Config& c = r.config;
     EXPECT_TRUE(c.headless);
@@ -29,9 +29,11 @@ TEST(CommandLine, OptionsAndWords) {
 
 TEST(CommandLine, UsageErrorsNameTheProblemAndPointToHelp) {
     const std::vector<std::vector<std::string>> bad = {
+        // clang-format off
         {"--fast"}, {"--shot"}, {"--shot", "soon"}, {"--shot", "-1"}, {"--key-at", "nan"}, {"--scale", "0"},
         {"--scale", "2x"}, {"--card", "0x"}, {"--card", "24O"}, {"--headless=yes"}, {"--out", ""},
         {std::string(127, 'a')}, {std::string(63, 'a'), std::string(63, 'b')},
+        // clang-format on
     };
     for (const auto& args : bad) {
         const auto r = parseCommandLine(args);
@@ -54,21 +56,25 @@ TEST(CommandLine, DashHIsHelpAndOtherDashWordsReachTheProgram) {
 
 TEST(CommandLine, TwoOutputsThatWouldWriteOneFileAreAUsageError) {
     const std::vector<std::vector<std::string>> clashes = {
+        // clang-format off
         {"--wav", "x", "--trace", "x"},
         {"--wav", "x", "--trace", "./x"},
         {"--shot", "5", "--shot", "5.0004"},  // the same millisecond
         {"--shot", "5", "--shot", "5"},
         {"--out", "d", "--shot", "5", "--wav", "d/shot-0005000.png"},
         {"--trace", "shot-0001000.png", "--shot", "1"},
+        // clang-format on
     };
     for (const auto& args : clashes) {
         const auto r = parseCommandLine(args);
         EXPECT_NE(r.error.find("would both write"), std::string::npos) << args[1] << " " << args[3];
     }
     const std::vector<std::vector<std::string>> apart = {
+        // clang-format off
         {"--wav", "x", "--trace", "y"},
         {"--shot", "5", "--shot", "5.001"},
         {"--out", "d", "--shot", "5", "--wav", "shot-0005000.png"},
+        // clang-format on
     };
     for (const auto& args : apart) EXPECT_EQ(parseCommandLine(args).error, "") << args[1] << " " << args[3];
 }
@@ -103,8 +109,10 @@ TEST(CommandLine, WindowAndVideoOptions) {
     EXPECT_EQ(parseCommandLine({"--aspect", "4:3"}).config.aspect, host::Aspect::Tv);
 
     const std::vector<std::vector<std::string>> bad = {
+        // clang-format off
         {"--aspect", "16:9"}, {"--filter", "blur"}, {"--present", "sometimes"}, {"--video", "show.avi"},
         {"--video", "mkv"}, {"--video-fps", "0"}, {"--video-fps", "29.97"}, {"--raw-screenshots=1"},
+        // clang-format on
     };
     for (const auto& args : bad) {
         const auto e = parseCommandLine(args).error;

@@ -28,8 +28,10 @@ TEST(Headless, WavsWithoutMusicAreSilenceForTheWholeShow) {
         const char* tail;
     };
     const Case cases[] = {
+        // clang-format off
         {"no card", std::nullopt, ""},
         {"silent mode", 0x240, "n"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         const testing_support::ScratchDir dir("silence");

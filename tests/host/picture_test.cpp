@@ -23,12 +23,14 @@ TEST(Picture, FitsCentredAtWholeMultiplesWhenOneFits) {
         Rect want;
     };
     const Case cases[] = {
+        // clang-format off
         {960, 720, Aspect::Tv, {0, 0, 960, 720}},
         {1000, 760, Aspect::Tv, {20, 20, 960, 720}},      // the spare pixels split evenly
         {1920, 1080, Aspect::Tv, {320, 60, 1280, 960}},   // full HD: 4 times 320x240
         {1920, 1080, Aspect::Square, {160, 40, 1600, 1000}},
         {640, 400, Aspect::Square, {0, 0, 640, 400}},
         {300, 300, Aspect::Tv, {0, 37, 300, 225}},        // smaller than 1x: the right shape
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
@@ -49,7 +51,8 @@ std::vector<std::uint8_t> stripes(bool acrossRows) {
 std::vector<std::uint8_t> pattern(int channels) {
     std::vector<std::uint8_t> p(320 * 200 * channels);
     for (int i = 0; i < 320 * 200; ++i)
-        for (int c = 0; c < channels; ++c) p[i * channels + c] = static_cast<std::uint8_t>((i % 320) * 7 + (i / 320) * 13 + c);
+        for (int c = 0; c < channels; ++c)
+            p[i * channels + c] = static_cast<std::uint8_t>((i % 320) * 7 + (i / 320) * 13 + c);
     return p;
 }
 
@@ -180,8 +183,10 @@ TEST(PresentSlots, KeepAFixedGridOrLockOntoTheBlanksAPresentWaitsFor) {
     for (int k = 0; k < 600; ++k) {
         const double at = grid.next() + 0.0013 * (k % 3);  // woken a little late, presents taking 1 ms
         ASSERT_TRUE(grid.due(at));
-        if (k % 4 == 3) grid.skipped(at);  // nothing changed
-        else grid.presented(at, at + 0.001);
+        if (k % 4 == 3)
+            grid.skipped(at);  // nothing changed
+        else
+            grid.presented(at, at + 0.001);
     }
     EXPECT_NEAR(grid.next(), origin + 600 * p, 1e-6) << "no drift";
     EXPECT_FALSE(grid.due(grid.next() - 0.0001));

@@ -73,7 +73,8 @@ TEST(Shots, TheFirstRetraceAtOrAfterTheTimeInEightBitColour) {
     const Frames frames;
     const pc::Time t = pc::secondsToTime(2.0);
     const pc::Time period = pc::secondsToTime(0.0143);
-    const pc::Time times[4] = {t - period / 3, t - period / 3 + period, t - period / 3 + 2 * period, t - period / 3 + 3 * period};
+    const pc::Time times[4] = {t - period / 3, t - period / 3 + period, t - period / 3 + 2 * period,
+                               t - period / 3 + 3 * period};
     for (int k = 0; k < 4; ++k) capture.presentFrame(m, frames.frame(k, times[k]));
     EXPECT_TRUE(capture.finish(times[3]).empty());
 

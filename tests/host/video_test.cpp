@@ -21,7 +21,8 @@ constexpr std::uint64_t kRetracesPerHour = 252'310;  // 3600 s x 70.086 Hz
 TEST(VideoFrames, EveryRetraceFillsOneFrameAndTheEndCompletesTheLast) {
     FramePicker picker(0);
     EXPECT_EQ(picker.framesFor(VgaTiming::retraceStart(1) - 1), 0u);  // nothing before the first picture
-    for (std::uint64_t k = 1; k <= kRetracesPerHour; ++k) ASSERT_EQ(picker.framesFor(VgaTiming::retraceStart(k)), 1u) << k;
+    for (std::uint64_t k = 1; k <= kRetracesPerHour; ++k)
+        ASSERT_EQ(picker.framesFor(VgaTiming::retraceStart(k)), 1u) << k;
     EXPECT_EQ(picker.frames(), kRetracesPerHour);
     // Ending on a retrace adds nothing; between two, the last picture covers the rest.
     EXPECT_EQ(picker.framesToEnd(VgaTiming::retraceStart(kRetracesPerHour)), 0u);
@@ -83,7 +84,8 @@ TEST(VideoSound, TheSongsRatePassesUnchanged) {
 std::vector<std::int16_t> tone(std::size_t frames, double hz, double rateHz, double level) {
     std::vector<std::int16_t> v;
     for (std::size_t i = 0; i < frames; ++i) {
-        const auto s = static_cast<std::int16_t>(std::lround(level * std::sin(2 * M_PI * hz * static_cast<double>(i) / rateHz)));
+        const auto s =
+            static_cast<std::int16_t>(std::lround(level * std::sin(2 * M_PI * hz * static_cast<double>(i) / rateHz)));
         v.push_back(s);
         v.push_back(static_cast<std::int16_t>(-s));
     }
@@ -133,8 +135,10 @@ TEST(VideoSound, AnotherRateKeepsPitchLevelAndTimingAcrossAnyChunks) {
             EXPECT_LT(residue, 16);
         }
         // Chunks change nothing.
-        if (whole.empty()) whole = out;
-        else EXPECT_EQ(out, whole);
+        if (whole.empty())
+            whole = out;
+        else
+            EXPECT_EQ(out, whole);
     }
 }
 
@@ -207,7 +211,8 @@ TEST(VideoSound, SilenceCoversARunWithoutCardExactly) {
     const pc::Time end = VgaTiming::retraceStart(kRetracesPerHour) + 12345;
     out.clear();
     track.fillTo(end, 0, out);
-    const auto due = static_cast<std::uint64_t>(static_cast<pc::Wide>(end) * SoundTrack::kRateHz / pc::kTimeUnitsPerSecond);
+    const auto due =
+        static_cast<std::uint64_t>(static_cast<pc::Wide>(end) * SoundTrack::kRateHz / pc::kTimeUnitsPerSecond);
     EXPECT_EQ(track.frames(), due);
 }
 
@@ -237,10 +242,12 @@ TEST(VideoOptions, FormatByExtension) {
         const char* path;
         std::optional<host::VideoFormat> format;
     } cases[] = {
+        // clang-format off
         {"show.mkv", host::VideoFormat::Lossless}, {"dir/SHOW.MKV", host::VideoFormat::Lossless},
         {"a.b.mp4", host::VideoFormat::Sharing},   {"show.avi", std::nullopt},
         {"mkv", std::nullopt},                     {"show.mkv/clip", std::nullopt},
         {"show.mkv.", std::nullopt},               {"show.mp4v", std::nullopt},
+        // clang-format on
     };
     for (const auto& c : cases) EXPECT_EQ(host::videoFormatOf(c.path), c.format) << c.path;
 }

@@ -39,9 +39,11 @@ TEST(WavWriter, FilesAreRiffUntilTheyOutgrowTheLimitThenRf64) {
         const char* form;
     };
     const Case cases[] = {
+        // clang-format off
         {"plain", host::WavWriter::kRiffLimit, "RIFF"},
         {"just fits", 72 + 8000, "RIFF"},  // 72 bytes of chunks before the 8,000 of data
         {"one byte over", 72 + 7999, "RF64"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         const testing_support::ScratchDir dir("wav");

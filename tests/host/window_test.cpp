@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -15,7 +16,6 @@
 #include <fstream>
 #include <map>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "host/headless.h"
@@ -144,8 +144,8 @@ std::pair<int, int> pngSize(const std::filesystem::path& file) {
 TEST(Window, F12SavesThePictureAsOnScreenOrRawNamedByTheTimeOfDay) {
     for (const bool raw : {false, true}) {
         SCOPED_TRACE(raw ? "raw" : "as on screen");
-        const auto dir = std::filesystem::temp_directory_path() /
-                         ("oddball-f12-" + std::to_string(getpid()) + (raw ? "-raw" : ""));
+        const auto dir =
+            std::filesystem::temp_directory_path() / ("oddball-f12-" + std::to_string(getpid()) + (raw ? "-raw" : ""));
         std::filesystem::create_directories(dir);
         host::Config config;
         config.scale = 2;
@@ -224,7 +224,8 @@ std::map<std::string, std::string> filesBelow(const std::filesystem::path& dir) 
 // disk audio driver with no delay takes the sound as fast as it comes, so the
 // audio-paced window plays the 27 s of the show in a few seconds.
 TEST(Window, WritesTheSameOutputsAsHeadless) {
-    const auto root = std::filesystem::path(testing::TempDir()) / ("oddball-window-outputs-" + std::to_string(getpid()));
+    const auto root =
+        std::filesystem::path(testing::TempDir()) / ("oddball-window-outputs-" + std::to_string(getpid()));
     std::map<std::string, std::string> written[2];
     for (const bool headless : {true, false}) {
         const auto dir = root / (headless ? "headless" : "window");
@@ -280,7 +281,8 @@ TEST(Window, AMinimisedWindowDrawsNothingUntilRestored) {
     const Presents p = presentsOf(3.0, {windowEvent(SDL_WINDOWEVENT_MINIMIZED)});
     ASSERT_GE(p.real.size(), 2u);
     EXPECT_LT(p.shown.back(), p.shown.front() + 2.0) << "pictures were drawn while minimised";
-    const Presents back = presentsOf(3.0, {windowEvent(SDL_WINDOWEVENT_MINIMIZED), windowEvent(SDL_WINDOWEVENT_RESTORED)});
+    const Presents back =
+        presentsOf(3.0, {windowEvent(SDL_WINDOWEVENT_MINIMIZED), windowEvent(SDL_WINDOWEVENT_RESTORED)});
     ASSERT_GE(back.real.size(), 2u);
     EXPECT_GT(back.shown.back(), back.shown.front() + 2.0) << "restored, the window shows the show again";
 }

@@ -14,7 +14,9 @@ using music::CardPort;
 using music::CardRegister;
 
 // A port of the card where the rig puts it, the default base.
-constexpr std::uint16_t cardPortAt(std::uint16_t offset) { return static_cast<std::uint16_t>(pc::Gf1::kDefaultBase + offset); }
+constexpr std::uint16_t cardPortAt(std::uint16_t offset) {
+    return static_cast<std::uint16_t>(pc::Gf1::kDefaultBase + offset);
+}
 using music::InstrumentRecord;
 
 const std::vector<std::uint16_t> kAllSix{0x210, 0x220, 0x230, 0x240, 0x250, 0x260};
@@ -30,6 +32,7 @@ TEST(StartCard, FindsThePortAsTheEnvironmentAndTheArgumentSay) {
         std::vector<std::uint16_t> probed;
     };
     const Case cases[] = {
+        // clang-format off
         {"first item only", 0x240, {"PATH=C:\\", "ULTRASND=240,5,11,1,5"}, 0, true, 0x240, {0x240}},
         {"lower-case digits", 0x2A0, {"ULTRASND=2a0,1"}, 0, true, 0x2A0, {0x2A0}},
         {"ended by a full stop", 0x230, {"ULTRASND=230.1"}, 0, true, 0x230, {0x230}},
@@ -48,6 +51,7 @@ TEST(StartCard, FindsThePortAsTheEnvironmentAndTheArgumentSay) {
         {"setting names an empty port", 0x220, {"ULTRASND=240"}, 0, false, 0, {0x240}},
         {"no setting: last candidate", 0x260, {}, 0, true, 0x260, kAllSix},
         {"no card anywhere", std::nullopt, {}, 0, false, 0, kAllSix},
+        // clang-format on
     };
     for (const Case& c : cases) {
         Rig rig(c.card, c.environment);
@@ -107,7 +111,8 @@ public:
     void out8(std::uint16_t port, std::uint8_t v, pc::Time t) override {
         if (port == cardPortAt(CardPort::kRegisterSelect)) select_ = v;
         if (port == cardPortAt(CardPort::kData16)) low_ = v;
-        if (port == cardPortAt(CardPort::kData8) && select_ == CardRegister::kDramAddressLow) address_ = static_cast<std::uint16_t>(low_ | v << 8);
+        if (port == cardPortAt(CardPort::kData8) && select_ == CardRegister::kDramAddressLow)
+            address_ = static_cast<std::uint16_t>(low_ | v << 8);
         card_.out8(port, v, t);
     }
 
@@ -135,10 +140,12 @@ TEST(LoadModule, UploadsSignedSamplesBackToBackAndWritesCardAddressesBack) {
     Song song;
     song.speed = 9;
     song.instruments = {
+        // clang-format off
         Instrument{{0x80, 0x81, 0x00, 0xFF}},
         Instrument{{}, 8427},
         Instrument{{10, 20, 30, 40, 50, 60}, 8309, 2, 6},  // looped, finetune -1
         Instrument{{1, 2, 3}, 12345},                      // a rate of no finetune
+        // clang-format on
     };
     const Layout l = writeSong(m, kModuleParagraph, song);
     ASSERT_TRUE(music::startCard(rig.player(), 0));
@@ -147,7 +154,8 @@ TEST(LoadModule, UploadsSignedSamplesBackToBackAndWritesCardAddressesBack) {
     music::loadModule(rig.player(), pc::FarPtr{0, kModuleParagraph});
 
     const std::vector<std::uint8_t> card(rig.card.dram().begin(), rig.card.dram().begin() + 14);
-    EXPECT_EQ(card, (std::vector<std::uint8_t>{0x00, 0x01, 0x80, 0x7F, 0x8A, 0x94, 0x9E, 0xA8, 0xB2, 0xBC, 0x81, 0x82, 0x83, 0}));
+    EXPECT_EQ(card, (std::vector<std::uint8_t>{0x00, 0x01, 0x80, 0x7F, 0x8A, 0x94, 0x9E, 0xA8, 0xB2, 0xBC, 0x81, 0x82,
+                                               0x83, 0}));
     EXPECT_EQ(rig.player().nextCardAddress, 13u);
 
     struct Expected {
@@ -157,10 +165,12 @@ TEST(LoadModule, UploadsSignedSamplesBackToBackAndWritesCardAddressesBack) {
         bool hasSample;
     };
     const Expected expected[] = {
+        // clang-format off
         {0, 0, 3, 0, 0, 0, true},
         {0, 4, 0, 0, 0, 1, false},
         {8, 4, 9, 6, 10, 15, true},
         {0, 10, 12, 0, 0, music::kNoPeriodTable, true},
+        // clang-format on
     };
     for (unsigned i = 0; i < 4; ++i) {
         const std::uint32_t r = l.base + l.instruments + i * InstrumentRecord::kBytes;

@@ -17,9 +17,11 @@ using music::PeriodTables;
 Song benchSong(std::vector<std::vector<Event>> streams = {}) {
     Song song;
     song.instruments = {
+        // clang-format off
         Instrument{std::vector<std::uint8_t>(1000, 160), kRate0, 100, 900},
         Instrument{std::vector<std::uint8_t>(500, 90), 8427},
         Instrument{},
+        // clang-format on
     };
     song.streams = std::move(streams);
     song.records = {Record(64, {song.streams.empty() ? -1 : 0})};
@@ -50,6 +52,7 @@ TEST(Effects, VolumeSums) {
         std::uint8_t volume, step, expected;
     };
     const Case cases[] = {
+        // clang-format off
         {4, 0xF8, 0},   // -8 from 4
         {60, 8, 64},    // +8 from 60
         {64, 1, 64},
@@ -57,6 +60,7 @@ TEST(Effects, VolumeSums) {
         {50, 0x7F, 0},  // 177 counts as below 0
         {10, 0, 10},
         {30, 0xF6, 20},
+        // clang-format on
     };
     for (const Case& c : cases) {
         Bench b;
@@ -70,9 +74,7 @@ TEST(Effects, VolumeSums) {
         f.ch().volume = c.volume;
         f.effect(Effect::FineVolume, c.step);
         EXPECT_EQ(f.ch().volume, c.expected) << int(c.volume) << " + " << int(c.step);
-        if (c.expected != c.volume) {
-            EXPECT_EQ(f.sounding().volume, music::cardVolume(f.player(), c.expected) >> 4);
-        }
+        if (c.expected != c.volume) { EXPECT_EQ(f.sounding().volume, music::cardVolume(f.player(), c.expected) >> 4); }
     }
 }
 
@@ -84,11 +86,13 @@ TEST(Effects, PeriodSlidesStopAt113And856) {
         std::uint16_t expected;
     };
     const Case cases[] = {
+        // clang-format off
         {Effect::PeriodSlide, 118, 0xF8, 113},     {Effect::PeriodSlide, 850, 8, 856},
         {Effect::PeriodSlide, 400, 0x80, 272},     {Effect::PeriodSlide, 5, 0x80, 113},  // past 0 too
         {Effect::PeriodSlide, 1712, 1, 856},       {Effect::FinePeriodSlide, 400, 0x80, 528},
         {Effect::FinePeriodSlide, 120, 0xF0, 113}, {Effect::FinePeriodSlide, 850, 8, 856},
         {Effect::FinePeriodSlide, 300, 0xFF, 299},
+        // clang-format on
     };
     for (const Case& c : cases) {
         Bench b;
@@ -150,7 +154,7 @@ TEST(Effects, TremoloSetsTheLevelAtOnceAndKeepsTheVolume) {
     Bench b;
     b.ch().volume = 40;
     b.effect(Effect::Tremolo, 0x4F);  // speed 16, depth 15
-    b.tick();           // position 16: sine 98, swing 15 x 98 / 256 - 15 = -10
+    b.tick();  // position 16: sine 98, swing 15 x 98 / 256 - 15 = -10
     EXPECT_EQ(b.sounding().volume, music::VolumeTable[30 * 58 / 64] >> 4);
     EXPECT_EQ(b.ch().volume, 40);
 }
@@ -194,12 +198,14 @@ TEST(Effects, NoteStartsOnTheOtherVoiceOfThePair) {
 
 TEST(Effects, RowEventsOnTheStream) {
     Bench b(benchSong({{
+        // clang-format off
         effect(0, Effect::SetInstrument, 0), note(0, 60, 50),  // row 0: instrument 0, period 428
         note(1, 62, 0xFF),                 // row 1: volume kept
         effect(2, Effect::TonePortamento, 4), note(2, 64, 30),  // row 2: glide to 339, no new note
         note(3, 62, 0),                    // row 3: volume 0: very low, still playing
         effect(4, Effect::SetInstrument, 2), note(4, 60, 40),  // row 4: instrument 2 is empty: none
         effect(5, Effect::SetInstrument, 1), note(5, 60), effect(5, Effect::NoteCut, 0),  // row 5: a cut of 0 takes the note back
+        // clang-format on
     }}));
     music::ChannelState& ch = b.ch();
     b.playRows(1);

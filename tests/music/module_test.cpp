@@ -10,7 +10,9 @@ using music::InstrumentRecord;
 using music::ModuleHeader;
 using music::PatternRecord;
 
-std::uint32_t instrumentRecord(const Layout& l, unsigned i) { return l.base + l.instruments + i * InstrumentRecord::kBytes; }
+std::uint32_t instrumentRecord(const Layout& l, unsigned i) {
+    return l.base + l.instruments + i * InstrumentRecord::kBytes;
+}
 
 std::vector<std::uint8_t> bytesAt(pc::Machine& m, std::uint32_t at, std::size_t n) {
     std::vector<std::uint8_t> v(n);
@@ -77,7 +79,8 @@ TEST(FixUpModule, DecodesDeltasInPlace) {
     };
     std::vector<std::uint8_t> silence(1000, 128);
     std::vector<std::uint8_t> wave;
-    for (int i = 0; i < 600; ++i) wave.push_back(static_cast<std::uint8_t>((i * 37) ^ (i >> 2)));  // big jumps, wrapping deltas
+    for (int i = 0; i < 600; ++i)
+        wave.push_back(static_cast<std::uint8_t>((i * 37) ^ (i >> 2)));  // big jumps, wrapping deltas
     const Case cases[] = {{"silence", silence}, {"wave", wave}, {"one byte", {0}}};
     for (const Case& c : cases) {
         Rig rig;
@@ -92,7 +95,8 @@ TEST(FixUpModule, DecodesDeltasInPlace) {
         std::uint16_t pictureA = 0;
         music::fixUpModule(m, kModuleParagraph, pictureA);
         EXPECT_EQ(bytesAt(m, l.base + l.samples[0], c.plain.size()), c.plain) << c.name;
-        EXPECT_EQ(*m.at(l.base + l.samples[0] + static_cast<std::uint32_t>(c.plain.size())), 0) << c.name << ": one past the end";
+        EXPECT_EQ(*m.at(l.base + l.samples[0] + static_cast<std::uint32_t>(c.plain.size())), 0)
+            << c.name << ": one past the end";
     }
 }
 
@@ -105,7 +109,8 @@ TEST(FixUpModule, SampleStaysInsideTheWindowOfItsParagraph) {
     // Move the sample to offset FFF8h of a paragraph inside the block: 8 bytes
     // before the window's end, 8 wrapped to its start.
     const std::uint16_t relativeParagraph = 0x0100;
-    const std::uint32_t window = pc::FarPtr{0, static_cast<std::uint16_t>(kModuleParagraph + relativeParagraph)}.linear();
+    const std::uint32_t window =
+        pc::FarPtr{0, static_cast<std::uint16_t>(kModuleParagraph + relativeParagraph)}.linear();
     const std::uint32_t record = instrumentRecord(l, 0);
     m.writeWord(record + InstrumentRecord::kSample, 0xFFF8);
     m.writeWord(record + InstrumentRecord::kSample + 2, relativeParagraph);
@@ -124,9 +129,11 @@ TEST(FixUpModule, SampleStaysInsideTheWindowOfItsParagraph) {
 TEST(FixUpModule, FirstNonEmptyInstrumentInRecordOrderPlacesPictureA) {
     Song song;
     song.instruments = {
+        // clang-format off
         Instrument{},
         Instrument{std::vector<std::uint8_t>(64, 100), kRate0, 0, 0, 0x3000},
         Instrument{std::vector<std::uint8_t>(64, 100), kRate0, 0, 0, 0x1000},  // lies lower, comes later
+        // clang-format on
     };
     {
         Rig rig;

@@ -26,8 +26,8 @@ struct Playing : Rig {
     }
     Layout layout;
     std::uint16_t lastPosition = 0;
-    std::vector<std::uint64_t> boundaries;   // interrupt count at each change of playerPosition
-    std::vector<std::uint8_t> rowsAfter;     // rowIndex right after it
+    std::vector<std::uint64_t> boundaries;  // interrupt count at each change of playerPosition
+    std::vector<std::uint8_t> rowsAfter;  // rowIndex right after it
     std::vector<std::uint8_t> recordsStarted;  // songIndex whenever a record's row 0 was read (before
                                                // any jump on that row changes it)
 };
@@ -53,12 +53,14 @@ TEST(Sequencer, RowTiming) {
         std::vector<std::uint8_t> rows;  // rowIndex after each boundary
     };
     const Case cases[] = {
+        // clang-format off
         {"speed change lasts from its own row", {effect(2, Effect::Speed, 3)}, {15, 21, 27, 30, 33}, {1, 2, 3, 4, 5}},
         {"speed 0 keeps the speed", {effect(1, Effect::Speed, 0)}, {15, 21, 27, 33}, {1, 2, 3, 4}},
         {"pattern delay 3 holds the row three row times", {effect(1, Effect::PatternDelay, 3)}, {15, 21, 27, 33, 39, 45}, {1, 2, 2, 2, 3, 4}},
         {"pattern delay 1 is no delay", {effect(1, Effect::PatternDelay, 1)}, {15, 21, 27, 33}, {1, 2, 3, 4}},
         {"tempo 40: two interrupts a tick", {effect(1, Effect::Tempo, 40)}, {15, 21, 33, 45}, {1, 2, 3, 4}},
         {"tempo 250 keeps one interrupt a tick", {effect(1, Effect::Tempo, 250)}, {15, 21, 27, 33}, {1, 2, 3, 4}},
+        // clang-format on
     };
     for (const Case& c : cases) {
         Song song;
@@ -158,7 +160,8 @@ TEST(Sequencer, SongRestartSilencesItsChannelsAndResetsSpeedTempoAndInstruments)
     EXPECT_EQ(play.machine.pit().divisor(), 23863u) << "and at 50 ticks a second again";
     EXPECT_EQ(p.channels[0].instrument, music::kNoInstrument);
     EXPECT_EQ(p.channels[0].volume, 40) << "row 0's note set it again";
-    EXPECT_FALSE(play.card.voice(p.channels[0].currentVoice).control.moving()) << "a note without instrument starts nothing";
+    EXPECT_FALSE(play.card.voice(p.channels[0].currentVoice).control.moving())
+        << "a note without instrument starts nothing";
     play.runBoundaries(8);
     EXPECT_EQ(play.boundaries[7] - play.boundaries[6], 6u) << "6 ticks of one interrupt each";
 
@@ -172,8 +175,10 @@ TEST(Sequencer, ARowReadEndsTheEffectsOfTheRowBefore) {
     Song song;
     song.instruments = {Instrument{std::vector<std::uint8_t>(1000, 160), kRate0, 100, 900}};
     song.streams = {
+        // clang-format off
         {effect(0, Effect::SetInstrument, 0), note(0, 60, 10), effect(1, Effect::VolumeSlide, 2)},
         {effect(0, Effect::SetInstrument, 0), note(0, 60, 30), effect(1, Effect::Vibrato, 0x8F)},
+        // clang-format on
     };
     song.records = {Record(64, {0, 1})};
     Playing play(song);
@@ -181,7 +186,7 @@ TEST(Sequencer, ARowReadEndsTheEffectsOfTheRowBefore) {
     auto frequency = [&] { return play.card.voice(p.channels[1].currentVoice).frequency; };
     const std::uint16_t base = music::frequencyOf(p, music::PeriodTables[0][24]);
     play.runBoundaries(2);  // row 1 read
-    play.runTicks(5);       // its last tick: sliding and swinging
+    play.runTicks(5);  // its last tick: sliding and swinging
     EXPECT_EQ(p.channels[0].volume, 20);
     EXPECT_NE(frequency(), base);
     play.runTicks(1);  // row 2, with no effect: the detune is taken back
@@ -194,7 +199,8 @@ TEST(Sequencer, ARowReadEndsTheEffectsOfTheRowBefore) {
 TEST(Sequencer, TonePortamentoTakesOnlyANoteOfItsOwnRow) {
     Song song;
     song.instruments = {Instrument{std::vector<std::uint8_t>(1000, 160), kRate0, 100, 900}};
-    song.streams = {{effect(0, Effect::SetInstrument, 0), note(0, 60), effect(1, Effect::TonePortamento, 4), note(2, 67)}};
+    song.streams = {
+        {effect(0, Effect::SetInstrument, 0), note(0, 60), effect(1, Effect::TonePortamento, 4), note(2, 67)}};
     song.records = {Record(64, {0})};
     Playing play(song);
     const music::ChannelState& ch = play.player().channels[0];
@@ -244,10 +250,12 @@ TEST(Sequencer, SystemClockKeepsItsPaceWhileThePlayerRuns) {
         bool play;
     };
     const Case cases[] = {
+        // clang-format off
         {"playing at 50 ticks a second", {}, true},
         {"playing at tempo 250", {effect(0, Effect::Tempo, 250)}, true},
         {"playing at tempo 40", {effect(0, Effect::Tempo, 40)}, true},
         {"installed, not playing", {}, false},
+        // clang-format on
     };
     for (const Case& c : cases) {
         Song song;

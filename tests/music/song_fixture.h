@@ -41,7 +41,9 @@ struct Event {
 };
 inline Event note(std::uint8_t row, std::uint8_t code, std::uint8_t volume = 0xFF) { return {row, code, volume}; }
 using music::Effect;
-inline Event effect(std::uint8_t row, Effect e, std::uint8_t parameter) { return {row, music::effectCode(e), parameter}; }
+inline Event effect(std::uint8_t row, Effect e, std::uint8_t parameter) {
+    return {row, music::effectCode(e), parameter};
+}
 
 struct Record {
     Record(std::uint16_t rowCount = 64, std::initializer_list<int> channelStreams = {}) : rows(rowCount) {
@@ -126,7 +128,8 @@ inline Layout writeSong(pc::Machine& m, std::uint16_t paragraph, const Song& son
         const std::uint32_t r = b + l.instruments + static_cast<std::uint32_t>(i) * I::kBytes;
         *m.at(r + I::kVoiceMode) = 0;
         const std::string name = "instrument" + std::to_string(i) + ".pat";
-        for (std::size_t k = 0; k < name.size(); ++k) *m.at(r + I::kName + static_cast<std::uint32_t>(k)) = static_cast<std::uint8_t>(name[k]);
+        for (std::size_t k = 0; k < name.size(); ++k)
+            *m.at(r + I::kName + static_cast<std::uint32_t>(k)) = static_cast<std::uint8_t>(name[k]);
         putRef(m, r + I::kSample, l.samples[i]);
         put32(m, r + I::kLength, static_cast<std::uint32_t>(ins.sample.size()));
         put16(m, r + I::kRate, ins.rate);
@@ -134,22 +137,27 @@ inline Layout writeSong(pc::Machine& m, std::uint16_t paragraph, const Song& son
         put32(m, r + I::kLoopEnd, ins.loopEnd);
         std::uint8_t previous = 128;
         for (std::size_t k = 0; k < ins.sample.size(); ++k) {
-            *m.at(b + l.samples[i] + static_cast<std::uint32_t>(k)) = static_cast<std::uint8_t>(ins.sample[k] - previous + 128);
+            *m.at(b + l.samples[i] + static_cast<std::uint32_t>(k)) =
+                static_cast<std::uint8_t>(ins.sample[k] - previous + 128);
             previous = ins.sample[k];
         }
     }
     for (std::size_t t = 0; t < song.tracks.size(); ++t) {
         const std::uint32_t where = b + l.tracks + static_cast<std::uint32_t>(t) * R::kBytes;
-        if (song.tracks[t] < 0) put32(m, where, 0);
-        else putRef(m, where, l.streams[static_cast<std::size_t>(song.tracks[t])]);
+        if (song.tracks[t] < 0)
+            put32(m, where, 0);
+        else
+            putRef(m, where, l.streams[static_cast<std::size_t>(song.tracks[t])]);
     }
     for (std::size_t k = 0; k < song.records.size(); ++k) {
         const std::uint32_t r = b + l.records + static_cast<std::uint32_t>(k) * P::kBytes;
         put16(m, r + P::kRows, song.records[k].rows);
         for (unsigned c = 0; c < P::kStreamCount; ++c) {
             const int s = song.records[k].streams[c];
-            if (s < 0) put32(m, r + P::kStreams + R::kBytes * c, 0);
-            else putRef(m, r + P::kStreams + R::kBytes * c, l.streams[static_cast<std::size_t>(s)]);
+            if (s < 0)
+                put32(m, r + P::kStreams + R::kBytes * c, 0);
+            else
+                putRef(m, r + P::kStreams + R::kBytes * c, l.streams[static_cast<std::size_t>(s)]);
         }
     }
     for (std::size_t s = 0; s < song.streams.size(); ++s) {

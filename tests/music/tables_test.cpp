@@ -14,10 +14,12 @@ namespace {
 
 TEST(Tables, CardVolumesForChannelVolumes0To64) {
     const std::uint16_t expected[65] = {
+        // clang-format off
         0x394A, 0x8DAA, 0x9E55, 0xA8C0, 0xAF00, 0xB540, 0xB96A, 0xBC8A, 0xBFAA, 0xC2CA, 0xC5EA, 0xC885, 0xCA15,
         0xCBA5, 0xCD35, 0xCEC5, 0xD055, 0xD1E5, 0xD375, 0xD505, 0xD695, 0xD825, 0xD930, 0xD9F8, 0xDAC0, 0xDB88,
         0xDC50, 0xDD18, 0xDDE0, 0xDEA8, 0xDF70, 0xE038, 0xE100, 0xE1C8, 0xE290, 0xE358, 0xE420, 0xE4E8, 0xE5B0,
         0xE678, 0xE740, 0xE808, 0xE8D0, 0xE976, 0xE9DA, 0xEA3E, 0xEAA2, 0xEB06, 0xEB6A, 0xEBCE, 0xEC32, 0xEC96,
+        // clang-format on
         0xECFA, 0xED5E, 0xEDC2, 0xEE26, 0xEE8A, 0xEEEE, 0xEF52, 0xEFB6, 0xF01A, 0xF07E, 0xF0E2, 0xF146, 0xF1AA};
     for (unsigned v = 0; v <= 64; ++v) EXPECT_EQ(music::VolumeTable[v], expected[v]) << "volume " << v;
     EXPECT_EQ(music::kFullCardVolume, 61866u);
@@ -64,6 +66,7 @@ TEST(Tables, FinetuneRatesAndDefaultPans) {
 
 // The published periods of notes C-1 to B-3, finetune 0 to 7, then -8 to -1.
 const std::uint16_t kPublished[16][36] = {
+    // clang-format off
     {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453, 428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226, 214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113},  // finetune 0
     {850, 802, 757, 715, 674, 637, 601, 567, 535, 505, 477, 450, 425, 401, 379, 357, 337, 318, 300, 284, 268, 253, 239, 225, 213, 201, 189, 179, 169, 159, 150, 142, 134, 126, 119, 113},  // finetune 1
     {844, 796, 752, 709, 670, 632, 597, 563, 532, 502, 474, 447, 422, 398, 376, 355, 335, 316, 298, 282, 266, 251, 237, 224, 211, 199, 188, 177, 167, 158, 149, 141, 133, 125, 118, 112},  // finetune 2
@@ -80,6 +83,7 @@ const std::uint16_t kPublished[16][36] = {
     {875, 826, 779, 736, 694, 655, 619, 584, 551, 520, 491, 463, 437, 413, 390, 368, 347, 328, 309, 292, 276, 260, 245, 232, 219, 206, 195, 184, 174, 164, 155, 146, 138, 130, 123, 116},  // finetune -3
     {868, 820, 774, 730, 689, 651, 614, 580, 547, 516, 487, 460, 434, 410, 387, 365, 345, 325, 307, 290, 274, 258, 244, 230, 217, 205, 193, 183, 172, 163, 154, 145, 137, 129, 122, 115},  // finetune -2
     {862, 814, 768, 725, 684, 646, 610, 575, 543, 513, 484, 457, 431, 407, 384, 363, 342, 323, 305, 288, 272, 256, 242, 228, 216, 203, 192, 181, 171, 161, 152, 144, 136, 128, 121, 114},  // finetune -1
+    // clang-format on
 };
 
 TEST(Tables, PeriodTablesArePublishedOctavesWithOneDoubledBelowAndOneHalvedAbove) {
@@ -88,7 +92,8 @@ TEST(Tables, PeriodTablesArePublishedOctavesWithOneDoubledBelowAndOneHalvedAbove
         for (unsigned n = 0; n < 36; ++n) expected[12 + n] = kPublished[k][n];
         for (unsigned n = 0; n < 12; ++n) expected[n] = static_cast<std::uint16_t>(2 * kPublished[k][n]);
         for (unsigned n = 0; n < 12; ++n) expected[48 + n] = static_cast<std::uint16_t>(kPublished[k][24 + n] / 2);
-        for (unsigned n = 0; n < 60; ++n) EXPECT_EQ(music::PeriodTables[k][n], expected[n]) << "table " << k << ", entry " << n;
+        for (unsigned n = 0; n < 60; ++n)
+            EXPECT_EQ(music::PeriodTables[k][n], expected[n]) << "table " << k << ", entry " << n;
     }
     // Finetune 0 begins and ends as listed in full: 1712 ... 56.
     EXPECT_EQ(music::PeriodTables[0][0], 1712);

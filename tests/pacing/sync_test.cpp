@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "pc/bios.h"
 #include "pacing/sync.h"
+#include "pc/bios.h"
 #include "support/quiet_host.h"
 
 namespace {

@@ -78,7 +78,8 @@ public:
         set16(low, static_cast<std::uint16_t>((address & 0x7F) << 9));
     }
     void upload(std::uint32_t address, std::span<const std::int8_t> bytes) {
-        for (std::size_t i = 0; i < bytes.size(); ++i) poke(address + static_cast<std::uint32_t>(i), static_cast<std::uint8_t>(bytes[i]));
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            poke(address + static_cast<std::uint32_t>(i), static_cast<std::uint8_t>(bytes[i]));
     }
 
     // The program's start-up: reset, globals off, n active voices, clear

@@ -49,7 +49,8 @@ std::vector<Write> randomVoice(std::mt19937& rng, std::uint8_t v) {
     const bool top = pick(0, 5) == 0;
     // 16-bit addresses count samples: A lies at byte (A & C0000h) | (A & 1FFFFh) << 1.
     const std::uint32_t lo = sixteen ? (top ? 0xDFE00 : 0x8) : (top ? kTopArea : 0x10);
-    const std::uint32_t hi = sixteen ? (top ? 0xDFFFF : kSampleArea / 2 - 8) : (top ? kDramBytes - 1 : kSampleArea - 0x10);
+    const std::uint32_t hi =
+        sixteen ? (top ? 0xDFFFF : kSampleArea / 2 - 8) : (top ? kDramBytes - 1 : kSampleArea - 0x10);
     const std::uint32_t start = pick(lo, hi - 8);
     const std::uint32_t end = pick(start + 1, std::min(hi, start + pick(8, 3000)));
     const std::uint32_t position = pick(start, end) << 9 | pick(0, 511);
@@ -72,13 +73,21 @@ std::vector<Write> randomVoice(std::mt19937& rng, std::uint8_t v) {
     set8(kRampEnd, static_cast<std::uint8_t>(pick(rampLow, 0xFF)));
     set16(kVolume, static_cast<std::uint16_t>(pick(rampLow << 4u, 0xFFF) << 4));
     set8(kRampRate, static_cast<std::uint8_t>(pick(0, 3) << 6 | pick(0, 63)));
-    const std::uint8_t rampModes[] = {kHalted, 0, kLoopBit, kLoopBit | kBidirectionalBit, kDecreasingBit,
-                                      kLoopBit | kBidirectionalBit | kDecreasingBit, kRolloverBit};
+    const std::uint8_t rampModes[] = {kHalted,        0,
+                                      kLoopBit,       kLoopBit | kBidirectionalBit,
+                                      kDecreasingBit, kLoopBit | kBidirectionalBit | kDecreasingBit,
+                                      kRolloverBit};
     set8(kRampControl, rampModes[pick(0, std::size(rampModes) - 1)]);
-    const std::uint8_t voiceModes[] = {kHalted, 0, kLoopBit, kLoopBit | kBidirectionalBit, kLoopBit | kDecreasingBit,
-                                       kLoopBit | kBidirectionalBit | kDecreasingBit, kDecreasingBit, kIrqEnableBit};
-    set8(kVoiceControl, static_cast<std::uint8_t>(voiceModes[pick(0, std::size(voiceModes) - 1)] |
-                                                  (sixteen ? kSixteenBitBit : 0)));
+    const std::uint8_t voiceModes[] = {kHalted,
+                                       0,
+                                       kLoopBit,
+                                       kLoopBit | kBidirectionalBit,
+                                       kLoopBit | kDecreasingBit,
+                                       kLoopBit | kBidirectionalBit | kDecreasingBit,
+                                       kDecreasingBit,
+                                       kIrqEnableBit};
+    set8(kVoiceControl,
+         static_cast<std::uint8_t>(voiceModes[pick(0, std::size(voiceModes) - 1)] | (sixteen ? kSixteenBitBit : 0)));
     return w;
 }
 

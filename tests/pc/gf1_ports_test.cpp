@@ -23,9 +23,10 @@ protected:
 };
 
 TEST_F(Gf1Ports, ClaimsItsPortsOnlyAtItsBase) {
-    for (std::uint16_t offset : {gf1::kMixControlPort, gf1::kIrqStatusPort, gf1::kTimerControlPort, gf1::kTimerDataPort,
-                                 gf1::kIrqDmaLatchPort, gf1::kRegisterControlPort, gf1::kMidiControlPort, gf1::kVoiceSelectPort,
-                                 gf1::kRegisterSelectPort, gf1::kDataLowPort, gf1::kDataHighPort, gf1::kDramDataPort}) {
+    for (std::uint16_t offset :
+         {gf1::kMixControlPort, gf1::kIrqStatusPort, gf1::kTimerControlPort, gf1::kTimerDataPort, gf1::kIrqDmaLatchPort,
+          gf1::kRegisterControlPort, gf1::kMidiControlPort, gf1::kVoiceSelectPort, gf1::kRegisterSelectPort,
+          gf1::kDataLowPort, gf1::kDataHighPort, gf1::kDramDataPort}) {
         EXPECT_TRUE(bus.card.claims(static_cast<std::uint16_t>(0x240 + offset))) << std::hex << offset;
         EXPECT_FALSE(bus.card.claims(static_cast<std::uint16_t>(0x220 + offset))) << std::hex << offset;
     }
@@ -52,6 +53,7 @@ TEST_F(Gf1Ports, VoiceRegistersRoundTrip) {
         std::uint16_t read;  // unstored bits read back as 1
     };
     const Case cases[] = {
+        // clang-format off
         {0x00, false, 0x0B, 0x0B},      // loop, stop, stopped
         {0x00, false, 0x80, 0x00},      // pending bit needs the IRQ enable
         {0x00, false, 0xA3, 0xA3},
@@ -71,6 +73,7 @@ TEST_F(Gf1Ports, VoiceRegistersRoundTrip) {
         {0x0C, false, 0x0A, 0xFA},      // pan in bits 3..0
         {0x0D, false, 0x03, 0x03},
         {0x0D, false, 0x58, 0x58},
+        // clang-format on
     };
     for (const Case& c : cases) {
         bus.selectVoice(17);
@@ -117,8 +120,8 @@ TEST_F(Gf1Ports, ActiveVoicesSetTheRate) {
         unsigned voices;
         std::uint8_t read;
     };
-    const Case cases[] = {{0xD3, 20, 0xF3}, {0xCD, 14, 0xED}, {0xDF, 32, 0xFF}, {0xC0, 14, 0xED}, {0xC5, 14, 0xED},
-                          {0x13, 20, 0xF3}};
+    const Case cases[] = {{0xD3, 20, 0xF3}, {0xCD, 14, 0xED}, {0xDF, 32, 0xFF},
+                          {0xC0, 14, 0xED}, {0xC5, 14, 0xED}, {0x13, 20, 0xF3}};
     for (const Case& c : cases) {
         bus.set8(gf1::kActiveVoices, c.written);
         EXPECT_EQ(bus.card.activeVoices(), c.voices);
@@ -156,7 +159,7 @@ TEST_F(Gf1Ports, ResetHoldsTheChipAndKeepsVoicesAndMemory) {
     EXPECT_EQ(bus.read8(gf1::kTimerControl), 0x00);
     EXPECT_EQ(bus.read8(gf1::kSamplingControl), 0x00);
     EXPECT_EQ(bus.peek(0x1234), 0xFF);  // no DRAM access in reset
-    bus.poke(0x1234, 0x11);             // ignored
+    bus.poke(0x1234, 0x11);  // ignored
 
     bus.set8(gf1::kReset, 0x01);
     EXPECT_EQ(bus.read8(gf1::kReset), 0x01);  // running, DAC and IRQs still off

@@ -64,7 +64,7 @@ TEST(Gf1RampScales, StepOnTheirFramesOnly) {
         std::uint8_t voice;
         std::uint64_t firstStep;  // frame (1-based) on which the first step lands
     };
-    const Case cases[] = {{0, 0, 1}, {0, 9, 1},   {1, 0, 8},   {1, 1, 7},   {1, 5, 3},
+    const Case cases[] = {{0, 0, 1},  {0, 9, 1},  {1, 0, 8},   {1, 1, 7},  {1, 5, 3},
                           {2, 0, 64}, {2, 3, 61}, {3, 0, 512}, {3, 2, 510}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "scale " << int(c.scale) << " voice " << int(c.voice));
@@ -108,6 +108,7 @@ TEST_F(Gf1Ramps, OneStepAtTheLimits) {
         std::uint8_t controlAfter;
     };
     const Case cases[] = {
+        // clang-format off
         {0x7F0, 0x40, 0x80, 0x10, 0x00, 0x800, 0x00},  // landing on the limit is inside
         {0x7F8, 0x40, 0x80, 0x10, 0x00, 0x7F8, 0x01},  // beyond it: stop, keep the old value
         {0x410, 0x40, 0x80, 0x10, 0x40, 0x400, 0x40},
@@ -121,6 +122,7 @@ TEST_F(Gf1Ramps, OneStepAtTheLimits) {
         {0x500, 0x40, 0x80, 0x00, 0x00, 0x500, 0x00},  // step 0 never moves
         {0x500, 0x40, 0x80, 0x10, 0x02, 0x500, 0x02},  // held by software
         {0x7F8, 0x40, 0x80, 0x10, 0x20, 0x7F8, 0xA1},  // IRQ pending at the limit
+        // clang-format on
     };
     std::uint64_t frame = 0;
     for (const Case& c : cases) {

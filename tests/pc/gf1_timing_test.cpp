@@ -201,7 +201,9 @@ TEST_F(Gf1Timing, NewVoiceCountRestartsTheClockAtItsRate) {
     EXPECT_DOUBLE_EQ(sink.calls[1].rateHz, 44100.0);
     // One sample per frame whatever the rate.
     bus.selectVoice(0);
-    const std::uint32_t position = static_cast<std::uint32_t>(bus.read16(gf1::readNumber(gf1::kPositionHigh)) & 0x1FFF) << 16 | bus.read16(gf1::readNumber(gf1::kPositionLow));
+    const std::uint32_t position = static_cast<std::uint32_t>(bus.read16(gf1::readNumber(gf1::kPositionHigh)) & 0x1FFF)
+                                       << 16 |
+                                   bus.read16(gf1::readNumber(gf1::kPositionLow));
     EXPECT_EQ(position >> 9, 0x2000u + 7717 + 22050);
     // Writing the same count again changes nothing.
     bus.set8(gf1::kActiveVoices, 0xCD);

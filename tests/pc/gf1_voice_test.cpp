@@ -60,7 +60,8 @@ protected:
 
     std::uint32_t position(std::uint8_t v) {
         bus.selectVoice(v);
-        return static_cast<std::uint32_t>(bus.read16(gf1::readNumber(gf1::kPositionHigh)) & 0x1FFF) << 16 | bus.read16(gf1::readNumber(gf1::kPositionLow));
+        return static_cast<std::uint32_t>(bus.read16(gf1::readNumber(gf1::kPositionHigh)) & 0x1FFF) << 16 |
+               bus.read16(gf1::readNumber(gf1::kPositionLow));
     }
 
     FrameSink renderFrames(std::uint64_t frames) {
@@ -215,11 +216,12 @@ TEST_F(Gf1Voices, SixteenBitSamplesAreWordsInTheirBank) {
     bus.set16(gf1::kVolume, 0xF000);
     bus.set8(gf1::kPan, 0);
     bus.setAddress(gf1::kPositionHigh, gf1::kPositionLow, 0x40010);
-    bus.set16(gf1::kPositionLow, static_cast<std::uint16_t>(bus.read16(gf1::readNumber(gf1::kPositionLow)) | 0x40 << 1));  // f = 0x40
+    bus.set16(gf1::kPositionLow,
+              static_cast<std::uint16_t>(bus.read16(gf1::readNumber(gf1::kPositionLow)) | 0x40 << 1));  // f = 0x40
     bus.set8(gf1::kVoiceControl, 0x07);
     const FrameSink sink = renderFrames(1);
-    const std::int32_t y =
-        static_cast<std::int32_t>(std::floor(-28108 * 192 / 256.0)) + static_cast<std::int32_t>(std::floor(4096 * 64 / 256.0));
+    const std::int32_t y = static_cast<std::int32_t>(std::floor(-28108 * 192 / 256.0)) +
+                           static_cast<std::int32_t>(std::floor(4096 * 64 / 256.0));
     EXPECT_EQ(sink.left(0), scaled(y, 0xF00));
 }
 
@@ -231,6 +233,7 @@ TEST_F(Gf1Voices, VolumeLawIsPiecewiseLinearInEachOctave) {
     };
     // Sample 0x40 is y = 16384 on a stopped voice, pan 0 (left at the voice's volume).
     const Case cases[] = {
+        // clang-format off
         {0xFFF, 0x40, 16352},  // 511/512
         {0xF00, 0x40, 8192},   // 1/2
         {0xE80, 0x40, 6144},   // 3/8: linear inside the octave
@@ -238,6 +241,7 @@ TEST_F(Gf1Voices, VolumeLawIsPiecewiseLinearInEachOctave) {
         {0x394, 0x7F, 6},      // the program's "volume 0": quiet, not silent
         {0x000, 0x40, 0},      // 2^-16
         {0x000, -0x40, -1},
+        // clang-format on
     };
     for (const Case& c : cases) {
         standingVoice(0, 0x8000, c.sample, c.volume, 0);

@@ -180,7 +180,7 @@ TEST(Dos, ProgramSegmentPrefixHoldsTheTailAndTheEnvironment) {
     EXPECT_STREQ(env, "ULTRASND=240,1,1,5,5");
     EXPECT_STREQ(env + 21, "PATH=C:\\");
     EXPECT_EQ(env[30], '\0');  // the second zero that ends the block
-    EXPECT_EQ(env[31], 1);     // then DOS's count of strings and the program's path
+    EXPECT_EQ(env[31], 1);  // then DOS's count of strings and the program's path
     EXPECT_STREQ(env + 33, "C:\\ODDBALL.EXE");
 
     EXPECT_TRUE(pc::dos::loadProgram(m, std::string(126, 'x'), {}));

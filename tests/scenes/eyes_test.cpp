@@ -25,7 +25,8 @@ std::vector<std::uint8_t> markedSheet() {
         for (int c = 0; c < 3; ++c) {
             for (int r = 0; r < 16; ++r) {
                 for (int x = 0; x < 24; ++x) {
-                    sheet[(17 * f + r) * 74 + 25 * c + x] = static_cast<std::uint8_t>((f * 131 + c * 71 + r * 17 + x * 5) % 250);
+                    sheet[(17 * f + r) * 74 + 25 * c + x] =
+                        static_cast<std::uint8_t>((f * 131 + c * 71 + r * 17 + x * 5) % 250);
                 }
             }
         }
@@ -59,8 +60,10 @@ struct EyeFixture : SceneFixture {
         Sequence seq;
         for (const auto& shown : host.frames) {
             const int f = frameAt(shown.pixels, column, offset);
-            if (!seq.empty() && seq.back().first == f) ++seq.back().second;
-            else seq.emplace_back(f, 1);
+            if (!seq.empty() && seq.back().first == f)
+                ++seq.back().second;
+            else
+                seq.emplace_back(f, 1);
         }
         return seq;
     }
@@ -80,9 +83,11 @@ TEST(Eyes, EachRoutineShowsItsFramesInOrderForItsRetraces) {
         Sequence expected;
     };
     const Case cases[] = {
+        // clang-format off
         {"openEyes", scenes::openEyes, each({5, 4, 3, 2, 1, 0}, 6)},
         {"closeEyes", scenes::closeEyes, each({0, 1, 2, 3, 4, 5, 6}, 6)},
         {"blinkEyes", scenes::blinkEyes, each({0, 1, 2, 3, 4, 5, 6, 5, 4, 3, 2, 1, 0}, 3)},
+        // clang-format on
     };
     for (const Case& c : cases) {
         for (std::uint16_t column : kColumns) {
@@ -124,8 +129,10 @@ TEST(Eyes, OnlyTheBlockChangesAndNoSeparatorReachesTheScreen) {
             for (std::size_t i = 0; i < 64000; ++i) {
                 const int y = int(i / 320), x = int(i % 320);
                 const bool inBlock = y >= 150 && y < 166 && x >= 200 && x < 224;
-                if (inBlock) ASSERT_NE(shown.pixels[i], kSeparator) << "column " << column << " at " << x << "," << y;
-                else ASSERT_EQ(shown.pixels[i], 0x11) << "column " << column << " at " << x << "," << y;
+                if (inBlock)
+                    ASSERT_NE(shown.pixels[i], kSeparator) << "column " << column << " at " << x << "," << y;
+                else
+                    ASSERT_EQ(shown.pixels[i], 0x11) << "column " << column << " at " << x << "," << y;
             }
         }
     }
@@ -160,19 +167,13 @@ TEST(EyeSheet, FramesFollowTheirLayoutAndColours) {
                     const std::uint8_t p = assets::EyeSheet[(17 * f + r) * 74 + 25 * c + x];
                     const std::uint8_t background = (f >= 1 && f <= 5) ? 32 : 0;
                     ASSERT_TRUE(p <= 31 || p == background) << "frame " << f << " column " << c;
-                    if (f >= 1 && f <= 5) {
-                        ASSERT_NE(p, 0) << "frame " << f << ": background must be 32";
-                    }
+                    if (f >= 1 && f <= 5) { ASSERT_NE(p, 0) << "frame " << f << ": background must be 32"; }
                     if (p != background) ++lit;
                     if (p != background && p >= 24) ++bright;
                 }
             }
-            if (f == 0) {
-                EXPECT_GT(bright, 60) << "two white eyes";
-            }
-            if (f == 6) {
-                EXPECT_EQ(lit, 0);
-            }
+            if (f == 0) { EXPECT_GT(bright, 60) << "two white eyes"; }
+            if (f == 6) { EXPECT_EQ(lit, 0); }
             if (f >= 1 && f <= 5) {
                 EXPECT_GT(lit, 0) << "frame " << f;
                 EXPECT_LT(lit, previousLit) << "frame " << f << " shows less than the one before";

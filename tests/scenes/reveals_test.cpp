@@ -8,8 +8,8 @@
 
 namespace {
 
-using scene_test::SceneFixture;
 using scene_test::colourOf;
+using scene_test::SceneFixture;
 
 // The colours the display shows: each pixel's DAC entry.
 std::vector<std::array<std::uint8_t, 3>> visible(const std::vector<std::uint8_t>& pixels,
@@ -32,11 +32,13 @@ struct RevealCase {
 };
 
 const RevealCase kReveals[] = {
+    // clang-format off
     {"revealGroupName", scenes::revealGroupName, true, 0, 62, 30, 0, 198},
     {"revealPresents", scenes::revealPresents, true, 63, 20, 100, 1, 99},
     {"revealIntroCalled", scenes::revealIntroCalled, true, 85, 20, 40, 0, 198},
     {"revealTitle", scenes::revealTitle, true, 105, 80, 60, 1, 198},
     {"revealCredits", scenes::revealCredits, false, 23, 25, 23, 0, 66},
+    // clang-format on
 };
 
 // Each reveal, from the state its place in the show gives it (bank 0 lit for
@@ -88,9 +90,9 @@ TEST(Reveals, ABankOneRevealKeepsTheLitLinesAndItsLoweringIsInvisible) {
         SceneFixture t;
         t.upload(t.blackPalette);
         p.first(t.display, t.data);
-        const auto litBefore = visible(std::vector<std::uint8_t>(t.screen() + 320 * p.litFrom,
-                                                                 t.screen() + 320 * (p.litFrom + p.litRows)),
-                                       t.dac());
+        const auto litBefore =
+            visible(std::vector<std::uint8_t>(t.screen() + 320 * p.litFrom, t.screen() + 320 * (p.litFrom + p.litRows)),
+                    t.dac());
         t.host.frames.clear();
         p.second(t.display, t.data);
         for (const auto& shown : t.host.frames) {

@@ -22,6 +22,7 @@ struct Moment {
 };
 
 constexpr Moment kMoments[] = {
+    // clang-format off
     {40.5, "the spread pose"},
     {43.0, "the first panel"},
     {47.0, "the third panel during the first burst"},
@@ -31,6 +32,7 @@ constexpr Moment kMoments[] = {
     {85.0, "the burst at the bottom"},
     {100.0, "walking back up, the beam on"},
     {120.0, "the second pass"},
+    // clang-format on
 };
 
 const std::string kFile = "last_act_golden.txt";

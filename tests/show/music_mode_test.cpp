@@ -48,7 +48,6 @@ std::optional<double> timeOf(const std::vector<TraceLine>& trace, const std::str
     return std::nullopt;
 }
 
-
 constexpr double kTickSeconds = 23863.0 / 1193182.0;  // the player's 50 Hz tick
 
 struct ShowRun {
@@ -77,8 +76,10 @@ TEST(MusicMode, TimelineFollowsTheSongsRows) {
         std::vector<std::string> environment;
     };
     const Case cases[] = {
+        // clang-format off
         {"probed", 0x240, {}},
         {"from ULTRASND", 0x220, {"ULTRASND=220,1,1,5,5"}},
+        // clang-format on
     };
     for (const Case& c : cases) {
         const ShowRun run = runShow(c.name, c.card, c.environment);
@@ -155,7 +156,8 @@ TEST(MusicMode, TheSongIsOnTheLineOutputInStereo) {
 
     // The first 0.3 s, before the first row, are silent.
     int early = 0;
-    for (std::size_t i = 0; i < rate / 4; ++i) early = std::max({early, std::abs(wav[2 * i]), std::abs(wav[2 * i + 1])});
+    for (std::size_t i = 0; i < rate / 4; ++i)
+        early = std::max({early, std::abs(wav[2 * i]), std::abs(wav[2 * i + 1])});
     EXPECT_LE(early, 1);
 }
 

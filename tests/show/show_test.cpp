@@ -151,6 +151,7 @@ TEST(Timeline, SilentRunStartsEachWaitedStepWhenTheFallbackClockReachesIt) {
         std::uint16_t sheetColumn, screenOffset;
     };
     const Row rows[25] = {
+        // clang-format off
         {0x05, "openEyes", 0, 3360},   {0, "openEyes", 25, 25680},     {0, "openEyes", 50, 48200},
         {0, "blinkEyes", 0, 3360},     {0, "blinkEyes", 50, 48200},    {0x10, "closeEyes", 25, 25680},
         {0, "closeEyes", 0, 3360},     {0, "closeEyes", 50, 48200},    {0x20, "setPalette", 0, 0},
@@ -160,6 +161,7 @@ TEST(Timeline, SilentRunStartsEachWaitedStepWhenTheFallbackClockReachesIt) {
         {0x81, "revealCredits", 0, 0}, {0x8A, "showCreditBand1", 0, 0}, {0x8B, "showCreditBand2", 0, 0},
         {0x8C, "showCreditBand3", 0, 0}, {0x8D, "showCreditBand4", 0, 0}, {0x8E, "showCreditBand5", 0, 0},
         {0x90, "fadeOutAndClear", 0, 0},
+        // clang-format on
     };
     pc::Time previous = 0;
     for (std::size_t k = 0; k < 25; ++k) {

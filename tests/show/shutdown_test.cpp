@@ -71,9 +71,7 @@ TEST(Shutdown, EachModeGivesBackOnlyTheTimerItTook) {
         EXPECT_EQ(pc.m.pit().divisor(), music ? 23863u : 6627u);
         // In music mode the fallback clock is not running: its position stays 0 while the song plays.
         pacing::waitPosition(pc.m, pc.s->sync, 3);
-        if (music) {
-            EXPECT_EQ(pc.s->sync.fallback.fallbackPosition, 0);
-        }
+        if (music) { EXPECT_EQ(pc.s->sync.fallback.fallbackPosition, 0); }
 
         show::passToAnimation(*pc.s);
         pc.m.pressKey();
@@ -98,8 +96,8 @@ TEST(Shutdown, MusicModeSilencesEveryVoiceAndThenSwitchesTheLineOutputOff) {
     EXPECT_EQ(pc.s->music.player.playerPosition, position) << "the song has stopped";
 
     // Shutdown's own writes: the voices first, the line output (2 to P + 0) last.
-    const std::vector<std::pair<std::uint16_t, std::uint8_t>> mine(pc.writes.writes.begin() + static_cast<std::ptrdiff_t>(pc.writesBeforeShutdown),
-                                                                 pc.writes.writes.end());
+    const std::vector<std::pair<std::uint16_t, std::uint8_t>> mine(
+        pc.writes.writes.begin() + static_cast<std::ptrdiff_t>(pc.writesBeforeShutdown), pc.writes.writes.end());
     const auto lineOff = std::find(mine.begin(), mine.end(), std::pair<std::uint16_t, std::uint8_t>{0x240, 2});
     ASSERT_NE(lineOff, mine.end());
     const auto voiceSelects = std::count_if(mine.begin(), lineOff, [](const auto& w) { return w.first == 0x342; });

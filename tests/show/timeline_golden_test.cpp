@@ -27,9 +27,9 @@
 #include "display/rle.h"
 #include "host/cli.h"
 #include "host/headless.h"
-#include "support/bounded_run.h"
 #include "host/png.h"
 #include "pc/time.h"
+#include "support/bounded_run.h"
 #include "support/golden.h"
 
 namespace {
@@ -41,6 +41,7 @@ struct Moment {
 
 // Times in silent mode, where the timeline's positions come 0.272 s apart.
 constexpr Moment kMoments[] = {
+    // clang-format off
     {1.3, "the first pair of eyes opening"},
     {2.9, "the level pair blinking"},
     {4.4, "the pairs closing"},
@@ -53,6 +54,7 @@ constexpr Moment kMoments[] = {
     {35.3, "CREDITS fading in"},
     {38.6, "the five credit lines"},
     {39.3, "the final fade"},
+    // clang-format on
 };
 
 struct Captured {
@@ -81,17 +83,18 @@ const std::vector<Captured>& shots() {
         config.headless = true;
         config.commandTail = "n";
         config.keyAtSeconds = 41.0;
-        const host::HeadlessResult result = testing_support::runHeadlessBounded(config, {}, 51.0, [&](const pc::Frame& f) {
-            for (std::size_t i = 0; i < c.size(); ++i) {
-                if (c[i].taken || f.time < pc::secondsToTime(kMoments[i].seconds)) continue;
-                c[i].taken = true;
-                c[i].hash = frameHash(f);
-                c[i].pixels.assign(f.pixels.begin(), f.pixels.end());
-                c[i].dac.assign(f.dac.begin(), f.dac.end());
-                c[i].rgb.resize(320 * 200 * 3);
-                host::frameToRgb(f, c[i].rgb.data());
-            }
-        });
+        const host::HeadlessResult result =
+            testing_support::runHeadlessBounded(config, {}, 51.0, [&](const pc::Frame& f) {
+                for (std::size_t i = 0; i < c.size(); ++i) {
+                    if (c[i].taken || f.time < pc::secondsToTime(kMoments[i].seconds)) continue;
+                    c[i].taken = true;
+                    c[i].hash = frameHash(f);
+                    c[i].pixels.assign(f.pixels.begin(), f.pixels.end());
+                    c[i].dac.assign(f.dac.begin(), f.dac.end());
+                    c[i].rgb.resize(320 * 200 * 3);
+                    host::frameToRgb(f, c[i].rgb.data());
+                }
+            });
         EXPECT_EQ(result.exitCode, 0) << result.error;
         return c;
     }();
@@ -130,8 +133,9 @@ TEST(TimelineGolden, FramesMatchTheirHashes) {
         f.videoMode = 0x13;
         const std::string path = dumpDir + "/" + host::shotFileName(kMoments[i].seconds);
         host::writePng(path, f);
-        ADD_FAILURE() << kMoments[i].what << " at " << kMoments[i].seconds << " s: hash " << testing_support::hashText(c[i].hash)
-                      << ", expected " << testing_support::hashText(expected->second) << "; the frame is in " << path;
+        ADD_FAILURE() << kMoments[i].what << " at " << kMoments[i].seconds << " s: hash "
+                      << testing_support::hashText(c[i].hash) << ", expected "
+                      << testing_support::hashText(expected->second) << "; the frame is in " << path;
     }
 }
 

@@ -66,8 +66,8 @@ inline bool writeGolden(const std::string& path, const std::string& header, cons
 
 // Compares `entries` with the golden file, or rewrites it when updating.
 // `advice` says how to look at a changed entry.
-inline void checkGolden(const std::string& path, const std::string& header,
-                        const std::vector<GoldenEntry>& entries, const std::string& advice) {
+inline void checkGolden(const std::string& path, const std::string& header, const std::vector<GoldenEntry>& entries,
+                        const std::string& advice) {
     if (updatingGolden()) {
         ASSERT_TRUE(writeGolden(path, header, entries)) << "cannot write " << path;
         return;

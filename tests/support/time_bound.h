@@ -17,7 +17,8 @@ public:
     // virtual time is past the limit; the first time also fails the test.
     bool allows(pc::Time now) {
         if (now <= limit_) return true;
-        if (!reached_) ADD_FAILURE() << "the show ran past its bound of " << seconds_ << " s of virtual time without ending";
+        if (!reached_)
+            ADD_FAILURE() << "the show ran past its bound of " << seconds_ << " s of virtual time without ending";
         reached_ = true;
         return false;
     }

@@ -16,10 +16,10 @@ struct WavFile {
     std::uint16_t channels = 0;
     std::uint16_t bits = 0;
     std::uint32_t rateHz = 0;
-    std::uint64_t riffBytes = 0;        // as the header or ds64 states it
+    std::uint64_t riffBytes = 0;  // as the header or ds64 states it
     std::uint64_t dataOffset = 0;
-    std::uint64_t dataBytes = 0;        // as stated; the samples stop at the file's end
-    std::vector<std::uint8_t> bytes;    // the whole file
+    std::uint64_t dataBytes = 0;  // as stated; the samples stop at the file's end
+    std::vector<std::uint8_t> bytes;  // the whole file
     std::vector<std::int16_t> samples;  // interleaved left, right
     std::size_t frames() const { return samples.size() / 2; }
 };

@@ -13,28 +13,29 @@ constexpr double kDegree = 3.141592653589793 / 180;
 // One centre-line stroke of a glyph: a line, or an elliptical arc whose
 // angles are in degrees, counter-clockwise in the glyph's v-up space.
 struct Stroke {
-  enum Kind { Line, Arc } kind;
-  double a, b, c, d;   // line: u0 v0 u1 v1; arc: centre u, v, radii u, v
-  double from, to;     // arc only
+    enum Kind { Line, Arc } kind;
+    double a, b, c, d;  // line: u0 v0 u1 v1; arc: centre u, v, radii u, v
+    double from, to;  // arc only
 };
 
 constexpr Stroke L(double u0, double v0, double u1, double v1) { return {Stroke::Line, u0, v0, u1, v1, 0, 0}; }
 constexpr Stroke A(double cu, double cv, double ru, double rv, double from, double to) {
-  return {Stroke::Arc, cu, cv, ru, rv, from, to};
+    return {Stroke::Arc, cu, cv, ru, rv, from, to};
 }
 constexpr Stroke Dot(double u, double v) { return L(u, v, u, v); }
 
 struct Glyph {
-  char c;
-  double width;            // body width in units
-  double left, right;      // side bearings in units, negative for round or open sides
-  std::vector<Stroke> strokes;
+    char c;
+    double width;  // body width in units
+    double left, right;  // side bearings in units, negative for round or open sides
+    std::vector<Stroke> strokes;
 };
 
 // The typeface. Round sides get a small negative bearing and open diagonal
 // sides a larger one, so that the space between letters looks even.
 const std::vector<Glyph>& typeface() {
-  static const std::vector<Glyph> glyphs = {
+    static const std::vector<Glyph> glyphs = {
+        // clang-format off
       {'A', 0.86, -0.08, -0.08, {L(0, 0, 0.43, 1), L(0.43, 1, 0.86, 0), L(0.15, 0.34, 0.71, 0.34)}},
       {'B', 0.60, 0, -0.02,
        {L(0, 0, 0, 1), L(0, 1, 0.32, 1), A(0.32, 0.755, 0.245, 0.245, 90, -90), L(0, 0.51, 0.34, 0.51),
@@ -84,20 +85,21 @@ const std::vector<Glyph>& typeface() {
       {'\'', 0.00, 0.02, 0.02, {L(0, 1, 0, 0.74)}},
       {'/', 0.50, -0.04, -0.04, {L(0, 0, 0.5, 1)}},
       {' ', 0.40, 0, 0, {}},
-  };
-  return glyphs;
+        // clang-format on
+    };
+    return glyphs;
 }
 
 const Glyph* findGlyph(char c) {
-  for (const Glyph& g : typeface()) {
-    if (g.c == c) return &g;
-  }
-  return nullptr;
+    for (const Glyph& g : typeface()) {
+        if (g.c == c) return &g;
+    }
+    return nullptr;
 }
 
 const Glyph& glyphOrSpace(char c) {
-  const Glyph* g = findGlyph(c);
-  return g ? *g : *findGlyph(' ');
+    const Glyph* g = findGlyph(c);
+    return g ? *g : *findGlyph(' ');
 }
 
 // The pixels per design unit of the glyphs' centre lines.
@@ -106,9 +108,9 @@ double unitY(const TextStyle& s) { return s.capHeight - s.weight; }
 
 // The advance from one letter's ink start to the next one's.
 double advance(const Glyph& g, const Glyph* next, const TextStyle& s) {
-  const double body = g.width * unitX(s) + (g.c == ' ' ? 0 : s.weight);
-  const double bearings = (g.right + (next ? next->left : 0)) * unitY(s);
-  return body + bearings + s.tracking;
+    const double body = g.width * unitX(s) + (g.c == ' ' ? 0 : s.weight);
+    const double bearings = (g.right + (next ? next->left : 0)) * unitY(s);
+    return body + bearings + s.tracking;
 }
 
 }  // namespace
@@ -116,41 +118,41 @@ double advance(const Glyph& g, const Glyph* next, const TextStyle& s) {
 bool hasGlyph(char c) { return findGlyph(c) != nullptr; }
 
 double textWidth(std::string_view text, const TextStyle& style) {
-  double width = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const Glyph& g = glyphOrSpace(text[i]);
-    if (i + 1 < text.size()) {
-      width += advance(g, &glyphOrSpace(text[i + 1]), style);
-    } else {
-      width += g.width * unitX(style) + (g.c == ' ' ? 0 : style.weight);
+    double width = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const Glyph& g = glyphOrSpace(text[i]);
+        if (i + 1 < text.size()) {
+            width += advance(g, &glyphOrSpace(text[i + 1]), style);
+        } else {
+            width += g.width * unitX(style) + (g.c == ' ' ? 0 : style.weight);
+        }
     }
-  }
-  return width;
+    return width;
 }
 
 void drawText(Canvas& canvas, std::string_view text, double x, double baseline, const TextStyle& s, float value,
               Ink ink) {
-  const double ux = unitX(s), uy = unitY(s), half = s.weight / 2;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const Glyph& g = glyphOrSpace(text[i]);
-    auto at = [&](double u, double v) { return Point{x + half + u * ux, baseline - half - v * uy}; };
-    for (const Stroke& st : g.strokes) {
-      if (st.kind == Stroke::Line) {
-        canvas.strokeLine(at(st.a, st.b), at(st.c, st.d), s.weight, value, ink);
-      } else {
-        // Glyph angles turn counter-clockwise with v up; on the canvas y
-        // points down, so they are negated.
-        canvas.strokeArc(at(st.a, st.b), st.c * ux, st.d * uy, -st.from * kDegree, -st.to * kDegree, s.weight,
-                         value, ink);
-      }
+    const double ux = unitX(s), uy = unitY(s), half = s.weight / 2;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const Glyph& g = glyphOrSpace(text[i]);
+        auto at = [&](double u, double v) { return Point{x + half + u * ux, baseline - half - v * uy}; };
+        for (const Stroke& st : g.strokes) {
+            if (st.kind == Stroke::Line) {
+                canvas.strokeLine(at(st.a, st.b), at(st.c, st.d), s.weight, value, ink);
+            } else {
+                // Glyph angles turn counter-clockwise with v up; on the canvas y
+                // points down, so they are negated.
+                canvas.strokeArc(at(st.a, st.b), st.c * ux, st.d * uy, -st.from * kDegree, -st.to * kDegree, s.weight,
+                                 value, ink);
+            }
+        }
+        if (i + 1 < text.size()) x += advance(g, &glyphOrSpace(text[i + 1]), s);
     }
-    if (i + 1 < text.size()) x += advance(g, &glyphOrSpace(text[i + 1]), s);
-  }
 }
 
-void drawTextCentred(Canvas& canvas, std::string_view text, double centreX, double baseline,
-                     const TextStyle& style, float value, Ink ink) {
-  drawText(canvas, text, centreX - textWidth(text, style) / 2, baseline, style, value, ink);
+void drawTextCentred(Canvas& canvas, std::string_view text, double centreX, double baseline, const TextStyle& style,
+                     float value, Ink ink) {
+    drawText(canvas, text, centreX - textWidth(text, style) / 2, baseline, style, value, ink);
 }
 
 }  // namespace forge

@@ -16,10 +16,10 @@
 namespace forge {
 
 struct TextStyle {
-  double capHeight = 10;  // pixels, ink top to ink bottom of a capital
-  double weight = 1.5;    // stroke width, pixels
-  double tracking = 0;    // extra pixels between letters
-  double widthScale = 1;  // horizontal scale of the glyphs' design (1 = round O)
+    double capHeight = 10;  // pixels, ink top to ink bottom of a capital
+    double weight = 1.5;  // stroke width, pixels
+    double tracking = 0;  // extra pixels between letters
+    double widthScale = 1;  // horizontal scale of the glyphs' design (1 = round O)
 };
 
 // The ink width of a line of text: from the left edge of its first letter to
@@ -27,12 +27,12 @@ struct TextStyle {
 double textWidth(std::string_view text, const TextStyle& style);
 
 // Draws text with its ink starting at x and its baseline at y.
-void drawText(Canvas& canvas, std::string_view text, double x, double baseline, const TextStyle& style,
-              float value = 1, Ink ink = Ink::Set);
+void drawText(Canvas& canvas, std::string_view text, double x, double baseline, const TextStyle& style, float value = 1,
+              Ink ink = Ink::Set);
 
 // Draws text centred on centreX.
-void drawTextCentred(Canvas& canvas, std::string_view text, double centreX, double baseline,
-                     const TextStyle& style, float value = 1, Ink ink = Ink::Set);
+void drawTextCentred(Canvas& canvas, std::string_view text, double centreX, double baseline, const TextStyle& style,
+                     float value = 1, Ink ink = Ink::Set);
 
 // Whether the typeface has a glyph for c (space always counts).
 bool hasGlyph(char c);

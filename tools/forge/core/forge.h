@@ -23,39 +23,41 @@ using Bytes = std::vector<std::uint8_t>;
 // An RGB picture for review, 8 bits per component, rows top first. `scale` is
 // how much the preview sheet enlarges it (nearest neighbour).
 struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgb;  // width * height * 3
-  int scale = 2;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;  // width * height * 3
+    int scale = 2;
 
-  Image() = default;
-  Image(int w, int h, int s = 2) : width(w), height(h), rgb(std::size_t(w) * h * 3, 0), scale(s) {}
-  void set(int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    std::uint8_t* p = &rgb[(std::size_t(y) * width + x) * 3];
-    p[0] = r; p[1] = g; p[2] = b;
-  }
+    Image() = default;
+    Image(int w, int h, int s = 2) : width(w), height(h), rgb(std::size_t(w) * h * 3, 0), scale(s) {}
+    void set(int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        std::uint8_t* p = &rgb[(std::size_t(y) * width + x) * 3];
+        p[0] = r;
+        p[1] = g;
+        p[2] = b;
+    }
 };
 
 using MakeFn = Bytes (*)();
 using PreviewFn = Image (*)(const Bytes&);
 
 struct Generator {
-  std::string name;  // the asset's name: embedded as assets::NAME, or the file's name
-  std::string file;  // where it is written, relative to the assets folder
-  MakeFn make;
-  PreviewFn preview;  // may be null: the asset then has no preview sheet
+    std::string name;  // the asset's name: embedded as assets::NAME, or the file's name
+    std::string file;  // where it is written, relative to the assets folder
+    MakeFn make;
+    PreviewFn preview;  // may be null: the asset then has no preview sheet
 };
 
 // Registers a generator when the program starts; define one per asset. The
 // asset is written as NAME.bin, which the build embeds as assets::NAME.
 struct Registration {
-  Registration(const char* name, MakeFn make, PreviewFn preview);
+    Registration(const char* name, MakeFn make, PreviewFn preview);
 };
 
 // Registers the generator of a file that is installed as it is and not
 // embedded (the icon), written at `file` below the assets folder.
 struct FileRegistration {
-  FileRegistration(const char* file, MakeFn make);
+    FileRegistration(const char* file, MakeFn make);
 };
 
 // Every registered generator, sorted by name (so the order never depends on
@@ -63,7 +65,6 @@ struct FileRegistration {
 std::vector<Generator> generators();
 
 // Shows indexed pixels through an 8-bit-per-component palette of 768 bytes.
-Image indexedImage(const std::uint8_t* pixels, int width, int height, const std::uint8_t* palette768,
-                   int scale = 2);
+Image indexedImage(const std::uint8_t* pixels, int width, int height, const std::uint8_t* palette768, int scale = 2);
 
 }  // namespace forge

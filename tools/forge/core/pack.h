@@ -10,7 +10,7 @@
 namespace forge {
 
 struct PackStats {
-  std::size_t runs = 0, literals = 0, longestRun = 0, longestLiteral = 0;
+    std::size_t runs = 0, literals = 0, longestRun = 0, longestLiteral = 0;
 };
 
 // Packs `pixels` into the fewest bytes: runs of 1-127 equal bytes cost 2,

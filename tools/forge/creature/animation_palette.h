@@ -12,20 +12,20 @@
 namespace forge::anim {
 
 struct Band {
-  int first, count;
-  int last() const { return first + count - 1; }
+    int first, count;
+    int last() const { return first + count - 1; }
 };
 
 // The figure (frames and panels).
-inline constexpr Band kOutline{3, 8};   // near-black violet outlines
-inline constexpr Band kSkin{11, 28};    // the creature's teal-green hide
-inline constexpr Band kBelly{39, 16};   // the cream belly patch
+inline constexpr Band kOutline{3, 8};  // near-black violet outlines
+inline constexpr Band kSkin{11, 28};  // the creature's teal-green hide
+inline constexpr Band kBelly{39, 16};  // the cream belly patch
 inline constexpr Band kEyeWhite{55, 10};
 inline constexpr Band kPupil{65, 6};
-inline constexpr Band kMouth{71, 9};    // mouth, tongue
+inline constexpr Band kMouth{71, 9};  // mouth, tongue
 inline constexpr Band kBubble{80, 15};  // speech-bubble greys
-inline constexpr int kGlint = 95;       // pure white
-inline constexpr Band kFigure{3, 77};   // everything the creature may use (3-79)
+inline constexpr int kGlint = 95;  // pure white
+inline constexpr Band kFigure{3, 77};  // everything the creature may use (3-79)
 
 // The overlay effects: each picture's value v is shown as entry band + v.
 inline constexpr int kBarBase = assets::kBarColours;  // 124 black edge, 126 red-orange, 127 amber

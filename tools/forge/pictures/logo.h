@@ -12,18 +12,18 @@
 namespace forge {
 
 struct LogoStyle {
-  double top = 0, height = 70;  // the letters' ink rows, y down
-  double stem = 7;              // width of the vertical strokes
-  double bar = 8;               // height of the horizontal strokes
-  double round = 13;            // outer corner radius of the round letters
-  double bevel = 2.2;           // width of the chiselled edge
-  double depth = 4;             // rows of the letters' sides seen below them
+    double top = 0, height = 70;  // the letters' ink rows, y down
+    double stem = 7;  // width of the vertical strokes
+    double bar = 8;  // height of the horizontal strokes
+    double round = 13;  // outer corner radius of the round letters
+    double bevel = 2.2;  // width of the chiselled edge
+    double depth = 4;  // rows of the letters' sides seen below them
 };
 
 // One letter of the word: its glyph and the columns its ink takes.
 struct LogoLetter {
-  char glyph;
-  double left, width;
+    char glyph;
+    double left, width;
 };
 
 // Whether the lettering has the glyph (O, D, B, A, L).

@@ -41,29 +41,29 @@ using music::Effect;
 inline constexpr std::uint8_t kKeepVolume = music::EventStream::kKeepVolume;
 
 struct Event {
-  std::uint8_t row = 0;
-  std::uint8_t code = 0;   // 0..0x7F a note, 0x80 + n effect n
-  std::uint8_t param = 0;  // the note's volume or the effect's parameter
+    std::uint8_t row = 0;
+    std::uint8_t code = 0;  // 0..0x7F a note, 0x80 + n effect n
+    std::uint8_t param = 0;  // the note's volume or the effect's parameter
 };
 
 // One channel's events of one pattern, in row order; empty = no stream.
 using Stream = std::vector<Event>;
 
 struct Pattern {
-  std::array<Stream, kChannels> channels;
+    std::array<Stream, kChannels> channels;
 };
 
 struct Score {
-  std::vector<Pattern> patterns;
-  std::array<int, kRecords> order{};  // pattern number of each pattern record
+    std::vector<Pattern> patterns;
+    std::array<int, kRecords> order{};  // pattern number of each pattern record
 };
 
 // An instrument's sound: unsigned 8-bit samples, 128 = silence.
 struct Sample {
-  std::string name;
-  std::vector<std::uint8_t> data;
-  std::uint32_t loopStart = 0;
-  std::uint32_t loopEnd = 0;  // 0 = played once
+    std::string name;
+    std::vector<std::uint8_t> data;
+    std::uint32_t loopStart = 0;
+    std::uint32_t loopEnd = 0;  // 0 = played once
 };
 
 // Instrument 0: a warm ensemble of detuned saws that swells in over its first
@@ -78,16 +78,16 @@ inline constexpr std::uint8_t kPadSustainOffset = kPadSwellBytes / 256;
 // closed hat, the hit played highest, lies last so it can never ring into
 // another.
 struct DrumHit {
-  std::uint8_t offset;
-  std::uint8_t note;
-  double seconds;
+    std::uint8_t offset;
+    std::uint8_t note;
+    double seconds;
 };
 inline constexpr DrumHit kKick{0, 60, 0.36};
 inline constexpr DrumHit kSnare{16, 67, 0.3};
-inline constexpr DrumHit kTom{32, 60, 0.42};        // pitched by its note
+inline constexpr DrumHit kTom{32, 60, 0.42};  // pitched by its note
 inline constexpr DrumHit kOpenHat{48, 72, 0.24};
-inline constexpr DrumHit kRiser{64, 60, 1.5};       // a noise swell into the main theme
-inline constexpr DrumHit kCrash{112, 67, 0.98};     // a crash over a kick, for downbeats
+inline constexpr DrumHit kRiser{64, 60, 1.5};  // a noise swell into the main theme
+inline constexpr DrumHit kCrash{112, 67, 0.98};  // a crash over a kick, for downbeats
 inline constexpr DrumHit kClosedHat{160, 72, 0.07};
 inline constexpr std::uint32_t kDrumBytes = 45056;
 
