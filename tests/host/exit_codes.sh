@@ -2,13 +2,8 @@
 # The program's exit codes, its one-line messages and its files, as a user meets them.
 set -u
 oddball="$1"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 checks=0
-failures=0
-failed() {
-    echo "FAIL: $*"; failures=$((failures + 1))
-}
 # No run here may go on for ever or fill the disk: each gets two minutes and
 # 64 MiB per file it writes.
 ulimit -f 65536
@@ -21,16 +16,16 @@ expect() {  # expect CODE PATTERN -- command...
     [ "$got" = 124 ] && echo "stopped after 120 s: $*" >>"$tmp/err"
     [ "$got" = 153 ] && echo "stopped at the 64 MiB file size limit: $*" >>"$tmp/err"
     if [ "$got" != "$code" ] || { [ -n "$pattern" ] && ! grep -q -- "$pattern" "$tmp/err" "$tmp/out"; }; then
-        failed "$* -> exit $got (wanted $code, and '$pattern')"; cat "$tmp/err"
+        fail "$* -> exit $got (wanted $code, and '$pattern')"; cat "$tmp/err"
     elif [ "$code" != 0 ] && [ "$(wc -l <"$tmp/err")" != 1 ]; then
-        failed "$* printed more than one line:"; cat "$tmp/err"
+        fail "$* printed more than one line:"; cat "$tmp/err"
     fi
 }
 that() {  # that DESCRIPTION -- command...: a check on what a run left behind
     local what=$1
     shift 2
     checks=$((checks + 1))
-    "$@" || failed "$what"
+    "$@" || fail "$what"
 }
 # A WAV whose header was written at the end: its RIFF size is the file's size less 8.
 whole_wav() {
@@ -90,7 +85,7 @@ checks=$((checks + 1))
 "$oddball" --headless --card none --key-at 0 --shot 50 --shot 60 --out "$tmp" 2>"$tmp/err"
 got=$?
 [ "$got" = 1 ] && [ "$(grep -c 'shot at [56]0 s.*was not taken: the show ended at 39\.' "$tmp/err")" = 2 ] &&
-    [ "$(wc -l <"$tmp/err")" = 2 ] || { failed "missing shots -> exit $got:"; cat "$tmp/err"; }
+    [ "$(wc -l <"$tmp/err")" = 2 ] || { fail "missing shots -> exit $got:"; cat "$tmp/err"; }
 
 # A WAV into a pipe: a streaming header, all of the sound, exit 0.
 expect 0 "" -- bash -c 'set -o pipefail; "$0" --headless --card none --key-at 0 --wav /dev/stdout | cat >"$1"' \

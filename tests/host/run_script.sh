@@ -5,8 +5,7 @@
 # "builds" a stand-in program, so the script's own steps are what is checked.
 set -u
 source_dir="$1"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 mkdir -p "$tmp/tree/scripts" "$tmp/bin"
 cp "$source_dir/scripts/run.sh" "$source_dir/scripts/deps.sh" "$tmp/tree/scripts/"
 cat >"$tmp/bin/cmake" <<'STUB'
@@ -16,7 +15,6 @@ echo "warning: what a compiler may say" >&2
 mkdir -p build/src && printf '#!/bin/sh\necho "the show: $*"\n' >build/src/oddball && chmod +x build/src/oddball
 STUB
 chmod +x "$tmp/bin/cmake"
-failures=0
 for run in first again; do
     PATH="$tmp/bin:$PATH" bash "$tmp/tree/scripts/run.sh" --scale 2 n >"$tmp/out" 2>"$tmp/err"
     got=$?

@@ -8,12 +8,9 @@ set -u
 oddball="$1"
 case="$2"
 command -v ffprobe >/dev/null || { echo "ffprobe is missing (scripts/deps.sh installs ffmpeg)"; exit 77; }
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 mkdir "$tmp/tmp"
 export TMPDIR="$tmp/tmp"  # where oddball keeps ffmpeg's sound pipe, to be empty after every run
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 retraceHz=$(awk 'BEGIN { printf "%.12f", 25175000 / (800 * 449) }')
 
 # capture FILE [OPTIONS...]: the show into FILE, its trace beside it; exit 1

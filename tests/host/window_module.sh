@@ -6,10 +6,7 @@
 # usage: window_module.sh ODDBALL MODULE
 set -u
 oddball=$1 module=$2
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 loads_sdl() { LD_DEBUG=files "$@" 2>&1 >/dev/null | grep -q 'file=libSDL2'; }
 
 readelf -d "$oddball" | grep -q 'NEEDED.*SDL' && fail "the program itself needs SDL"

@@ -5,11 +5,8 @@
 # usage: deb_test.sh PACKAGE.deb SOURCE_DIR
 set -u
 deb=$(realpath "$1") src=$(realpath "$2")
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 root=$tmp/root
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb cannot unpack $deb"; exit 1; }
 

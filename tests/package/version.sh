@@ -7,10 +7,7 @@
 # which a commit or rebase since the build has moved.
 set -u
 oddball=$1 src=$2 version=$3 info=$4
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 # The commit a generated build info file holds.
 recorded() { sed -n 's/.*kBuildCommit = "\(.*\)";/\1/p' "$1"; }
 
