@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "host/colour.h"
+
 namespace host {
 namespace {
 
@@ -123,10 +125,7 @@ void frameToXrgb(const pc::Frame& frame, std::uint32_t* out) {
     std::uint32_t colour[256];
     for (int i = 0; i < 256; ++i) {
         std::uint32_t c = 0;
-        for (int k = 0; k < 3; ++k) {
-            const unsigned v = frame.dac[i * 3 + k] & 0x3F;
-            c = (c << 8) | ((v << 2) | (v >> 4));
-        }
+        for (int k = 0; k < 3; ++k) c = (c << 8) | widenComponent(frame.dac[i * 3 + k]);
         colour[i] = c;
     }
     for (int p = 0; p < kPictureWidth * kPictureHeight; ++p) out[p] = colour[frame.pixels[p]];

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "host/colour.h"
+
 namespace host {
 
 void frameToRgb(const pc::Frame& frame, std::uint8_t* rgb) {
@@ -17,10 +19,7 @@ void frameToRgb(const pc::Frame& frame, std::uint8_t* rgb) {
         return;
     }
     std::array<std::uint8_t, 768> full;
-    for (std::size_t i = 0; i < 768; ++i) {
-        const std::uint8_t c = frame.dac[i] & 0x3F;
-        full[i] = static_cast<std::uint8_t>((c << 2) | (c >> 4));
-    }
+    for (std::size_t i = 0; i < 768; ++i) full[i] = widenComponent(frame.dac[i]);
     for (std::size_t p = 0; p < 64000; ++p) {
         const std::uint8_t* e = &full[frame.pixels[p] * 3u];
         rgb[p * 3] = e[0];

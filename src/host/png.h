@@ -9,7 +9,7 @@
 
 namespace host {
 
-// The frame as 8-bit RGB: a 6-bit component c becomes (c << 2) | (c >> 4);
+// The frame as 8-bit RGB, each component widened by widenComponent;
 // outside mode 13h the picture is black.
 void frameToRgb(const pc::Frame& frame, std::uint8_t* rgb /* 320 x 200 x 3 */);
 // Writes the picture under `path`, whole or not at all; false with errno set.
