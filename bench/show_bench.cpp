@@ -12,7 +12,7 @@ namespace {
 
 // Switches the machine off at the first retrace.
 struct FirstFrameHost : pc::Host {
-    bool timePassed(pc::Machine&, pc::Time) override { return false; }
+    pc::HostAnswer timePassed(pc::Time) override { return {.powerOff = true}; }
 };
 
 void runToFirstFrame(benchmark::State& state, bool withCard) {

@@ -44,10 +44,10 @@ void removeOutputFile(const std::string& path) {
     if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
 }
 
-void Capture::presentFrame(pc::Machine& m, const pc::Frame& frame) {
+void Capture::presentFrame(const pc::Frame& frame) {
     for (auto& s : sinks_)
         if (!s->failed()) s->frame(frame);
-    inner_.presentFrame(m, frame);
+    inner_.presentFrame(frame);
 }
 
 void Capture::playAudio(std::span<const std::int16_t> frames, double rateHz) {
@@ -56,9 +56,9 @@ void Capture::playAudio(std::span<const std::int16_t> frames, double rateHz) {
     inner_.playAudio(frames, rateHz);
 }
 
-bool Capture::timePassed(pc::Machine& m, pc::Time now) {
-    if (failed() || stopSignal() != 0) return false;
-    return inner_.timePassed(m, now);
+pc::HostAnswer Capture::timePassed(pc::Time now) {
+    if (failed() || stopSignal() != 0) return {.powerOff = true};
+    return inner_.timePassed(now);
 }
 
 void Capture::traceEvent(pc::Time t, std::string_view line) {

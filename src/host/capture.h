@@ -56,9 +56,9 @@ public:
     // Discards every sink's output instead (the show never started).
     void discard();
 
-    void presentFrame(pc::Machine& m, const pc::Frame& frame) override;
+    void presentFrame(const pc::Frame& frame) override;
     void playAudio(std::span<const std::int16_t> frames, double rateHz) override;
-    bool timePassed(pc::Machine& m, pc::Time now) override;
+    pc::HostAnswer timePassed(pc::Time now) override;
     bool tracing() const override { return tracing_ || inner_.tracing(); }
     void traceEvent(pc::Time t, std::string_view line) override;
 

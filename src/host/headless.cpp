@@ -7,7 +7,7 @@ namespace {
 class FrameTap final : public pc::Host {
 public:
     explicit FrameTap(std::function<void(const pc::Frame&)> onFrame) : onFrame_(std::move(onFrame)) {}
-    void presentFrame(pc::Machine&, const pc::Frame& frame) override {
+    void presentFrame(const pc::Frame& frame) override {
         if (onFrame_) onFrame_(frame);
     }
 

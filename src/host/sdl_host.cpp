@@ -17,7 +17,6 @@
 #include "host/capture.h"
 #include "host/present_clock.h"
 #include "host/sdl_view.h"
-#include "pc/machine.h"
 
 namespace host {
 namespace {
@@ -98,7 +97,7 @@ public:
         return true;
     }
 
-    void presentFrame(pc::Machine&, const pc::Frame& frame) override { view_->addFrame(frame); }
+    void presentFrame(const pc::Frame& frame) override { view_->addFrame(frame); }
 
     void playAudio(std::span<const std::int16_t> frames, double rateHz) override {
         if (!audio_) return;
@@ -121,11 +120,11 @@ public:
         audioFlowing_ = true;
     }
 
-    bool timePassed(pc::Machine& m, pc::Time now) override {
-        pollEvents(m);
-        if (quit_) return false;
-        pace(m, now);
-        return !quit_;
+    pc::HostAnswer timePassed(pc::Time now) override {
+        keysPressed_ = 0;
+        pollEvents();
+        if (!quit_) pace(now);
+        return {.keysPressed = keysPressed_, .powerOff = quit_};
     }
 
 private:
@@ -179,7 +178,7 @@ private:
     // Keeps virtual time a little ahead of the clock that follows what is
     // heard (or the real clock, without sound), and shows pictures while it
     // waits.
-    void pace(pc::Machine& m, pc::Time now) {
+    void pace(pc::Time now) {
         const double virtualSeconds = pc::timeToSeconds(now);
         for (;;) {
             const double real = realSeconds();
@@ -204,17 +203,17 @@ private:
             const double untilSlot = config_.presentEveryRetrace ? waitSeconds : view_->nextSlot() - realSeconds();
             const double sleep = std::min(waitSeconds, untilSlot);
             if (sleep > 0) SDL_Delay(static_cast<Uint32>(std::max(1.0, sleep * 1000.0)));
-            pollEvents(m);
+            pollEvents();
         }
     }
 
-    void pollEvents(pc::Machine& m) {
+    void pollEvents() {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) {
                 quit_ = true;
             } else if (e.type == SDL_KEYDOWN && !e.key.repeat) {
-                if (!view_->handleEvent(e) && !isModifier(e.key.keysym.sym)) m.pressKey();
+                if (!view_->handleEvent(e) && !isModifier(e.key.keysym.sym)) ++keysPressed_;
             } else {
                 view_->handleEvent(e);
             }
@@ -231,6 +230,7 @@ private:
     std::vector<std::uint8_t> converted_;
     bool audioFlowing_ = false;
     bool quit_ = false;
+    unsigned keysPressed_ = 0;  // since the last answer
     double deviceBufferSeconds_ = 0;  // what the device holds beyond the queue
     double lastQueued_ = 0, lastDrained_ = 0;
     ShowClock clock_;

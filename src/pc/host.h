@@ -15,8 +15,6 @@
 
 namespace pc {
 
-class Machine;
-
 // What the display shows during one frame: the visible 64,000 bytes of the
 // video window and the colour table, captured at the start of a retrace.
 struct Frame {
@@ -27,17 +25,25 @@ struct Frame {
     Time time = 0;  // when the retrace began
 };
 
+// The host's answer when virtual time has come to a moment: what the user did
+// since the last answer. The machine applies it; the host never touches the
+// machine.
+struct HostAnswer {
+    unsigned keysPressed = 0;  // key presses, each entering the BIOS buffer at this moment
+    bool powerOff = false;  // switch the machine off (the window was closed, a stop was asked)
+};
+
 class Host {
 public:
     virtual ~Host() = default;
     // At the start of every vertical retrace.
-    virtual void presentFrame(Machine&, const Frame&) {}
+    virtual void presentFrame(const Frame&) {}
     // Finished audio frames of the sound card, interleaved left/right.
     virtual void playAudio(std::span<const std::int16_t>, double /*rateHz*/) {}
     // Virtual time has reached `now` (called at least at every retrace). The host may
-    // block here to pace the show, deliver key presses, or return false to switch the
-    // machine off (the window was closed).
-    virtual bool timePassed(Machine&, Time /*now*/) { return true; }
+    // block here to pace the show, and answers with the keys pressed since the last
+    // call and whether to switch the machine off.
+    virtual HostAnswer timePassed(Time /*now*/) { return {}; }
     // One line of the show's event trace, without the time stamp.
     virtual bool tracing() const { return false; }
     virtual void traceEvent(Time, std::string_view) {}

@@ -115,8 +115,10 @@ void Machine::beginRetrace(std::uint64_t k) {
     flushAudio();
     const Frame frame{std::span<const std::uint8_t>(at(kVideoWindow), 64000), vga_.dac(), bios::getVideoMode(*this), k,
                       now_};
-    host_.presentFrame(*this, frame);
-    if (!host_.timePassed(*this, now_)) poweredOff_ = true;
+    host_.presentFrame(frame);
+    const HostAnswer answer = host_.timePassed(now_);
+    for (unsigned i = 0; i < answer.keysPressed; ++i) pressKey();
+    if (answer.powerOff) poweredOff_ = true;
 }
 
 void Machine::flushAudio() {

@@ -107,8 +107,9 @@ public:
     void spin();
     std::uint64_t retraces() const { return retraces_; }
 
-    // The keyboard: a key press enters the BIOS buffer and stays there until
-    // read (the show only ever looks).
+    // The keyboard: a key press (scheduled, or in the host's answer at a
+    // retrace) enters the BIOS buffer and stays there until read (the show
+    // only ever looks), whenever it comes.
     void pressKey();
     void scheduleKeyPress(Time at);
     unsigned keysWaiting() const { return keysWaiting_; }

@@ -10,7 +10,6 @@
 
 #include "host/capture.h"
 #include "host/cli.h"
-#include "pc/machine.h"
 #include "support/quiet_host.h"
 #include "support/scratch_dir.h"
 
@@ -61,7 +60,6 @@ struct Frames {
 TEST(Shots, TheFirstRetraceAtOrAfterTheTimeInEightBitColour) {
     const testing_support::ScratchDir dir("shots");
     testing_support::QuietHost quiet;
-    pc::Machine m(quiet);
     host::Capture capture(quiet);
     host::Config config;
     config.shotSeconds = {2.0};
@@ -75,7 +73,7 @@ TEST(Shots, TheFirstRetraceAtOrAfterTheTimeInEightBitColour) {
     const pc::Time period = pc::secondsToTime(0.0143);
     const pc::Time times[4] = {t - period / 3, t - period / 3 + period, t - period / 3 + 2 * period,
                                t - period / 3 + 3 * period};
-    for (int k = 0; k < 4; ++k) capture.presentFrame(m, frames.frame(k, times[k]));
+    for (int k = 0; k < 4; ++k) capture.presentFrame(frames.frame(k, times[k]));
     EXPECT_TRUE(capture.finish(times[3]).empty());
 
     const std::vector<std::uint8_t> rgb = readRgb(dir / "shot-0002000.png");

@@ -167,6 +167,54 @@ TEST(Bios, VideoModeAndKeyboard) {
     EXPECT_TRUE(pc::bios::keyAvailable(m));  // looking leaves it waiting
 }
 
+// A host that answers at its n-th retrace with keys or a switch-off, and keeps the trace.
+struct AnsweringHost : testing_support::RecordingHost {
+    std::uint64_t seen = 0;
+    std::uint64_t keysAt = 0, offAt = 0;
+    unsigned keys = 0;
+    pc::HostAnswer timePassed(Time now) override {
+        ++seen;
+        pc::HostAnswer a = RecordingHost::timePassed(now);
+        if (seen == keysAt) a.keysPressed = keys;
+        if (seen == offAt) a.powerOff = true;
+        return a;
+    }
+};
+
+TEST(Keyboard, KeysInTheHostsAnswerWaitInTheBufferFromThatRetraceOn) {
+    AnsweringHost host;
+    host.keysAt = 3;
+    host.keys = 2;
+    Machine m(host);
+    while (m.retraces() < 2) m.spin();
+    EXPECT_EQ(m.keysWaiting(), 0u);
+    while (m.retraces() < 3) m.spin();
+    EXPECT_EQ(m.keysWaiting(), 2u);
+    runFor(m, 0.5);
+    EXPECT_EQ(m.keysWaiting(), 2u);  // nobody read them: they wait
+    ASSERT_EQ(host.lines.size(), 2u);
+    for (const auto& [t, line] : host.lines) {
+        EXPECT_EQ(line, "key");
+        EXPECT_EQ(t, VgaTiming::retraceStart(3));
+    }
+}
+
+TEST(Keyboard, APowerOffInTheAnswerEndsTheNextWait) {
+    AnsweringHost host;
+    host.offAt = 2;
+    host.keysAt = 2;
+    host.keys = 1;
+    Machine m(host);
+    EXPECT_THROW(
+        {
+            for (int i = 0; i < 10'000; ++i) m.spin();
+        },
+        pc::PowerOff);
+    EXPECT_EQ(m.retraces(), 2u);
+    EXPECT_EQ(m.keysWaiting(), 1u);  // the keys of the same answer still arrive
+    EXPECT_THROW(m.spin(), pc::PowerOff);
+}
+
 TEST(Dos, ProgramSegmentPrefixHoldsTheTailAndTheEnvironment) {
     QuietHost host;
     Machine m(host);

@@ -23,7 +23,7 @@ struct Shown {
 
 struct FrameKeeper : pc::Host {
     std::vector<Shown> frames;
-    void presentFrame(pc::Machine&, const pc::Frame& f) override {
+    void presentFrame(const pc::Frame& f) override {
         Shown s{std::vector<std::uint8_t>(f.pixels.begin(), f.pixels.end()), {}};
         std::copy(f.dac.begin(), f.dac.end(), s.dac.begin());
         frames.push_back(std::move(s));

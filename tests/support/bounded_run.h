@@ -21,10 +21,10 @@ inline host::Outcome runHeadlessBounded(const host::Config& config, const std::v
         explicit Tap(double seconds) : bound(seconds) {}
         TimeBound bound;
         std::function<void(const pc::Frame&)> onFrame;
-        void presentFrame(pc::Machine&, const pc::Frame& f) override {
+        void presentFrame(const pc::Frame& f) override {
             if (onFrame) onFrame(f);
         }
-        bool timePassed(pc::Machine&, pc::Time now) override { return bound.allows(now); }
+        pc::HostAnswer timePassed(pc::Time now) override { return {.powerOff = !bound.allows(now)}; }
     } tap(boundSeconds);
     tap.onFrame = std::move(onFrame);
     host::Capture capture(tap);

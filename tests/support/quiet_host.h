@@ -17,7 +17,7 @@ inline constexpr double kDefaultBoundSeconds = 600;
 
 struct QuietHost : pc::Host {
     TimeBound bound{kDefaultBoundSeconds};
-    bool timePassed(pc::Machine&, pc::Time now) override { return bound.allows(now); }
+    pc::HostAnswer timePassed(pc::Time now) override { return {.powerOff = !bound.allows(now)}; }
 };
 
 // Keeps the colour table of every frame and the trace lines.
@@ -26,7 +26,7 @@ struct RecordingHost : QuietHost {
     std::vector<std::pair<pc::Time, std::string>> lines;
     bool traceOn = true;
 
-    void presentFrame(pc::Machine&, const pc::Frame& f) override {
+    void presentFrame(const pc::Frame& f) override {
         std::array<std::uint8_t, 768> d;
         std::copy(f.dac.begin(), f.dac.end(), d.begin());
         dacs.push_back(d);

@@ -13,8 +13,8 @@ namespace testing_support {
 class TimeBound {
 public:
     explicit TimeBound(double seconds) : seconds_(seconds), limit_(pc::secondsToTime(seconds)) {}
-    // For pc::Host::timePassed: false, which switches the machine off, once
-    // virtual time is past the limit; the first time also fails the test.
+    // For pc::Host::timePassed: false once virtual time is past the limit (the
+    // host then switches the machine off); the first time also fails the test.
     bool allows(pc::Time now) {
         if (now <= limit_) return true;
         if (!reached_)

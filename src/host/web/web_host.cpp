@@ -14,7 +14,6 @@
 
 #include "host/run.h"
 #include "pc/host.h"
-#include "pc/machine.h"
 
 namespace {
 
@@ -41,7 +40,7 @@ EM_JS(int, pageKeys, (), {
 
 class WebHost : public pc::Host {
 public:
-    void presentFrame(pc::Machine&, const pc::Frame& frame) override {
+    void presentFrame(const pc::Frame& frame) override {
         pageFrame(frame.pixels.data(), frame.dac.data(), frame.videoMode, static_cast<double>(frame.retrace),
                   pc::timeToSeconds(frame.time));
     }
@@ -50,11 +49,11 @@ public:
         pageAudio(frames.data(), static_cast<int>(frames.size()), rateHz);
     }
 
-    bool timePassed(pc::Machine& m, pc::Time now) override {
-        for (int keys = pageKeys(); keys > 0; --keys) m.pressKey();
+    pc::HostAnswer timePassed(pc::Time now) override {
+        const int keys = pageKeys();
         const double ms = pageWait(pc::timeToSeconds(now));
         if (ms >= 0) emscripten_sleep(static_cast<unsigned>(ms + 0.5));
-        return true;
+        return {.keysPressed = keys > 0 ? static_cast<unsigned>(keys) : 0u};
     }
 
     bool tracing() const override { return true; }
