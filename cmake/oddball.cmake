@@ -21,5 +21,15 @@ function(oddball_test name dir)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE ODDBALL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# A test that runs a command, with the most time it may take: ctest stops it
+# there and counts it failed, so that a hang cannot stall the suite or CI. An
+# exit code of 77 reports it skipped (what it needs is missing here) instead
+# of passed.
+# usage: oddball_add_test(NAME SECONDS COMMAND [ARG...])
+function(oddball_add_test name seconds)
+  add_test(NAME ${name} COMMAND ${ARGN})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${seconds} SKIP_RETURN_CODE 77)
 endfunction()

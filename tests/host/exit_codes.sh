@@ -4,16 +4,17 @@ set -u
 oddball="$1"
 . "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 checks=0
-# No run here may go on for ever or fill the disk: each gets two minutes and
-# 64 MiB per file it writes.
+# No run here may go on for ever or fill the disk: each gets two minutes (then
+# SIGTERM, and SIGKILL 5 s later for one that ignores it) and 64 MiB per file
+# it writes.
 ulimit -f 65536
 expect() {  # expect CODE PATTERN -- command...
     local code=$1 pattern=$2
     shift 3
     checks=$((checks + 1))
-    timeout 120 "$@" >"$tmp/out" 2>"$tmp/err"
+    bounded 120 "$@" >"$tmp/out" 2>"$tmp/err"
     local got=$?
-    [ "$got" = 124 ] && echo "stopped after 120 s: $*" >>"$tmp/err"
+    [ "$got" = 124 ] || [ "$got" = 137 ] && echo "stopped after 120 s: $*" >>"$tmp/err"
     [ "$got" = 153 ] && echo "stopped at the 64 MiB file size limit: $*" >>"$tmp/err"
     if [ "$got" != "$code" ] || { [ -n "$pattern" ] && ! grep -q -- "$pattern" "$tmp/err" "$tmp/out"; }; then
         fail "$* -> exit $got (wanted $code, and '$pattern')"; cat "$tmp/err"
@@ -43,7 +44,10 @@ wait_for() {
     done
     return 1
 }
-window=(env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy)  # env runs the program in its own place: $! is its pid
+# A window run in the background: env runs timeout in its own place, so $! is
+# timeout's pid, and timeout kills the run outright after 60 s whatever it does
+# with other signals.
+window=(env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 60)
 
 expect 2 "unknown option '--bogus'.*--help" -- "$oddball" --bogus
 expect 2 "needs a value.*--help" -- "$oddball" --headless --shot
@@ -82,7 +86,7 @@ done
 
 # Shots after the end are named, one line each.
 checks=$((checks + 1))
-"$oddball" --headless --card none --key-at 0 --shot 50 --shot 60 --out "$tmp" 2>"$tmp/err"
+bounded 120 "$oddball" --headless --card none --key-at 0 --shot 50 --shot 60 --out "$tmp" 2>"$tmp/err"
 got=$?
 [ "$got" = 1 ] && [ "$(grep -c 'shot at [56]0 s.*was not taken: the show ended at 39\.' "$tmp/err")" = 2 ] &&
     [ "$(wc -l <"$tmp/err")" = 2 ] || { fail "missing shots -> exit $got:"; cat "$tmp/err"; }
@@ -108,9 +112,7 @@ set -m  # background runs take SIGINT like a foreground one
 "${window[@]}" "$oddball" --scale 16 --card none 2>"$tmp/err" &
 pid=$!
 wait_for 'grep -q "does not fit" "$tmp/err"'
-kill -TERM "$pid"
-wait "$pid"
-got=$?
+stop "$pid" TERM
 that "--scale 16 on the dummy desktop is lowered to 2 with a note (exit $got)" -- \
     eval '[ "$got" = 143 ] && grep -q "scale 16 does not fit the desktop (1024x768); using 2" "$tmp/err"'
 
@@ -119,16 +121,14 @@ for run in "window INT 2" "window TERM 15" "window HUP 1" "headless TERM 15"; do
     set -- $run
     rm -rf "$tmp/sig" && mkdir "$tmp/sig"
     if [ "$1" = window ]; then
-        "${window[@]}" timeout -s KILL 30 "$oddball" --card none --trace "$tmp/sig/t" --wav "$tmp/sig/w" --shot 0.5 --shot 0.9 \
+        "${window[@]}" "$oddball" --card none --trace "$tmp/sig/t" --wav "$tmp/sig/w" --shot 0.5 --shot 0.9 \
             --out "$tmp/sig" 2>"$tmp/err" &
     else
-        timeout -s KILL 30 "$oddball" --headless --card none --key-at 100000 --trace "$tmp/sig/t" 2>"$tmp/err" &
+        timeout -s KILL 60 "$oddball" --headless --card none --key-at 100000 --trace "$tmp/sig/t" 2>"$tmp/err" &
     fi
     pid=$!
     if [ "$1" = window ]; then wait_for '[ -e "$tmp/sig/shot-0000900.png" ]'; else wait_for '[ -s "$tmp/sig/t" ]'; fi
-    kill -"$2" "$pid"
-    wait "$pid"
-    got=$?
+    stop "$pid" "$2"
     that "$1 run, SIG$2: exit $got, wanted $((128 + $3))" -- [ "$got" = $((128 + $3)) ]
     that "$1 run, SIG$2: the trace ends on a whole line" -- ends_on_a_line "$tmp/sig/t"
     if [ "$1" = window ]; then

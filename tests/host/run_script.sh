@@ -16,7 +16,7 @@ mkdir -p build/src && printf '#!/bin/sh\necho "the show: $*"\n' >build/src/oddba
 STUB
 chmod +x "$tmp/bin/cmake"
 for run in first again; do
-    PATH="$tmp/bin:$PATH" bash "$tmp/tree/scripts/run.sh" --scale 2 n >"$tmp/out" 2>"$tmp/err"
+    PATH="$tmp/bin:$PATH" bounded 30 bash "$tmp/tree/scripts/run.sh" --scale 2 n >"$tmp/out" 2>"$tmp/err"
     got=$?
     if [ "$got" != 0 ] || [ "$(cat "$tmp/out")" != "the show: --scale 2 n" ]; then
         echo "FAIL: $run run -> exit $got, printed:"; cat "$tmp/out" "$tmp/err"; failures=$((failures + 1))

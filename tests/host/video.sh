@@ -3,7 +3,8 @@
 # pressed at once, so the show ends after its titles) checked with ffprobe
 # against the run's trace, and frames of the lossless file against --shot
 # pictures of the same run, pixel for pixel. Usage: video.sh ODDBALL CASE
-# with CASE one of lossless, by-time, sharing, signal, errors.
+# with CASE one of lossless, by-time, sharing, signal, window-signal,
+# errors.
 set -u
 oddball="$1"
 case="$2"
@@ -18,7 +19,7 @@ retraceHz=$(awk 'BEGIN { printf "%.12f", 25175000 / (800 * 449) }')
 capture() {
     local file=$1
     shift
-    timeout 120 "$oddball" --headless --key-at 0 --trace "$tmp/trace.txt" --out "$tmp" --video "$file" "$@" 2>"$tmp/err" ||
+    bounded 120 "$oddball" --headless --key-at 0 --trace "$tmp/trace.txt" --out "$tmp" --video "$file" "$@" 2>"$tmp/err" ||
         { echo "FAIL: oddball --video $file $* exited $?:"; cat "$tmp/err"; exit 1; }
 }
 endSeconds() { tail -n 1 "$tmp/trace.txt" | awk '$2 == "exit" { print $1 }'; }
@@ -74,6 +75,29 @@ samePicture() {
 
 stream() { ffprobe -v error -select_streams "$2" -show_entries "stream=$3" -of csv=p=0 "$1"; }
 
+# A stop signal ends the run with the file finished: exit 143, both streams
+# as long as each other.
+# stopped FILE [OPTION...]: runs a long show into FILE and stops it once ffmpeg has begun writing.
+stopped() {
+    local file=$1
+    shift
+    "$oddball" --key-at 90 --video "$file" "$@" 2>"$tmp/err" &
+    local pid=$! i
+    for i in $(seq 100); do [ -s "$file" ] && break; sleep 0.1; done
+    sleep 0.5
+    stop "$pid" TERM
+    local code=$got
+    if [ "$code" = 1 ] && grep -q "has no window" "$tmp/err"; then echo "skipped: this build has no window"; exit 77; fi
+    [ "$code" = 143 ] || { fail "$file: exit $code after SIGTERM, not 143:"; cat "$tmp/err"; return; }
+    local frames audio
+    frames=$(frameCount "$file")
+    audio=$(audioSeconds "$file" 30870)
+    [ "${frames:-0}" -gt 0 ] || fail "$file has no frames"
+    complete "$file"
+    within "$(awk -v n="${frames:-0}" -v r="$retraceHz" 'BEGIN { print n / r }')" "$audio" \
+        "$(awk -v r="$retraceHz" 'BEGIN { print 1 / r }')" || fail "$file: $frames frames but $audio s of sound"
+}
+
 case "$case" in
 lossless)
     # 10.337 s lies in frame 724, the last of its picture; 20.339 s in frame 1425, the first of its.
@@ -116,31 +140,7 @@ sharing)
     checkLengths "$tmp/show.mp4" "$retraceHz" 48000
     ;;
 signal)
-    # A stop signal ends the run with the file finished: exit 143, both streams
-    # as long as each other. Headless, and in the window (SDL's dummy drivers).
-    # stopped FILE [OPTION...]: runs a long show into FILE and stops it once ffmpeg has begun writing.
-    stopped() {
-        local file=$1
-        shift
-        "$oddball" --key-at 90 --video "$file" "$@" 2>"$tmp/err" &
-        local pid=$! i
-        for i in $(seq 100); do [ -s "$file" ] && break; sleep 0.1; done
-        sleep 0.5
-        kill -TERM "$pid"
-        wait "$pid"
-        local code=$?
-        if [ "$code" = 1 ] && grep -q "has no window" "$tmp/err"; then echo "(no window in this build)"; return; fi
-        [ "$code" = 143 ] || { fail "$file: exit $code after SIGTERM, not 143:"; cat "$tmp/err"; return; }
-        local frames audio
-        frames=$(frameCount "$file")
-        audio=$(audioSeconds "$file" 30870)
-        [ "${frames:-0}" -gt 0 ] || fail "$file has no frames"
-        complete "$file"
-        within "$(awk -v n="${frames:-0}" -v r="$retraceHz" 'BEGIN { print n / r }')" "$audio" \
-            "$(awk -v r="$retraceHz" 'BEGIN { print 1 / r }')" || fail "$file: $frames frames but $audio s of sound"
-    }
     stopped "$tmp/headless.mkv" --headless
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy stopped "$tmp/window.mkv"
     # Killed outright, the run leaves no sound pipe behind (checked below), and
     # ffmpeg, seeing both inputs end, still completes the file.
     "$oddball" --headless --key-at 90 --video "$tmp/killed.mkv" &
@@ -169,12 +169,16 @@ signal)
         { fail "a stalled ffmpeg: exit $code ${elapsed} ms after SIGTERM (wanted 143 within 1.5 s):"; cat "$tmp/err"; }
     ! kill -0 "$(cat "$tmp/stuck/pid")" 2>/dev/null || fail "the stalled ffmpeg was left running"
     ;;
+window-signal)
+    # The same in the window, on SDL's dummy drivers.
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy stopped "$tmp/window.mkv"
+    ;;
 errors)
     # expect CODE PATTERN -- command...: the exit code and one line on stderr.
     expect() {
         local code=$1 pattern=$2
         shift 3
-        timeout 60 "$@" >"$tmp/out" 2>"$tmp/err"
+        bounded 60 "$@" >"$tmp/out" 2>"$tmp/err"
         local got=$?
         if [ "$got" != "$code" ] || ! grep -q -- "$pattern" "$tmp/err" || [ "$(wc -l <"$tmp/err")" != 1 ]; then
             fail "$* -> exit $got (wanted $code, one line with '$pattern'):"; cat "$tmp/err"

@@ -7,7 +7,7 @@
 set -u
 oddball=$1 module=$2
 . "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
-loads_sdl() { LD_DEBUG=files "$@" 2>&1 >/dev/null | grep -q 'file=libSDL2'; }
+loads_sdl() { LD_DEBUG=files bounded 60 "$@" 2>&1 >/dev/null | grep -q 'file=libSDL2'; }
 
 readelf -d "$oddball" | grep -q 'NEEDED.*SDL' && fail "the program itself needs SDL"
 readelf -d "$module" | grep -q 'NEEDED.*libSDL2' || fail "the module does not need SDL"
@@ -22,19 +22,19 @@ loads_sdl "${nowindow[@]}" "$oddball" || fail "a window run does not load SDL"
 # Installed: bin/oddball and lib/oddball/liboddball-window.so.
 mkdir -p "$tmp/bin" "$tmp/lib/oddball" "$tmp/alone/bin"
 cp "$oddball" "$tmp/bin/oddball" && cp "$module" "$tmp/lib/oddball/"
-"${nowindow[@]}" "$tmp/bin/oddball" 2>"$tmp/err"
+bounded 60 "${nowindow[@]}" "$tmp/bin/oddball" 2>"$tmp/err"
 code=$?
 { [ "$code" = 1 ] && grep -q "x11" "$tmp/err"; } || fail "installed: exit $code, $(cat "$tmp/err")"
 
 # No module: one line, exit 1, pointing to --headless.
 cp "$oddball" "$tmp/alone/bin/oddball"
-SDL_VIDEODRIVER=dummy timeout 20 "$tmp/alone/bin/oddball" >"$tmp/out" 2>"$tmp/err"
+SDL_VIDEODRIVER=dummy bounded 20 "$tmp/alone/bin/oddball" >"$tmp/out" 2>"$tmp/err"
 code=$?
 { [ "$code" = 1 ] && [ "$(wc -l <"$tmp/err")" = 1 ] && grep -q "liboddball-window.so.*--headless" "$tmp/err"; } ||
     fail "without the module: exit $code, $(cat "$tmp/err")"
 # A module that cannot load (here: not a shared object) says why, in one line.
 echo "not a library" >"$tmp/alone/bin/liboddball-window.so"
-SDL_VIDEODRIVER=dummy timeout 20 "$tmp/alone/bin/oddball" >"$tmp/out" 2>"$tmp/err"
+SDL_VIDEODRIVER=dummy bounded 20 "$tmp/alone/bin/oddball" >"$tmp/out" 2>"$tmp/err"
 code=$?
 { [ "$code" = 1 ] && [ "$(wc -l <"$tmp/err")" = 1 ] && grep -q "liboddball-window.so" "$tmp/err"; } ||
     fail "with a broken module: exit $code, $(cat "$tmp/err")"

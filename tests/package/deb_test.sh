@@ -46,10 +46,10 @@ done
 
 # The unpacked program runs the show from the scratch folder.
 oddball=$root/usr/bin/oddball
-(cd "$tmp" && ulimit -f 65536 && timeout 120 "$oddball" --headless --key-at 0 --trace t.txt N) || fail "the unpacked oddball --headless --key-at 0 N failed"
+(cd "$tmp" && ulimit -f 65536 && bounded 120 "$oddball" --headless --key-at 0 --trace t.txt N) || fail "the unpacked oddball --headless --key-at 0 N failed"
 tail -n 1 "$tmp/t.txt" 2>/dev/null | grep -q " exit 0$" || fail "the unpacked show's trace does not end with exit 0"
 version=$(dpkg-deb -f "$deb" Version)
-"$oddball" --version >"$tmp/version"
+bounded 30 "$oddball" --version >"$tmp/version"
 head -n 1 "$tmp/version" | grep -q "^oddball $version\( \|$\)" || fail "--version does not say $version"
 grep -q "^SDL [0-9]" "$tmp/version" || fail "the unpacked program does not load its window module: $(cat "$tmp/version")"
 
@@ -68,7 +68,7 @@ grep -qx OPTIONS "$tmp/man" || fail "the manual page has no OPTIONS section"
 # text after it is set off by two blanks or starts on the next line, or the
 # page would run the two together.
 zcat "$root/usr/share/man/man6/oddball.6.gz" | sed -n '/^\.TP$/{n;s/\\f[BIRP]//g;s/\\[,/]//g;s/\\-/-/g;p}' >"$tmp/tags"
-"$oddball" --help | sed -n 's/^  \(-.*\)/\1/p' | sed 's/  .*//' >"$tmp/options"
+bounded 30 "$oddball" --help | sed -n 's/^  \(-.*\)/\1/p' | sed 's/  .*//' >"$tmp/options"
 [ -s "$tmp/options" ] || fail "--help lists no options"
 while read -r option; do
     [[ "$option" =~ ^(-[a-z], )?--[a-z-]+( [^ ]+)?$ ]] || fail "--help runs an option into its text: '$option'"

@@ -11,7 +11,7 @@ oddball=$1 src=$2 version=$3 info=$4
 # The commit a generated build info file holds.
 recorded() { sed -n 's/.*kBuildCommit = "\(.*\)";/\1/p' "$1"; }
 
-"$oddball" --version >"$tmp/out" || fail "--version exits with $?"
+bounded 30 "$oddball" --version >"$tmp/out" || fail "--version exits with $?"
 first=$(head -n 1 "$tmp/out")
 built=$(recorded "$info")
 if [ -n "$built" ]; then
@@ -38,7 +38,7 @@ fi
 # Without the window module --version still answers, and says why SDL is missing.
 mkdir "$tmp/alone"
 cp "$oddball" "$tmp/alone/oddball"
-"$tmp/alone/oddball" --version >"$tmp/alone.out" || fail "--version without the window module exits with $?"
+bounded 30 "$tmp/alone/oddball" --version >"$tmp/alone.out" || fail "--version without the window module exits with $?"
 grep -q "^SDL not available: liboddball-window.so is not" "$tmp/alone.out" && grep -q "^libpng " "$tmp/alone.out" ||
     fail "without the window module --version says: $(cat "$tmp/alone.out")"
 
@@ -48,7 +48,7 @@ grep -q "^SDL not available: liboddball-window.so is not" "$tmp/alone.out" && gr
 # quietly.
 info_of() { # DIR: writes $tmp/info.cpp for DIR; its commit in $got
     rm -f "$tmp/info.cpp"
-    cmake -DOUT="$tmp/info.cpp" -DSOURCE_DIR="$1" -DVERSION=9.8.7 -P "$src/cmake/build_info.cmake" >"$tmp/log" 2>&1 ||
+    bounded 30 cmake -DOUT="$tmp/info.cpp" -DSOURCE_DIR="$1" -DVERSION=9.8.7 -P "$src/cmake/build_info.cmake" >"$tmp/log" 2>&1 ||
         { fail "build_info.cmake fails in $1:"; cat "$tmp/log"; }
     [ ! -s "$tmp/log" ] || { fail "build_info.cmake prints in $1:"; cat "$tmp/log"; }
     grep -q 'kBuildVersion = "9.8.7";' "$tmp/info.cpp" || fail "in $1 the build info is: $(cat "$tmp/info.cpp")"

@@ -1,6 +1,26 @@
-# Sourced by the shell tests: a scratch folder removed on exit, and a count of
-# the checks that failed, each named on stdout.
+# Sourced by the shell tests: a scratch folder removed on exit, a count of the
+# checks that failed, each named on stdout, and bounds for the processes they
+# start.
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# bounded SECONDS COMMAND...: COMMAND for at most SECONDS, then SIGTERM, and
+# SIGKILL 5 s later for one that ignores it (exit 124 or 137 then).
+bounded() { timeout -k 5 "$@"; }
+# stop PID SIGNAL: sends SIGNAL to a background run and gives it 10 s to end;
+# its exit code in $got. A run still there then is killed with its process
+# group, and $got says so.
+stop() {
+    local pid=$1 i
+    kill -"$2" "$pid"
+    for i in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$pid" 2>/dev/null; then
+        kill -KILL -- -"$pid" 2>/dev/null || kill -KILL "$pid"
+        wait "$pid"
+        got="none: still running 10 s after SIG$2"
+    else
+        wait "$pid"
+        got=$?
+    fi
+}
