@@ -60,6 +60,9 @@ TEST(Effects, VolumeSums) {
         {50, 0x7F, 0},  // 177 counts as below 0
         {10, 0, 10},
         {30, 0xF6, 20},
+        {64, 0x40, 64}, // 128, the largest sum that is too loud
+        {1, 0x80, 0},   // 129, the first that is below 0
+        {0, 0x41, 64},
         // clang-format on
     };
     for (const Case& c : cases) {
@@ -137,17 +140,102 @@ TEST(Effects, VibratoSwingsAroundTheBasePeriod) {
 }
 
 TEST(Effects, ArpeggioCyclesThroughThreeNotes) {
-    Bench b;
-    b.ch().instrument = 0;
-    b.ch().noteIndex = 24;
-    b.ch().basePeriod = PeriodTables[0][24];
-    b.effect(Effect::Arpeggio, 0x37);
-    const std::uint8_t expected[] = {27, 31, 24, 27, 31};
-    for (std::uint8_t note : expected) {
-        b.tick();
-        EXPECT_EQ(b.sounding().frequency, b.frequency(PeriodTables[0][note])) << int(note);
+    struct Case {
+        std::uint8_t finetune, note, parameter;
+        std::vector<int> notes;  // sounded on the ticks after the row; -1: past the table, no period
+    };
+    const Case cases[] = {
+        // clang-format off
+        {0, 24, 0x37, {27, 31, 24, 27, 31}},
+        {0, 0, 0x00, {0, 0, 0, 0}},          // the table's first entry
+        {0, 57, 0x12, {58, 59, 57, 58}},     // up to its last
+        {15, 44, 0xFF, {59, 59, 44, 59}},    // the last table, the largest offsets
+        {0, 59, 0x10, {-1, 59, 59, -1}},     // one past the last entry: the voice stands still
+        {0, 50, 0xF0, {-1, 50, 50, -1}},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        Bench b;
+        b.ch().instrument = 0;
+        b.player().instruments[0].periodTable = c.finetune;
+        b.ch().noteIndex = c.note;
+        b.ch().basePeriod = PeriodTables[c.finetune][c.note];
+        b.effect(Effect::Arpeggio, c.parameter);
+        for (int note : c.notes) {
+            b.tick();
+            const std::uint16_t period = note < 0 ? 0 : PeriodTables[c.finetune][note];
+            EXPECT_EQ(b.sounding().frequency, b.frequency(period))
+                << "table " << int(c.finetune) << ", note " << int(c.note) << " with " << int(c.parameter) << ": "
+                << note;
+        }
+        EXPECT_EQ(b.ch().basePeriod, PeriodTables[c.finetune][c.note]);
     }
-    EXPECT_EQ(b.ch().basePeriod, PeriodTables[0][24]);
+}
+
+TEST(Effects, VibratoAndTremoloAtTheEndsOfTheSine) {
+    // Each tick moves the position first (8 bits, wrapping); the sine's
+    // index is position / 4 mod 32 and bit 7 the half of the wave. Tremolo
+    // lowers the level by the depth less depth x sine / 256, in both halves.
+    struct Case {
+        std::uint8_t position;  // before the tick
+        std::uint8_t parameter;  // of both effects: speed x4 in the high nibble, depth in the low
+        int detune;  // of period 400
+        std::uint8_t volume, level;  // the channel's volume, and the level tremolo sets
+    };
+    const Case cases[] = {
+        // clang-format off
+        {0, 0x1F, -2, 40, 26},      // 4: index 1 (sine 25), the first half: down
+        {120, 0x1F, -2, 40, 26},    // 124: index 31, the first half's last
+        {124, 0x1F, 0, 40, 25},     // 128: index 0 of the second half: no detune, the whole depth down
+        {240, 0x3F, 2, 40, 26},     // 252: index 31 of the second half: up
+        {250, 0x2F, 0, 40, 25},     // 258 wraps to 2: index 0
+        {60, 0x11, -1, 64, 63},     // 64: the peak, depth 1
+        {60, 0x1F, -29, 0, 0},      // the peak, depth 15; tremolo takes no volume below 0
+        {124, 0x1F, 0, 64, 49},     // from full volume the whole depth down
+        {124, 0x1F, 0, 10, 0},      // a depth above the volume gives 0
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        Bench v;
+        v.ch().basePeriod = 400;
+        v.ch().memory.vibratoPosition = c.position;
+        v.effect(Effect::Vibrato, c.parameter);
+        v.tick();
+        EXPECT_EQ(v.sounding().frequency, v.frequency(static_cast<std::uint16_t>(400 + c.detune)))
+            << "vibrato " << int(c.parameter) << " from " << int(c.position);
+        Bench t;
+        t.ch().volume = c.volume;
+        t.ch().memory.tremoloPosition = c.position;
+        t.effect(Effect::Tremolo, c.parameter);
+        t.tick();
+        EXPECT_EQ(t.sounding().volume, music::VolumeTable[c.level * 58 / 64] >> 4)
+            << "tremolo " << int(c.parameter) << " from " << int(c.position) << " at volume " << int(c.volume);
+        EXPECT_EQ(t.ch().volume, c.volume);
+    }
+}
+
+TEST(Effects, PortamentoStopsAtItsTargetFromEitherSide) {
+    struct Case {
+        std::uint16_t from, target;
+        std::uint8_t speed;
+        std::uint16_t expected;
+    };
+    const Case cases[] = {
+        {400, 300, 10, 390}, {300, 400, 10, 310}, {300, 400, 200, 400}, {400, 300, 255, 300}, {300, 300, 5, 300},
+    };
+    for (const Case& c : cases) {
+        for (Effect e : {Effect::TonePortamento, Effect::PortamentoVolumeSlide}) {
+            Bench b;
+            b.ch().basePeriod = c.from;
+            b.ch().memory.portamentoTarget = c.target;
+            b.ch().memory.portamentoSpeed = c.speed;
+            b.effect(e, 0);  // no new speed, no volume step
+            b.tick();
+            EXPECT_EQ(b.ch().basePeriod, c.expected) << int(e) << ": " << c.from << " to " << c.target;
+            EXPECT_EQ(b.sounding().frequency, b.frequency(c.expected));
+            EXPECT_EQ(b.ch().memory.portamentoSpeed, c.speed) << "a parameter of 0 keeps the speed";
+        }
+    }
 }
 
 TEST(Effects, TremoloSetsTheLevelAtOnceAndKeepsTheVolume) {
