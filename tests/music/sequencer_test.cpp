@@ -60,6 +60,13 @@ TEST(Sequencer, RowTiming) {
         {"pattern delay 1 is no delay", {effect(1, Effect::PatternDelay, 1)}, {15, 21, 27, 33}, {1, 2, 3, 4}},
         {"tempo 40: two interrupts a tick", {effect(1, Effect::Tempo, 40)}, {15, 21, 33, 45}, {1, 2, 3, 4}},
         {"tempo 250 keeps one interrupt a tick", {effect(1, Effect::Tempo, 250)}, {15, 21, 27, 33}, {1, 2, 3, 4}},
+        {"speed 1: a row every tick", {effect(2, Effect::Speed, 1)}, {15, 21, 27, 28, 29}, {1, 2, 3, 4, 5}},
+        {"speed 255", {effect(1, Effect::Speed, 255)}, {15, 21, 276, 531}, {1, 2, 3, 4}},
+        {"pattern delay 2, the shortest", {effect(1, Effect::PatternDelay, 2)}, {15, 21, 27, 33, 39}, {1, 2, 2, 3, 4}},
+        {"tempo 32, the slowest", {effect(1, Effect::Tempo, 32)}, {15, 21, 33, 45}, {1, 2, 3, 4}},
+        {"tempo 45, the last of two interrupts a tick", {effect(1, Effect::Tempo, 45)}, {15, 21, 33, 45}, {1, 2, 3, 4}},
+        {"tempo 46, the first of one", {effect(1, Effect::Tempo, 46)}, {15, 21, 27, 33}, {1, 2, 3, 4}},
+        {"tempo 255, the fastest", {effect(1, Effect::Tempo, 255)}, {15, 21, 27, 33}, {1, 2, 3, 4}},
         // clang-format on
     };
     for (const Case& c : cases) {
@@ -120,6 +127,30 @@ TEST(Sequencer, PatternRecordOrder) {
         s.streams = {{effect(1, Effect::PositionJump, 9)}};
         s.records = {Record(2), Record(2, {0}), Record(2)};
         cases.push_back({"jump past the end", s, {0, 1, 0, 1, 0}});
+    }
+    {
+        Song s;  // a jump to the last record, and one to the song's length, which restarts it
+        s.streams = {{effect(1, Effect::PositionJump, 2)}, {effect(1, Effect::PositionJump, 3)}};
+        s.records = {Record(2, {0}), Record(2), Record(2, {1})};
+        cases.push_back({"jump to the last record and to the length", s, {0, 2, 0, 2}});
+    }
+    {
+        Song s;  // a jump to its own record repeats it
+        s.streams = {{effect(0, Effect::PositionJump, 1)}};
+        s.records = {Record(2), Record(2, {0}), Record(2)};
+        cases.push_back({"jump to itself", s, {0, 1, 1, 1}});
+    }
+    {
+        Song s;  // a break on a record's last row starts the next record, not the one after it
+        s.streams = {{effect(1, Effect::PatternBreak, 0)}};
+        s.records = {Record(2, {0}), Record(2), Record(2, {0})};
+        cases.push_back({"break on the last row", s, {0, 1, 2, 0, 1}});
+    }
+    {
+        Song s;  // a break on row 0 of the last record restarts the song
+        s.streams = {{effect(0, Effect::PatternBreak, 0)}};
+        s.records = {Record(2), Record(64, {0})};
+        cases.push_back({"break in the last record", s, {0, 1, 0, 1}});
     }
     {
         Song s;  // break and jump on one row: the jump's record, counted one further
