@@ -1,7 +1,9 @@
 // The volume ramp engine: rate scales and their frames, limits, wrap, loops.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "pc/gf1.h"
 #include "pc/gf1_card_bus.h"
@@ -141,6 +143,84 @@ TEST_F(Gf1Ramps, WritingTheVolumeMovesARunningRamp) {
     EXPECT_EQ(volumeAfter(2, 15), 0x805);
     bus.set8(gf1::kRampRate, 0x09);  // another rate from now on
     EXPECT_EQ(volumeAfter(2, 17), 0x805 + 18);
+}
+
+// A voice's address boundary and its ramp's limit on the same frame or one
+// apart, with both IRQs enabled: on that frame each engine follows its own
+// rule (the loop keeps its overshoot or the voice stops, the ramp stops on
+// its last value), both IRQs are pending from that frame on, and the frame
+// still sounds the position and volume from before it. A long block gives
+// the same as one frame at a time.
+TEST(Gf1RampAndAddress, BoundaryAndLimitInOneFrame) {
+    struct Case {
+        std::uint8_t control;  // 0x28: loop, IRQ; 0x20: play once, IRQ
+        std::uint8_t rampEnd;  // 0x47, 0x48, 0x49: the limit is passed on frame 8, 9 or 10
+        int rampFrame;
+    };
+    const Case cases[] = {{0x28, 0x48, 9}, {0x28, 0x47, 8}, {0x28, 0x49, 10},
+                          {0x20, 0x48, 9}, {0x20, 0x47, 8}, {0x20, 0x49, 10}};
+    constexpr std::uint8_t kVoice = 5;
+    constexpr std::uint32_t kStart = 0x3000;
+    constexpr int kFrames = 12;
+    for (const Case& c : cases) {
+        const bool loop = (c.control & 0x08) != 0;
+        SCOPED_TRACE(testing::Message() << (loop ? "loop" : "once") << ", ramp limit on frame " << c.rampFrame);
+        std::vector<std::int16_t> outputs[2];
+        for (const bool frameByFrame : {false, true}) {
+            CardBus bus;
+            prepare(bus);
+            for (std::uint32_t i = 0; i < 32; ++i) bus.poke(kStart + i, static_cast<std::uint8_t>(3 * i));
+            bus.selectVoice(kVoice);
+            bus.setAddress(gf1::kPositionHigh, gf1::kPositionLow, kStart);
+            bus.setAddress(gf1::kStartHigh, gf1::kStartLow, kStart);
+            bus.setAddress(gf1::kEndHigh, gf1::kEndLow, kStart + 16);  // crossed on frame 9, at 2 samples a frame
+            bus.set16(gf1::kFrequency, 2048);
+            bus.set8(gf1::kPan, 0);
+            startRamp(bus, kVoice, 0x400, 0x10, c.rampEnd, 0x10, 0x20);  // up by 16 a frame
+            bus.selectVoice(kVoice);
+            bus.set8(gf1::kVoiceControl, c.control);
+
+            gf1test::FrameSink sink;
+            int wavetableFrame = 0, rampFrame = 0;
+            for (int frame = 1; frame <= kFrames; ++frame) {
+                if (!frameByFrame && frame < kFrames) continue;
+                bus.advanceFrames(frameByFrame ? 1 : kFrames);
+                bus.render(sink);
+                bus.selectVoice(kVoice);
+                if (!wavetableFrame && (bus.read8(gf1::readNumber(gf1::kVoiceControl)) & 0x80)) wavetableFrame = frame;
+                if (!rampFrame && (bus.read8(gf1::readNumber(gf1::kRampControl)) & 0x80)) rampFrame = frame;
+            }
+            ASSERT_EQ(sink.frames(), std::size_t{kFrames});
+            outputs[frameByFrame] = sink.samples;
+            if (frameByFrame) {
+                EXPECT_EQ(wavetableFrame, 9);
+                EXPECT_EQ(rampFrame, c.rampFrame);
+            }
+            // Frame 9 sounds the end byte (3 x 16) at the volume before its step.
+            const int before = 0x400 + 16 * std::min(8, c.rampFrame - 1);
+            const int e = before >> 8, m = before & 0xFF;
+            EXPECT_EQ(sink.left(8), std::floor(48 * 256 * (256.0 + m) * std::ldexp(1.0, e - 24)));
+
+            bus.selectVoice(kVoice);
+            const std::uint32_t position =
+                static_cast<std::uint32_t>(bus.read16(gf1::readNumber(gf1::kPositionHigh)) & 0x1FFF) << 16 |
+                bus.read16(gf1::readNumber(gf1::kPositionLow));
+            // Looped: 18 samples on frame 9 is 2 past the loop start, then 2 a
+            // frame; once: stopped on the end, where frame 8 left it.
+            EXPECT_EQ(position, (kStart + (loop ? 8u : 16u)) << 9);
+            EXPECT_EQ(bus.read8(gf1::readNumber(gf1::kVoiceControl)), loop ? 0xA8 : 0xA1);
+            EXPECT_EQ(bus.read16(gf1::readNumber(gf1::kVolume)) >> 4, 0x400 + 16 * (c.rampFrame - 1));
+            EXPECT_EQ(bus.read8(gf1::readNumber(gf1::kRampControl)), 0xA1);
+            EXPECT_EQ(bus.in8(gf1::kDefaultBase + gf1::kIrqStatusPort) & 0x60, 0x60);
+            EXPECT_EQ(bus.read8(gf1::readNumber(gf1::kIrqSource)), 0x20 | kVoice) << "both IRQs, one read";
+            EXPECT_EQ(bus.in8(gf1::kDefaultBase + gf1::kIrqStatusPort) & 0x60, 0) << "the read took both";
+            // The next frame: a voice that stopped on its boundary raises its IRQ
+            // again, as it still tests the boundary; a stopped ramp does not.
+            bus.advanceFrames(1);
+            EXPECT_EQ(bus.in8(gf1::kDefaultBase + gf1::kIrqStatusPort) & 0x60, loop ? 0 : 0x20);
+        }
+        EXPECT_EQ(outputs[0], outputs[1]) << "one block and frame by frame";
+    }
 }
 
 }  // namespace
