@@ -3,7 +3,9 @@
 set(ODDBALL_SITE ${CMAKE_BINARY_DIR}/site)
 set(ODDBALL_PAGE_FILES index.html page.js audio-worklet.js)
 
-add_executable(oddball_web ${CMAKE_SOURCE_DIR}/src/host/web/web_host.cpp ${CMAKE_SOURCE_DIR}/src/host/run.cpp)
+set(web_host_sources web/web_host.cpp run.cpp session.cpp fanout.cpp problems.cpp)
+list(TRANSFORM web_host_sources PREPEND ${CMAKE_SOURCE_DIR}/src/host/)
+add_executable(oddball_web ${web_host_sources})
 target_include_directories(oddball_web PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(oddball_web PRIVATE oddball_show)
 set_target_properties(oddball_web PROPERTIES OUTPUT_NAME oddball SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${ODDBALL_SITE})

@@ -8,6 +8,7 @@
 
 #include "fuzz/fuzz.h"
 #include "host/cli.h"
+#include "host/output_names.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> args(1);

@@ -7,7 +7,8 @@
 #include <filesystem>
 #include <map>
 
-#include "host/video.h"
+#include "host/output_names.h"
+#include "host/video_sink.h"
 
 namespace host {
 namespace {
@@ -116,13 +117,6 @@ std::string usageText() {
            "  Alt+Enter, F11      full screen or back\n"
            "  F12                 saves a screenshot in the --out folder\n"
            "Closing the window ends the show at once.\n";
-}
-
-std::string shotFileName(double seconds) {
-    char name[40];
-    const auto ms = static_cast<unsigned long long>(std::floor(seconds * 1000.0 + 1e-6));
-    std::snprintf(name, sizeof name, "shot-%07llu.png", ms);
-    return name;
 }
 
 ParseResult parseCommandLine(const std::vector<std::string>& args) {

@@ -41,7 +41,4 @@ struct ParseResult {
 ParseResult parseCommandLine(const std::vector<std::string>& args);
 std::string usageText();
 
-// The shot file name for a requested time: shot-MMMMMMM.png, integer milliseconds.
-std::string shotFileName(double seconds);
-
 }  // namespace host

@@ -17,13 +17,10 @@ private:
 
 }  // namespace
 
-HeadlessResult runHeadless(const Config& config, const std::vector<std::string>& environment,
-                           std::function<void(const pc::Frame&)> onFrame) {
+Report runHeadless(const Config& config, const std::vector<std::string>& environment,
+                   std::function<void(const pc::Frame&)> onFrame) {
     FrameTap tap(std::move(onFrame));
-    Capture capture(tap);
-    std::string error;
-    if (!addOutputs(capture, config, error)) return {1, error};
-    return runCaptured(capture, config, environment);
+    return runSession(sessionOptions(config, environment), [&](Problems&) { return &tap; });
 }
 
 }  // namespace host

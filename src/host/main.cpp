@@ -3,18 +3,19 @@
 #include <string>
 #include <vector>
 
-#include "host/capture.h"
 #include "host/cli.h"
 #include "host/headless.h"
+#include "host/problems.h"
 #include "host/run.h"
 #include "host/sdl_host.h"
+#include "host/session.h"
 #include "host/version.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const host::ParseResult parsed = host::parseCommandLine(args);
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "oddball: %s\n", parsed.error.c_str());
+        host::notice(parsed.error);
         return 2;
     }
     const host::Config& config = parsed.config;
@@ -28,8 +29,10 @@ int main(int argc, char** argv) {
     }
     host::catchStopSignals();
     const std::vector<std::string> environment = host::hostEnvironment();
-    const host::Outcome r =
+    const host::Report r =
         config.headless ? host::runHeadless(config, environment) : host::runWindow(config, environment);
-    host::reportProblems(r);
+    host::printProblems(r.problems);
+    if (config.headless && !host::sessionOptions(config, environment).outputs.any())
+        host::notice("nothing was written: a headless run writes only what --wav, --shot, --trace or --video asks for");
     return r.exitCode;
 }

@@ -8,14 +8,15 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
 
-#include "host/capture.h"
 #include "host/present_clock.h"
+#include "host/problems.h"
 #include "host/sdl_view.h"
 
 namespace host {
@@ -67,7 +68,7 @@ bool askedFor(const char* driver) {
 
 class WindowHost : public pc::Host {
 public:
-    explicit WindowHost(const Config& config) : config_(config) {}
+    explicit WindowHost(const WindowOptions& options) : options_(options) {}
     ~WindowHost() override {
         if (stream_) SDL_FreeAudioStream(stream_);
         if (audio_) SDL_CloseAudioDevice(audio_);
@@ -76,7 +77,7 @@ public:
     }
 
     bool open(std::string& error) {
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the stop signals are the capture layer's
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the stop signals are the session's
         int started;
         {
             QuietStderr quiet;  // display libraries complain on their own while SDL probes
@@ -90,7 +91,7 @@ public:
             error = "no display to open a window on; try --headless";
             return false;
         }
-        view_.emplace(config_);
+        view_.emplace(options_);
         if (!view_->open(error)) return false;
         openAudio();
         clock_.start(realSeconds(), 0);
@@ -165,7 +166,7 @@ private:
             }
         }
         if (!audio_) {
-            std::fprintf(stderr, "oddball: no audio device (%s); playing without sound\n", problem.c_str());
+            notice("no audio device (" + problem + "); playing without sound");
             return;
         }
         deviceBufferSeconds_ = static_cast<double>(obtained_.samples) / obtained_.freq;
@@ -200,7 +201,7 @@ private:
             view_->present(real, heard);
             const double waitSeconds = virtualSeconds - (heard + lead);
             if (!mayWait || waitSeconds <= 0 || quit_) return;
-            const double untilSlot = config_.presentEveryRetrace ? waitSeconds : view_->nextSlot() - realSeconds();
+            const double untilSlot = options_.presentEveryRetrace ? waitSeconds : view_->nextSlot() - realSeconds();
             const double sleep = std::min(waitSeconds, untilSlot);
             if (sleep > 0) SDL_Delay(static_cast<Uint32>(std::max(1.0, sleep * 1000.0)));
             pollEvents();
@@ -220,7 +221,7 @@ private:
         }
     }
 
-    const Config& config_;
+    WindowOptions options_;
     std::optional<View> view_;
     SDL_AudioDeviceID audio_ = 0;
     SDL_AudioSpec obtained_{};
@@ -238,23 +239,20 @@ private:
 
 }  // namespace
 
-WindowResult runSdlWindow(const Config& config, const std::vector<std::string>& environment) {
-    WindowHost window(config);
-    Capture capture(window);
+pc::Host* openSdlWindow(const WindowOptions& options, Problems& problems) {
+    auto window = std::make_unique<WindowHost>(options);
     std::string error;
-    if (!addOutputs(capture, config, error)) return {1, error};
-    if (!window.open(error)) {
-        capture.discard();  // the show never started: no empty files
-        return {1, error};
+    if (!window->open(error)) {
+        problems.add(error);
+        return nullptr;
     }
-    return runCaptured(capture, config, environment);  // closing the window ends the show cleanly
+    return window.release();
 }
 
 }  // namespace host
 
-extern "C" __attribute__((visibility("default"))) void oddball_run_window(const host::Config& config,
-                                                                          const std::vector<std::string>& environment,
-                                                                          host::WindowResult& result) {
-    result = host::runSdlWindow(config, environment);
+extern "C" __attribute__((visibility("default"))) pc::Host* oddball_open_window(const host::WindowOptions* options,
+                                                                                host::Problems* problems) {
+    return host::openSdlWindow(*options, *problems);
 }
-static_assert(std::is_same_v<decltype(&oddball_run_window), host::WindowEntry>);
+static_assert(std::is_same_v<decltype(&oddball_open_window), host::WindowEntry>);

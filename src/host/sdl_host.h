@@ -4,23 +4,28 @@
 //
 // Everything that touches SDL lives in a module of its own,
 // liboddball-window.so, which the program loads only for a window run, so
-// that a headless run never maps SDL. The module reaches the rest of the
-// program (the capture layer, the machine) through the program's own symbols.
+// that a headless run never maps SDL. The module exports one C entry that
+// makes a window host from the window's options; it needs nothing else of
+// the program, and the program runs the session around the host it makes.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "host/capture.h"
 #include "host/cli.h"
+#include "host/problems.h"
+#include "host/session.h"
+#include "host/window_options.h"
+#include "pc/host.h"
 
 namespace host {
 
-using WindowResult = Outcome;  // exit code 1 with one line when the window could not be opened
+// The window's options from the command line.
+WindowOptions windowOptions(const Config& config);
 
-// Loads the window module and runs the show in it: exit code 1 with one line
-// when the module or SDL cannot be loaded.
-WindowResult runWindow(const Config& config, const std::vector<std::string>& environment);
+// Loads the window module and runs the session in a window made by it: exit
+// code 1 with one line when the module, SDL or the window cannot be had.
+Report runWindow(const Config& config, const std::vector<std::string>& environment);
 
 // Where the module is looked for, in order.
 std::vector<std::string> windowModulePlaces();
@@ -29,11 +34,15 @@ std::vector<std::string> windowModulePlaces();
 // none or it will not load.
 void* openWindowModule(std::string& problem);
 
-// The window itself, inside the module (and linked straight into its tests).
-WindowResult runSdlWindow(const Config& config, const std::vector<std::string>& environment);
+// The window itself, inside the module (and linked straight into its tests):
+// an open window host, the caller's to delete, or null with the reason in
+// `problems`.
+pc::Host* openSdlWindow(const WindowOptions& options, Problems& problems);
 
-// The module's entry point, looked up by this name.
-inline constexpr const char* kWindowEntryName = "oddball_run_window";
-using WindowEntry = void (*)(const Config&, const std::vector<std::string>&, WindowResult&);
+// The module's entry, looked up by this name: openSdlWindow.
+inline constexpr const char* kWindowEntryName = "oddball_open_window";
+extern "C" {
+using WindowEntry = pc::Host* (*)(const WindowOptions* options, Problems* problems);
+}
 
 }  // namespace host

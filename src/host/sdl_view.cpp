@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "host/png.h"
+#include "host/problems.h"
 
 namespace host {
 namespace {
@@ -78,8 +79,8 @@ bool View::open(std::string& error) {
     const int fits = std::max(1, std::min(usable.w / one.w, (usable.h * 9 / 10) / one.h));
     int scale = config_.scale == 0 ? fits : config_.scale;
     if (known && scale > fits) {
-        std::fprintf(stderr, "oddball: --scale %d does not fit the desktop (%dx%d); using %d\n", scale, usable.w,
-                     usable.h, fits);
+        notice("--scale " + std::to_string(scale) + " does not fit the desktop (" + std::to_string(usable.w) + "x" +
+               std::to_string(usable.h) + "); using " + std::to_string(fits));
         scale = fits;
     }
     const Rect size = pictureAtScale(scale, config_.aspect);
@@ -295,7 +296,7 @@ void View::toggleFullscreen() {
 void View::screenshot() {
     const Stored* s = shown_;
     if (!s) {
-        std::fprintf(stderr, "oddball: no picture on screen yet; no screenshot saved\n");
+        notice("no picture on screen yet; no screenshot saved");
         return;
     }
     timeval now{};
@@ -318,10 +319,8 @@ void View::screenshot() {
         scalePicture(rgb.data(), 3, size.w, size.h, config_.filter, big.data());
         ok = writePngRgb(path, size.w, size.h, big.data());
     }
-    if (ok)
-        std::fprintf(stderr, "oddball: saved the screenshot %s\n", path.c_str());
-    else
-        std::fprintf(stderr, "oddball: cannot write the screenshot %s: %s\n", path.c_str(), std::strerror(errno));
+    const int error = errno;
+    notice(ok ? "saved the screenshot " + path : "cannot write the screenshot " + path + because(error));
 }
 
 }  // namespace host

@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "host/cli.h"
 #include "host/picture_scale.h"
 #include "host/present_clock.h"
+#include "host/window_options.h"
 #include "pc/host.h"
 
 namespace host {
 
 class View {
 public:
-    explicit View(const Config& config) : config_(config) {}
+    explicit View(const WindowOptions& config) : config_(config) {}
     View(const View&) = delete;
     View& operator=(const View&) = delete;
     ~View();
@@ -62,7 +62,7 @@ private:
     void layOut();
     void draw(const Stored& s);
 
-    const Config& config_;
+    const WindowOptions& config_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;

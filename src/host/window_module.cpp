@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <memory>
 #include <string>
 
 #include "host/sdl_host.h"
@@ -23,7 +24,35 @@ std::string programFolder() {
     return slash == std::string::npos ? "." : exe.substr(0, slash);
 }
 
+// The module's entry, or null with the reason in `problems`.
+WindowEntry findWindowEntry(Problems& problems) {
+#ifdef ODDBALL_HAVE_SDL
+    std::string problem;
+    if (void* module = openWindowModule(problem)) {
+        // The module stays loaded: SDL may have threads and handlers until exit.
+        if (const auto entry = reinterpret_cast<WindowEntry>(dlsym(module, kWindowEntryName))) return entry;
+        problem = std::string(kModuleName) + " has no " + kWindowEntryName;
+    }
+    problems.add("cannot open a window: " + problem + "; try --headless");
+#else
+    problems.add("this build has no window; use --headless");
+#endif
+    return nullptr;
+}
+
 }  // namespace
+
+WindowOptions windowOptions(const Config& config) {
+    WindowOptions w;
+    w.scale = config.scale;
+    w.fullscreen = config.fullscreen;
+    w.aspect = config.aspect;
+    w.filter = config.filter;
+    w.presentEveryRetrace = config.presentEveryRetrace;
+    w.rawScreenshots = config.rawScreenshots;
+    w.outDir = config.outDir;
+    return w;
+}
 
 std::vector<std::string> windowModulePlaces() {
     const std::string dir = programFolder();
@@ -41,24 +70,19 @@ void* openWindowModule(std::string& problem) {
     return nullptr;
 }
 
-WindowResult runWindow(const Config& config, const std::vector<std::string>& environment) {
-#ifdef ODDBALL_HAVE_SDL
-    std::string problem;
-    if (void* module = openWindowModule(problem)) {
-        const auto entry = reinterpret_cast<WindowEntry>(dlsym(module, kWindowEntryName));
-        if (entry) {
-            WindowResult result;
-            entry(config, environment, result);
-            return result;  // the module stays loaded: SDL may have threads and handlers until exit
-        }
-        problem = std::string(kModuleName) + " has no " + kWindowEntryName;
+Report runWindow(const Config& config, const std::vector<std::string>& environment) {
+    Report report;
+    const WindowEntry entry = findWindowEntry(report.problems);  // before any output is made
+    if (!entry) {
+        report.exitCode = 1;
+        return report;
     }
-    return {1, "cannot open a window: " + problem + "; try --headless"};
-#else
-    (void)config;
-    (void)environment;
-    return {1, "this build has no window; use --headless"};
-#endif
+    const WindowOptions options = windowOptions(config);
+    std::unique_ptr<pc::Host> window;
+    return runSession(sessionOptions(config, environment), [&](Problems& problems) {
+        window.reset(entry(&options, &problems));
+        return window.get();  // closing the window ends the show cleanly
+    });
 }
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/cli.h"
+#include "host/output_names.h"
 #include "host/run.h"
 
 namespace {

@@ -104,6 +104,10 @@ expect 1 "WAV file /dev/stdout: Broken pipe" -- bash -c \
 that "the trace of a run whose pipe closed ends on a whole line" -- ends_on_a_line "$tmp/pipe.txt"
 
 expect 0 "" -- "$oddball" --headless --card none --key-at 45 --trace "$tmp/t.txt"
+that "a headless run with an output says nothing" -- [ ! -s "$tmp/err" ]
+# With no output at all, one line says that nothing was written and what to ask for.
+expect 0 "nothing was written.*--wav.*--shot.*--trace.*--video" -- "$oddball" --headless --card none --key-at 0 N
+that "nothing written: one line" -- [ "$(wc -l <"$tmp/err")" = 1 ]
 that "the headless trace has step 25 and the exit" -- \
     eval 'grep -q "step 25 fadeOutAndClear" "$tmp/t.txt" && tail -n 1 "$tmp/t.txt" | grep -q " exit 0$"'
 

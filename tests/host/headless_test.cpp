@@ -42,8 +42,8 @@ TEST(Headless, WavsWithoutMusicAreSilenceForTheWholeShow) {
         config.keyAtSeconds = 0.0;
         config.wavPath = (dir / "w.wav").string();
         config.tracePath = (dir / "t.txt").string();
-        const host::Outcome r = host::runHeadless(config, {});
-        ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.error;
+        const host::Report r = host::runHeadless(config, {});
+        ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.problems;
         const auto end = exitSeconds(config.tracePath);
         const testing_support::WavFile wav = testing_support::readWavFile(config.wavPath);
         ASSERT_TRUE(end) << c.name;

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/capture.h"
-#include "host/cli.h"
+#include "host/fanout.h"
+#include "host/file_outputs.h"
 #include "support/quiet_host.h"
 #include "support/scratch_dir.h"
 
@@ -60,12 +60,12 @@ struct Frames {
 TEST(Shots, TheFirstRetraceAtOrAfterTheTimeInEightBitColour) {
     const testing_support::ScratchDir dir("shots");
     testing_support::QuietHost quiet;
-    host::Capture capture(quiet);
-    host::Config config;
-    config.shotSeconds = {2.0};
-    config.outDir = dir.path().string();
-    std::string error;
-    ASSERT_TRUE(host::addOutputs(capture, config, error)) << error;
+    host::Fanout capture(quiet);
+    host::FileOutputOptions options;
+    options.shotSeconds = {2.0};
+    options.shotDir = dir.path().string();
+    host::Problems problems;
+    ASSERT_TRUE(host::addFileOutputs(capture, options, problems)) << problems;
 
     // Retraces 14.3 ms apart around the requested 2 s: the second is the first at or after it.
     const Frames frames;
@@ -74,7 +74,8 @@ TEST(Shots, TheFirstRetraceAtOrAfterTheTimeInEightBitColour) {
     const pc::Time times[4] = {t - period / 3, t - period / 3 + period, t - period / 3 + 2 * period,
                                t - period / 3 + 3 * period};
     for (int k = 0; k < 4; ++k) capture.presentFrame(frames.frame(k, times[k]));
-    EXPECT_TRUE(capture.finish(times[3]).empty());
+    capture.finish(times[3], problems);
+    EXPECT_TRUE(problems.empty()) << problems;
 
     const std::vector<std::uint8_t> rgb = readRgb(dir / "shot-0002000.png");
     ASSERT_EQ(rgb.size(), 320u * 200 * 3);

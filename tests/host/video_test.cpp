@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "host/cli.h"
-#include "host/video.h"
+#include "host/video_sink.h"
+#include "host/video_timing.h"
 #include "pc/vga.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -53,9 +54,19 @@ struct Presents {
 };
 
 struct Played {
-    host::WindowResult result;
+    host::Report result;
     Presents presents;
 };
+
+// A window run as the program makes it, with the window code linked in
+// rather than loaded as the module.
+host::Report runWindowLinked(const host::Config& config) {
+    std::unique_ptr<pc::Host> window;
+    return host::runSession(host::sessionOptions(config, {}), [&](host::Problems& problems) {
+        window.reset(host::openSdlWindow(host::windowOptions(config), problems));
+        return window.get();
+    });
+}
 
 // Plays the show in a window and, from the moment it first shows a picture
 // (the first line of its present log), sends `events` (keys, window changes)
@@ -90,12 +101,12 @@ Played playFor(double seconds, const char* audioDriver, const host::Config& conf
         quitAt = Clock::now();
         push(quit, ended);
     });
-    Played played{host::runSdlWindow(config, {}), {}};
+    Played played{runWindowLinked(config), {}};
     const auto endedAt = Clock::now();
     ended = true;
     closer.join();
     unsetenv("ODDBALL_PRESENT_LOG");
-    EXPECT_TRUE(shown) << "no picture was shown: " << played.result.error;
+    EXPECT_TRUE(shown) << "no picture was shown: " << played.result.problems;
     if (shown) {
         EXPECT_GT(endedAt, quitAt) << "virtual time must follow real time: the show ended before it was closed";
         EXPECT_LT(std::chrono::duration<double>(endedAt - quitAt).count(), 1.0)
@@ -110,9 +121,9 @@ Played playFor(double seconds, const char* audioDriver, const host::Config& conf
 TEST(Window, PlaysTheSongOnTheDiskAudioDriverAndClosesCleanly) {
     const auto file = std::filesystem::temp_directory_path() / ("oddball-disk-" + std::to_string(getpid()) + ".raw");
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-    const host::WindowResult r = playFor(4.0, "disk").result;
+    const host::Report r = playFor(4.0, "disk").result;
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.error, "");
+    EXPECT_TRUE(r.problems.empty()) << r.problems;
 
     std::ifstream in(file, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -151,7 +162,7 @@ TEST(Window, F12SavesThePictureAsOnScreenOrRawNamedByTheTimeOfDay) {
         config.scale = 2;
         config.outDir = dir.string();
         config.rawScreenshots = raw;
-        const host::WindowResult r =
+        const host::Report r =
             playFor(1.0, "dummy", config, {keyDown(SDLK_F12), keyDown(SDLK_F11), keyDown(SDLK_F11)}).result;
         EXPECT_EQ(r.exitCode, 0);
         std::vector<std::filesystem::path> files;
@@ -173,7 +184,7 @@ TEST(Window, F12BeforeAnyPictureSaysWhyNothingIsSaved) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     const auto dir = std::filesystem::temp_directory_path() / ("oddball-f12-early-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    host::Config config;
+    host::WindowOptions config;
     config.outDir = dir.string();
     std::string error, early, later;
     bool opened, nothingSaved = false;
@@ -241,9 +252,9 @@ TEST(Window, WritesTheSameOutputsAsHeadless) {
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
         setenv("SDL_DISKAUDIODELAY", "0", 1);
-        const host::Outcome r = headless ? host::runHeadless(config, {}) : host::runSdlWindow(config, {});
+        const host::Report r = headless ? host::runHeadless(config, {}) : runWindowLinked(config);
         unsetenv("SDL_DISKAUDIODELAY");
-        EXPECT_EQ(r.exitCode, 0) << r.error;
+        EXPECT_EQ(r.exitCode, 0) << r.problems;
         written[headless] = filesBelow(dir);
     }
     std::filesystem::remove_all(root);
@@ -288,9 +299,9 @@ TEST(Window, AMinimisedWindowDrawsNothingUntilRestored) {
 }
 
 TEST(Window, RunsOnTheDummyAudioDriver) {
-    const host::WindowResult r = playFor(1.5, "dummy").result;
+    const host::Report r = playFor(1.5, "dummy").result;
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.error, "");
+    EXPECT_TRUE(r.problems.empty()) << r.problems;
 }
 
 }  // namespace

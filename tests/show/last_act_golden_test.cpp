@@ -44,14 +44,14 @@ TEST(LastActGolden, FramesMatchTheirHashes) {
     config.headless = true;
     config.commandTail = "N";
     config.keyAtSeconds = 121.0;
-    const host::HeadlessResult r = testing_support::runHeadlessBounded(config, {}, 131.0, [&](const pc::Frame& f) {
+    const host::Report r = testing_support::runHeadlessBounded(config, {}, 131.0, [&](const pc::Frame& f) {
         for (std::size_t i = 0; i < hashes.size(); ++i) {
             if (taken[i] || f.time < pc::secondsToTime(kMoments[i].seconds)) continue;
             taken[i] = true;
             hashes[i] = testing_support::fnv1a({f.pixels, f.dac});
         }
     });
-    ASSERT_EQ(r.exitCode, 0) << r.error;
+    ASSERT_EQ(r.exitCode, 0) << r.problems;
     std::vector<testing_support::GoldenEntry> entries;
     for (std::size_t i = 0; i < hashes.size(); ++i) {
         char key[32];

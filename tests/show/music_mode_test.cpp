@@ -53,7 +53,7 @@ constexpr double kTickSeconds = 23863.0 / 1193182.0;  // the player's 50 Hz tick
 struct ShowRun {
     testing_support::ScratchDir dir;
     std::vector<TraceLine> trace;
-    host::HeadlessResult result;
+    host::Report result;
 };
 
 ShowRun runShow(const std::string& name, std::optional<std::uint16_t> card, std::vector<std::string> environment) {
@@ -83,7 +83,7 @@ TEST(MusicMode, TimelineFollowsTheSongsRows) {
     };
     for (const Case& c : cases) {
         const ShowRun run = runShow(c.name, c.card, c.environment);
-        ASSERT_EQ(run.result.exitCode, 0) << c.name << ": " << run.result.error;
+        ASSERT_EQ(run.result.exitCode, 0) << c.name << ": " << run.result.problems;
         // Start-up takes no time; the first row boundary comes 15 ticks after playback starts.
         const auto first = timeOf(run.trace, "position 1");
         ASSERT_TRUE(first) << c.name;
@@ -116,7 +116,7 @@ TEST(MusicMode, TimelineFollowsTheSongsRows) {
 
 TEST(MusicMode, TheSongIsOnTheLineOutputInStereo) {
     const ShowRun run = runShow("wav", 0x240, {});
-    ASSERT_EQ(run.result.exitCode, 0) << run.result.error;
+    ASSERT_EQ(run.result.exitCode, 0) << run.result.problems;
     const testing_support::WavFile file = testing_support::readWavFile((run.dir / "song.wav").string());
     const std::uint32_t rate = file.rateHz;
     const std::vector<std::int16_t>& wav = file.samples;
@@ -163,7 +163,7 @@ TEST(MusicMode, TheSongIsOnTheLineOutputInStereo) {
 
 TEST(MusicMode, NoCardMeansTheSilentTimeline) {
     const ShowRun run = runShow("none", std::nullopt, {});
-    ASSERT_EQ(run.result.exitCode, 0) << run.result.error;
+    ASSERT_EQ(run.result.exitCode, 0) << run.result.problems;
     const auto last = timeOf(run.trace, "position 144");
     ASSERT_TRUE(last);
     EXPECT_NEAR(*last, 7013 / (1193182.0 / 6627), 0.01);  // the fallback clock's 38.95 s

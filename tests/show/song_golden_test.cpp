@@ -30,8 +30,8 @@ TEST(SongGolden, LineOutputMatchesItsHashes) {
     config.headless = true;
     config.keyAtSeconds = 60.0;
     config.wavPath = wav.string();
-    const host::HeadlessResult r = testing_support::runHeadlessBounded(config, {}, 70.0);
-    ASSERT_EQ(r.exitCode, 0) << r.error;
+    const host::Report r = testing_support::runHeadlessBounded(config, {}, 70.0);
+    ASSERT_EQ(r.exitCode, 0) << r.problems;
     const testing_support::WavFile file = testing_support::readWavFile(wav.string());
     const std::uint32_t rate = file.rateHz;
     ASSERT_EQ(rate, 30870u);

@@ -26,6 +26,7 @@
 #include "assets/assets.h"
 #include "display/rle.h"
 #include "host/cli.h"
+#include "host/output_names.h"
 #include "host/headless.h"
 #include "host/png.h"
 #include "pc/time.h"
@@ -83,19 +84,18 @@ const std::vector<Captured>& shots() {
         config.headless = true;
         config.commandTail = "n";
         config.keyAtSeconds = 41.0;
-        const host::HeadlessResult result =
-            testing_support::runHeadlessBounded(config, {}, 51.0, [&](const pc::Frame& f) {
-                for (std::size_t i = 0; i < c.size(); ++i) {
-                    if (c[i].taken || f.time < pc::secondsToTime(kMoments[i].seconds)) continue;
-                    c[i].taken = true;
-                    c[i].hash = frameHash(f);
-                    c[i].pixels.assign(f.pixels.begin(), f.pixels.end());
-                    c[i].dac.assign(f.dac.begin(), f.dac.end());
-                    c[i].rgb.resize(320 * 200 * 3);
-                    host::frameToRgb(f, c[i].rgb.data());
-                }
-            });
-        EXPECT_EQ(result.exitCode, 0) << result.error;
+        const host::Report result = testing_support::runHeadlessBounded(config, {}, 51.0, [&](const pc::Frame& f) {
+            for (std::size_t i = 0; i < c.size(); ++i) {
+                if (c[i].taken || f.time < pc::secondsToTime(kMoments[i].seconds)) continue;
+                c[i].taken = true;
+                c[i].hash = frameHash(f);
+                c[i].pixels.assign(f.pixels.begin(), f.pixels.end());
+                c[i].dac.assign(f.dac.begin(), f.dac.end());
+                c[i].rgb.resize(320 * 200 * 3);
+                host::frameToRgb(f, c[i].rgb.data());
+            }
+        });
+        EXPECT_EQ(result.exitCode, 0) << result.problems;
         return c;
     }();
     return captured;

@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "host/capture.h"
 #include "host/cli.h"
+#include "host/session.h"
 #include "pc/host.h"
 #include "support/time_bound.h"
 
 namespace testing_support {
 
 // A headless run as the program makes it (the options' outputs through the
-// capture layer), switched off past `boundSeconds` of virtual time. The
-// outcome then has exit code 1 and says so.
-inline host::Outcome runHeadlessBounded(const host::Config& config, const std::vector<std::string>& environment,
-                                        double boundSeconds, std::function<void(const pc::Frame&)> onFrame = {}) {
+// session), switched off past `boundSeconds` of virtual time. The report then
+// has exit code 1 and says so.
+inline host::Report runHeadlessBounded(const host::Config& config, const std::vector<std::string>& environment,
+                                       double boundSeconds, std::function<void(const pc::Frame&)> onFrame = {}) {
     struct Tap final : pc::Host {
         explicit Tap(double seconds) : bound(seconds) {}
         TimeBound bound;
@@ -27,15 +27,13 @@ inline host::Outcome runHeadlessBounded(const host::Config& config, const std::v
         pc::HostAnswer timePassed(pc::Time now) override { return {.powerOff = !bound.allows(now)}; }
     } tap(boundSeconds);
     tap.onFrame = std::move(onFrame);
-    host::Capture capture(tap);
-    std::string error;
-    if (!host::addOutputs(capture, config, error)) return {1, error};
-    host::Outcome outcome = host::runCaptured(capture, config, environment);
+    host::Report report =
+        host::runSession(host::sessionOptions(config, environment), [&](host::Problems&) { return &tap; });
     if (tap.bound.reached()) {
-        outcome.exitCode = 1;
-        outcome.error = "switched off at the test's bound of " + std::to_string(tap.bound.seconds()) + " s";
+        report.exitCode = 1;
+        report.problems.add("switched off at the test's bound of " + std::to_string(tap.bound.seconds()) + " s");
     }
-    return outcome;
+    return report;
 }
 
 }  // namespace testing_support

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "host/run.h"
+#include "host/session.h"
 #include "pc/host.h"
 
 namespace {
@@ -67,8 +68,8 @@ public:
 // Plays the whole show once with `commandTail` as the DOS command tail and
 // returns the program's exit code. The page calls it again to play again.
 extern "C" EMSCRIPTEN_KEEPALIVE int oddball_play(const char* commandTail) {
-    WebHost host;
+    WebHost page;
     host::RunSetup setup;
     setup.commandTail = commandTail ? commandTail : "";
-    return host::runShow(host, setup).exitCode;
+    return host::runSession(setup, {}, [&](host::Problems&) { return &page; }).exitCode;
 }

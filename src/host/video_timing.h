@@ -1,30 +1,16 @@
-// The show as a video file, encoded by the ffmpeg program on PATH: the frames
-// piped raw, the card's line output beside them, both placed by virtual time.
-//
-// .mkv is lossless (FFV1 and FLAC): the 320x200 frames as they are, the pixel
-// aspect 5:6 written into the file so that players show them at 4:3. .mp4 is
-// for sharing (H.264 and AAC): enlarged to 1280x960, four times with nearest
-// neighbours and then the rows 1.2 times, so that the encoder sees sharp
-// pixels and does not smear them.
+// A video's timing by virtual time: which output frames each retrace's
+// picture fills, and the sound track at one rate beside them.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "host/capture.h"
 #include "pc/time.h"
 
 namespace host {
-
-enum class VideoFormat { Lossless, Sharing };
-
-// By the file name's extension (.mkv, .mp4, either case); nullopt for any other.
-std::optional<VideoFormat> videoFormatOf(std::string_view path);
 
 // Which output frames each retrace fills. Every retrace (fps 0): frame j is
 // the picture of retrace j + 1, shown from retrace j on, so that at any time
@@ -85,9 +71,5 @@ private:
     std::unique_ptr<Resampler> resampler_;  // made at the first stretch at another rate
     std::string error_;
 };
-
-// The --video output, or nullptr with one line in `error` when the file
-// cannot be written or ffmpeg cannot be started.
-std::unique_ptr<Sink> makeVideoSink(const Config& config, std::string& error);
 
 }  // namespace host

@@ -1,0 +1,42 @@
+// One output of a run (a shot, the WAV, the trace, the video): it sees what
+// the machine hands its host, stamped with virtual time, whatever host shows
+// the run.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "host/problems.h"
+#include "pc/host.h"
+
+namespace host {
+
+// A sink that fails records why and is not called again for frames, sound or
+// lines; the run then stops at the next moment of time.
+class Sink {
+public:
+    virtual ~Sink() = default;
+    virtual void frame(const pc::Frame&) {}
+    virtual void audio(std::span<const std::int16_t> /*interleaved*/, double /*rateHz*/) {}
+    virtual bool wantsTrace() const { return false; }
+    virtual void traceLine(pc::Time, std::string_view) {}
+    // The run is over at virtual time `end`: complete the output (a header, the
+    // last line, a note for what never came).
+    virtual void finish(pc::Time /*end*/) {}
+    // The run failed before the show started: remove what was made, so that
+    // no empty output is left behind. Instead of finish.
+    virtual void discard() {}
+
+    bool failed() const { return !problems_.empty(); }
+    const Problems& problems() const { return problems_; }
+
+protected:
+    void fail(std::string what) { problems_.add(std::move(what)); }
+
+private:
+    Problems problems_;
+};
+
+}  // namespace host

@@ -1,0 +1,189 @@
+#include "host/video_sink.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "host/ffmpeg_encoder.h"
+#include "host/output_names.h"
+#include "host/png.h"
+#include "host/video_timing.h"
+#include "pc/vga.h"
+
+namespace host {
+
+std::optional<VideoFormat> videoFormatOf(std::string_view path) {
+    const auto dot = path.rfind('.');
+    if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) return std::nullopt;
+    std::string ext(path.substr(dot + 1));
+    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (ext == "mkv") return VideoFormat::Lossless;
+    if (ext == "mp4") return VideoFormat::Sharing;
+    return std::nullopt;
+}
+
+namespace {
+
+constexpr int kWidth = 320, kHeight = 200;
+constexpr std::size_t kFrameBytes = kWidth * kHeight * 3;
+// A retrace's worth of sound that may be missing before silence fills it in:
+// the card hands over what it rendered at every retrace.
+constexpr std::uint64_t kSlackFrames = SoundTrack::kRateHz / 60;
+
+std::string errnoText(int error) { return std::strerror(error != 0 ? error : EIO); }
+
+// The streams' sizes in time, with `fps` as the sink picks frames (0: every retrace).
+EncoderStreams streamsAt(unsigned fps) {
+    const double rate = fps ? fps : static_cast<double>(pc::VgaTiming::kDotClockHz) / pc::VgaTiming::kDotsPerFrame;
+    return {kFrameBytes, rate, std::size_t{SoundTrack::kRateHz} * 4};
+}
+
+// ffmpeg's arguments: the two raw inputs, then the encoding for the format.
+std::vector<std::string> ffmpegArgs(VideoFormat format, unsigned fps, const std::string& audioPath,
+                                    const std::string& outPath) {
+    const std::string frameRate =
+        fps ? std::to_string(fps)
+            : std::to_string(pc::VgaTiming::kDotClockHz) + "/" + std::to_string(pc::VgaTiming::kDotsPerFrame);
+    const std::string sampleFormat = std::endian::native == std::endian::little ? "s16le" : "s16be";
+    std::vector<std::string> a = {
+        // clang-format off
+        "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
+        "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", "320x200", "-framerate", frameRate,
+        "-probesize", "32", "-i", "pipe:0",
+        "-f", sampleFormat, "-sample_rate", std::to_string(SoundTrack::kRateHz), "-channels", "2",
+        "-probesize", "32", "-i", "file:" + audioPath,
+        "-map", "0:v", "-map", "1:a",
+        // clang-format on
+    };
+    if (format == VideoFormat::Lossless) {
+        a.insert(a.end(), {"-vf", "setsar=5/6", "-c:v", "ffv1", "-level", "3", "-g", "1", "-slicecrc", "1", "-pix_fmt",
+                           "bgr0", "-c:a", "flac", "-f", "matroska"});
+    } else {
+        a.insert(a.end(), {"-vf",
+                           "scale=1280:800:flags=neighbor,"
+                           "scale=1280:960:flags=bilinear+accurate_rnd+full_chroma_int:out_color_matrix=bt709:"
+                           "out_range=tv,format=yuv420p,setsar=1",
+                           "-c:v",
+                           "libx264",
+                           "-preset",
+                           "veryfast",
+                           "-tune",
+                           "animation",
+                           "-crf",
+                           "16",
+                           "-colorspace",
+                           "bt709",
+                           "-color_primaries",
+                           "bt709",
+                           "-color_trc",
+                           "bt709",
+                           "-color_range",
+                           "tv",
+                           "-c:a",
+                           "aac",
+                           "-b:a",
+                           "192k",
+                           "-ar",
+                           "48000",
+                           "-movflags",
+                           "+faststart",
+                           "-f",
+                           "mp4"});
+    }
+    a.push_back("file:" + outPath);
+    return a;
+}
+
+class VideoSink final : public Sink {
+public:
+    VideoSink(std::string path, unsigned fps) : path_(std::move(path)), encoder_(streamsAt(fps)), picker_(fps) {}
+
+    bool start(VideoFormat format, unsigned fps, std::string& error) {
+        // The file must be writable before the show starts; ffmpeg opens it only later.
+        struct stat st {};
+        const bool existed = stat(path_.c_str(), &st) == 0;
+        const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            error = "cannot write the video file " + path_ + ": " + errnoText(errno);
+            return false;
+        }
+        close(fd);
+        std::string why;
+        if (encoder_.makeSoundPipe(why) && encoder_.start(ffmpegArgs(format, fps, encoder_.audioPath(), path_), why))
+            return true;
+        if (!existed) unlink(path_.c_str());
+        error = "cannot make the video " + path_ + ": " + why;
+        return false;
+    }
+
+    void frame(const pc::Frame& frame) override {
+        sound_.clear();
+        track_.fillTo(frame.time, kSlackFrames, sound_);
+        if (!sendSound()) return;
+        frameToRgb(frame, rgb_.data());
+        for (std::uint64_t n = picker_.framesFor(frame.time); n > 0; --n)
+            if (!encoder_.sendVideo(rgb_)) return failEncoding();
+    }
+
+    void audio(std::span<const std::int16_t> frames, double rateHz) override {
+        sound_.clear();
+        if (track_.add(frames, rateHz, sound_))
+            sendSound();
+        else
+            fail("cannot make the video " + path_ + ": " + track_.error());
+    }
+
+    void finish(pc::Time end) override {
+        if (!failed()) {
+            sound_.clear();
+            track_.end(end, sound_);
+            bool ok = sendSound();
+            for (std::uint64_t n = picker_.framesToEnd(end); ok && n > 0; --n) ok = encoder_.sendVideo(rgb_);
+        }
+        if (!encoder_.finish() && !failed()) failEncoding();
+    }
+
+    void discard() override {
+        encoder_.abandon();  // first, so that ffmpeg cannot make the file again
+        removeOutputFile(path_);
+    }
+
+private:
+    bool sendSound() {
+        if (sound_.empty() || encoder_.sendAudio(sound_)) return true;
+        failEncoding();
+        return false;
+    }
+    void failEncoding() { fail("cannot make the video " + path_ + ": " + encoder_.error()); }
+
+    std::string path_;
+    FfmpegEncoder encoder_;
+    FramePicker picker_;
+    SoundTrack track_;
+    std::vector<std::int16_t> sound_;
+    std::vector<std::uint8_t> rgb_ = std::vector<std::uint8_t>(kFrameBytes, 0);  // black until the first retrace
+};
+
+}  // namespace
+
+std::unique_ptr<Sink> makeVideoSink(const VideoOptions& options, Problems& problems) {
+    const std::optional<VideoFormat> format = videoFormatOf(options.path);
+    if (!format) {
+        problems.add("the video file " + options.path + " needs the extension .mkv or .mp4");
+        return nullptr;
+    }
+    auto sink = std::make_unique<VideoSink>(options.path, options.fps);
+    std::string error;
+    if (!sink->start(*format, options.fps, error)) {
+        problems.add(error);
+        return nullptr;
+    }
+    return sink;
+}
+
+}  // namespace host
