@@ -1,9 +1,28 @@
-# Sourced by run.sh and test.sh: installs the Debian packages the build needs,
-# as root with apt-get, or says the exact line to run.
-need_packages() {
-    local missing=()
+# Sourced by the scripts: installs the Debian packages the build needs, as
+# root with apt-get, or says the exact line to run. Run on its own,
+#   scripts/deps.sh --print LIST...
+# prints the packages of the named lists (build, manual, test, package,
+# package-test, web, web-test) on one line, each once, for apt-get install.
+
+# Each package once, in the order first named.
+unique_packages() {
+    local seen=" " p
     for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+        [[ $seen == *" $p "* ]] && continue
+        seen+="$p "
+        printf '%s\n' "$p"
+    done
+}
+
+need_packages() {
+    local wanted missing=() installed p
+    mapfile -t wanted < <(unique_packages "$@")
+    [ ${#wanted[@]} -eq 0 ] && return 0
+    # One dpkg-query for all of them: a start of run.sh with nothing to do stays quick.
+    installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null |
+        awk '/ install ok installed$/ {printf "%s ", $1}' || true)"
+    for p in "${wanted[@]}"; do
+        [[ $installed == *" $p "* ]] || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     if [ "$(id -u)" = 0 ]; then
@@ -20,13 +39,34 @@ need_packages() {
     fi
 }
 
-BUILD_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev libsamplerate0-dev)
+BUILD_PACKAGES=(cmake ninja-build g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev libsamplerate0-dev)
+# The manual page: help2man writes it from --help, gzip packs it, man shows it.
+MANUAL_PACKAGES=(help2man gzip man-db)
 # ffmpeg: the --video tests encode with it and read the files back with ffprobe.
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev ffmpeg)
-# The Debian package: cpack needs file and dpkg-shlibdeps; the manual page help2man.
-PACKAGE_PACKAGES=(dpkg-dev file help2man man-db desktop-file-utils)
+# The Debian package: cpack needs file and dpkg-shlibdeps, and the manual page.
+PACKAGE_PACKAGES=(dpkg-dev file "${MANUAL_PACKAGES[@]}")
+# The package's test: its desktop entry, its lint and its AppStream metadata.
+PACKAGE_TEST_PACKAGES=(desktop-file-utils lintian appstream)
 WEB_PACKAGES=(emscripten node-acorn cmake make)
 # The page's test; npm comes with some builds of nodejs, else from its own package.
 WEB_TEST_PACKAGES=(chromium nodejs)
-need_npm() { command -v npm >/dev/null || need_packages npm; }
+# Prints npm when the npm command is missing, for need_packages' one line.
+npm_package() { command -v npm >/dev/null || echo npm; }
+need_npm() { need_packages $(npm_package); }
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    [ "${1:-}" = --print ] && [ $# -ge 2 ] || { echo "usage: $0 --print LIST..." >&2; exit 2; }
+    shift
+    lists=()
+    for name in "$@"; do
+        case $name in
+            build | manual | test | package | package-test | web | web-test) ;;
+            *) echo "$0: no list '$name' (build, manual, test, package, package-test, web, web-test)" >&2; exit 2 ;;
+        esac
+        var=$(echo "$name" | tr a-z- A-Z_)_PACKAGES[@]
+        lists+=("${!var}")
+    done
+    unique_packages "${lists[@]}" | paste -sd ' '
+fi
