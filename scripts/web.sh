@@ -12,6 +12,7 @@ mkdir -p build-web
 log=build-web/build.log
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DODDBALL_WERROR=OFF "$@" >"$log" 2>&1 || { tail -n 40 "$log"; exit 1; }
 cmake --build build-web -j"$JOBS" >>"$log" 2>&1 || { tail -n 60 "$log"; exit 1; }
-echo "The page is in build-web/site/ ($(du -ck build-web/site/* | tail -1 | cut -f1) KiB). Serve it with"
+# The size is that of the files' bytes (what a visitor downloads), not of the disk blocks they fill.
+echo "The page is in build-web/site/ ($(find build-web/site -type f -printf '%s\n' | awk '{s += $1} END {printf "%.0f", s / 1024}') KiB). Serve it with"
 echo "  python3 -m http.server -d build-web/site"
 echo "and open http://localhost:8000/ (add ?silent for silent mode, ?autostart to start at once without sound)."
