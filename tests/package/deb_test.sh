@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package as apt would install it: unpacked into a scratch folder,
 # its files, its declared dependencies, and the unpacked program and manual
-# page working away from the build tree.
+# page working away from the build tree; lintian's verdict on it, its licence
+# and changelog, and its AppStream metadata.
 # usage: deb_test.sh PACKAGE.deb SOURCE_DIR
 set -u
 deb=$(realpath "$1") src=$(realpath "$2")
@@ -11,8 +12,9 @@ root=$tmp/root
 dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb cannot unpack $deb"; exit 1; }
 
 # The file list: exactly these, plus one icon per size the forge drew.
-expected=(usr/bin/oddball usr/lib/oddball/liboddball-window.so usr/share/man/man6/oddball.6.gz usr/share/applications/oddball.desktop
-          usr/share/doc/oddball/README.md)
+expected=(usr/games/oddball usr/lib/oddball/liboddball-window.so usr/share/man/man6/oddball.6.gz usr/share/applications/oddball.desktop
+          usr/share/doc/oddball/README.md usr/share/doc/oddball/copyright usr/share/doc/oddball/changelog.gz
+          usr/share/lintian/overrides/oddball usr/share/metainfo/org.example.oddball.metainfo.xml)
 for png in "$src"/docs/*.png; do expected+=("usr/share/doc/oddball/docs/$(basename "$png")"); done
 for icon in "$src"/assets/icon/oddball-*.png; do
     [ -e "$icon" ] || continue
@@ -32,7 +34,7 @@ done
 
 # Nothing the program loads points back into the source or the build tree.
 for tree in "$src" "$(dirname "$deb")"; do
-    ! grep -rlF "$tree/" "$root/usr/bin" "$root/usr/lib" "$root/usr/share/applications" 2>/dev/null ||
+    ! grep -rlF "$tree/" "$root/usr/games" "$root/usr/lib" "$root/usr/share/applications" "$root/usr/share/metainfo" 2>/dev/null ||
         fail "the files above name $tree"
 done
 
@@ -45,7 +47,7 @@ done
 [ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "no description"
 
 # The unpacked program runs the show from the scratch folder.
-oddball=$root/usr/bin/oddball
+oddball=$root/usr/games/oddball
 (cd "$tmp" && ulimit -f 65536 && bounded 120 "$oddball" --headless --key-at 0 --trace t.txt N) || fail "the unpacked oddball --headless --key-at 0 N failed"
 tail -n 1 "$tmp/t.txt" 2>/dev/null | grep -q " exit 0$" || fail "the unpacked show's trace does not end with exit 0"
 version=$(dpkg-deb -f "$deb" Version)
@@ -79,7 +81,44 @@ done <"$tmp/options"
 entry=$root/usr/share/applications/oddball.desktop
 desktop-file-validate "$entry" || fail "desktop-file-validate rejects the entry"
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
-[ -x "$root/usr/bin/${exec_line%% *}" ] || fail "the entry's Exec '$exec_line' is not the installed program"
+[ -x "$root/usr/games/${exec_line%% *}" ] || fail "the entry's Exec '$exec_line' is not the installed program"
+
+# Lintian finds no error and no warning (a tag that must stay has an override
+# with its reason in the package).
+bounded 300 lintian --fail-on error,warning "$deb" >"$tmp/lintian" 2>&1 ||
+    { fail "lintian rejects the package:"; cat "$tmp/lintian"; }
+! grep -q "^[EW]: " "$tmp/lintian" || { fail "lintian reports errors or warnings:"; cat "$tmp/lintian"; }
+
+# The licence: a machine-readable copyright file whose licence text is LICENSE's.
+copyright=$root/usr/share/doc/oddball/copyright
+head -n 1 "$copyright" | grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ||
+    fail "the copyright file is not in the machine-readable format"
+# (the text follows the last "License: Expat", the stanza of the licence itself)
+awk '/^License: Expat$/ {text = ""; next} {text = text $0 "\n"} END {printf "%s", text}' "$copyright" |
+    sed 's/^ //; s/^\.$//' >"$tmp/licence"
+sed -n '5,$p' "$src/LICENSE" | diff -u - "$tmp/licence" >"$tmp/diff" ||
+    { fail "the copyright file's licence text is not LICENSE's:"; cat "$tmp/diff"; }
+grep -q "^Copyright (c) 2026 the oddball authors$" "$src/LICENSE" || fail "LICENSE does not name 2026 and the oddball authors"
+
+# The changelog's newest entry, and the metadata's newest release, are this version.
+zcat "$root/usr/share/doc/oddball/changelog.gz" | head -n 1 | grep -q "^oddball ($version) " ||
+    fail "the changelog's first entry is not version $version: $(zcat "$root/usr/share/doc/oddball/changelog.gz" | head -n 1)"
+
+# AppStream: the component validates offline, and with the tree around it
+# (the desktop entry it launches is there), and shows the title picture the
+# package has under docs/.
+metainfo=$root/usr/share/metainfo/org.example.oddball.metainfo.xml
+bounded 60 appstreamcli validate --no-net --pedantic "$metainfo" >"$tmp/as" 2>&1 ||
+    { fail "appstreamcli rejects the metadata:"; cat "$tmp/as"; }
+bounded 60 appstreamcli validate-tree --no-net "$root" >"$tmp/as" 2>&1 ||
+    { fail "appstreamcli rejects the installed tree:"; cat "$tmp/as"; }
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metadata's releases lack version $version"
+shot=$(sed -n 's|.*<image[^>]*>\(.*\)</image>.*|\1|p' "$metainfo")
+[ "${shot##*/}" = title.png ] && [ -f "$root/usr/share/doc/oddball/docs/title.png" ] ||
+    fail "the screenshot '$shot' is not the title picture the package carries"
+size=$(sed -n 's|.*<image[^>]*width="\([0-9]*\)" height="\([0-9]*\)".*|\1 x \2|p' "$metainfo")
+file -b "$root/usr/share/doc/oddball/docs/title.png" | grep -q "^PNG image data, $size," ||
+    fail "the screenshot is said to be $size, but title.png is $(file -b "$root/usr/share/doc/oddball/docs/title.png")"
 
 echo "$failures failed"
 [ "$failures" = 0 ]
