@@ -1,5 +1,6 @@
 #include "host/cli.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -15,22 +16,37 @@ namespace {
 
 constexpr std::size_t kMaxTail = 126;
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A plain decimal as a user types it: digits with at most one point, no sign,
+// no exponent, no hex, no blanks (strtod takes all of those).
+bool isDecimal(const std::string& text, bool fraction) {
+    std::size_t digits = 0, points = 0;
+    for (char c : text) {
+        if (isDigit(c))
+            ++digits;
+        else if (c == '.' && fraction)
+            ++points;
+        else
+            return false;
+    }
+    return digits > 0 && points <= 1;
+}
+
 bool parseSeconds(const std::string& text, double& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
+    if (!isDecimal(text, true)) return false;
     errno = 0;
-    const double v = std::strtod(text.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(v) || v < 0 || v > 1e7) return false;
+    const double v = std::strtod(text.c_str(), nullptr);
+    if (errno != 0 || !std::isfinite(v) || v > 1e7) return false;
     out = v;
     return true;
 }
 
 bool parseInt(const std::string& text, int lo, int hi, int& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
+    if (!isDecimal(text, false)) return false;
     errno = 0;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+    const long v = std::strtol(text.c_str(), nullptr, 10);
+    if (errno != 0 || v < lo || v > hi) return false;
     out = static_cast<int>(v);
     return true;
 }
@@ -38,7 +54,9 @@ bool parseInt(const std::string& text, int lo, int hi, int& out) {
 bool parsePort(const std::string& text, std::uint16_t& out) {
     std::string digits = text;
     if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits = digits.substr(2);
-    if (digits.empty() || digits.size() > 4) return false;
+    if (digits.empty()) return false;
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));  // 0240 is 240
+    if (digits.size() > 4) return false;
     unsigned v = 0;
     for (char c : digits) {
         int d;

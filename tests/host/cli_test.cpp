@@ -45,6 +45,50 @@ TEST(CommandLine, UsageErrorsNameTheProblemAndPointToHelp) {
     EXPECT_EQ(parseCommandLine({std::string(126, 'a')}).error, "");
 }
 
+// Times and sizes are plain decimals, as a user types them: no sign, no
+// exponent, no hex, no blanks. A port is hex, with or without 0x, and leading
+// zeros change nothing.
+TEST(CommandLine, NumbersTakeOnlyTheirOwnForm) {
+    struct Case {
+        const char* option;
+        const char* text;
+        double value;  // < 0: refused
+    };
+    const Case cases[] = {
+        // clang-format off
+        {"--shot", "16", 16},      {"--shot", "2.5", 2.5},   {"--shot", "0", 0},    {"--shot", ".5", 0.5},
+        {"--shot", "7.", 7},       {"--shot", "0010", 10},
+        {"--shot", "0x10", -1},    {"--shot", " 3", -1},     {"--shot", "3 ", -1},  {"--shot", "+3", -1},
+        {"--shot", "1e1", -1},     {"--shot", "inf", -1},    {"--shot", ".", -1},   {"--shot", "\t3", -1},
+        {"--key-at", "0X1p3", -1}, {"--key-at", "12", 12},
+        {"--scale", "3", 3},       {"--scale", "03", 3},     {"--scale", " 3", -1}, {"--scale", "3 ", -1},
+        {"--scale", "+3", -1},     {"--scale", "0x3", -1},
+        {"--video-fps", "60", 60}, {"--video-fps", " 60", -1},
+        {"--card", "240", 0x240},  {"--card", "00240", 0x240}, {"--card", "0x0240", 0x240}, {"--card", "0X2a0", 0x2a0},
+        {"--card", "000000220", 0x220}, {"--card", " 240", -1}, {"--card", "240 ", -1}, {"--card", "+240", -1},
+        {"--card", "0x", -1},      {"--card", "0000", -1},   {"--card", "12345", -1},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {c.option, c.text};
+        if (std::string(c.option) == "--video-fps") args.insert(args.end(), {"--video", "v.mkv"});
+        const auto r = parseCommandLine(args);
+        const std::string what = std::string(c.option) + " '" + c.text + "'";
+        if (c.value < 0) {
+            EXPECT_NE(r.error.find(c.option), std::string::npos) << what << " was taken";
+            continue;
+        }
+        ASSERT_EQ(r.error, "") << what;
+        const std::string o = c.option;
+        const double got = o == "--shot"     ? r.config.shotSeconds.at(0)
+                           : o == "--key-at" ? r.config.keyAtSeconds.value_or(-1)
+                           : o == "--scale"  ? r.config.scale
+                           : o == "--card"   ? r.config.cardPort.value_or(0)
+                                             : r.config.videoFps;
+        EXPECT_EQ(got, c.value) << what;
+    }
+}
+
 TEST(CommandLine, DashHIsHelpAndOtherDashWordsReachTheProgram) {
     const auto h = parseCommandLine({"-h"});
     EXPECT_EQ(h.error, "");
