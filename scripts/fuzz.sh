@@ -2,6 +2,10 @@
 # Builds the libFuzzer programs with clang and runs one target, seeded, on one
 # core; with --coverage it then replays the corpus through a build with
 # source coverage and prints the coverage of src/music (or of SOURCES).
+# The fuzz programs are built with AddressSanitizer and UndefinedBehaviorSanitizer,
+# as the tests' replays are, so that an overrun or an overflow is a finding;
+# the first line printed says which sanitizers the program was built with.
+# FUZZ_BUILD names the build folder (default build-fuzz).
 #
 #   scripts/fuzz.sh TARGET [SECONDS] [--coverage [SOURCES...]]
 #   TARGET: module, ultrasnd, cli or rle; SECONDS: default 600
@@ -11,10 +15,19 @@ target=${1:?usage: scripts/fuzz.sh module|ultrasnd|cli|rle [SECONDS] [--coverage
 seconds=${2:-600}
 shift $(($# < 2 ? $# : 2))
 common=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DODDBALL_BENCH=OFF -DODDBALL_SDL=ON)
-CC=clang CXX=clang++ cmake -S . -B build-fuzz "${common[@]}" -DODDBALL_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j"${JOBS:-8}" --target "${target}_fuzz" >/dev/null
+fuzzbuild=${FUZZ_BUILD:-build-fuzz}
+CC=clang CXX=clang++ cmake -S . -B "$fuzzbuild" "${common[@]}" -DODDBALL_FUZZ=ON -DODDBALL_SANITIZE=ON >/dev/null
+cmake --build "$fuzzbuild" -j"${JOBS:-8}" --target "${target}_fuzz" >/dev/null
+program=$fuzzbuild/fuzz/${target}_fuzz
+# Said from the program itself, not from the options asked for.
+symbols=$(nm "$program")
+missing=()
+grep -q ' __asan_init$' <<<"$symbols" || missing+=(AddressSanitizer)
+grep -q ' __ubsan_handle_' <<<"$symbols" || missing+=(UndefinedBehaviorSanitizer)
+[ ${#missing[@]} = 0 ] || { echo "fuzz.sh: $program was built without ${missing[*]}" >&2; exit 1; }
+echo "fuzzing $target for $seconds s, built with AddressSanitizer and UndefinedBehaviorSanitizer"
 
-corpus=build-fuzz/corpus/$target
+corpus=$fuzzbuild/corpus/$target
 mkdir -p "$corpus"
 case $target in
 module)
@@ -24,7 +37,7 @@ module)
 ultrasnd | cli) cp fuzz/seeds/"$target"/* "$corpus"/ ;;
 rle) cp assets/PackedPicture*.bin "$corpus"/ ;;
 esac
-build-fuzz/fuzz/"${target}"_fuzz -max_total_time="$seconds" -print_final_stats=1 "$corpus" 2>&1 |
+"$program" -max_total_time="$seconds" -print_final_stats=1 "$corpus" 2>&1 |
     grep -E '^stat::(number_of_executed_units|average_exec_per_sec)|^#[0-9]+ +DONE|ERROR|==[0-9]+=='
 
 [ "${1:-}" = --coverage ] || exit 0
