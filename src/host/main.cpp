@@ -1,4 +1,8 @@
 // oddball: the intro, in a window with sound or headless into files.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,7 +15,28 @@
 #include "host/session.h"
 #include "host/version.h"
 
+namespace {
+
+// Descriptors 0, 1 and 2 are made open before any file is: started with one
+// closed (`2>&-`), the first output opened would take its number, and the
+// notes meant for the terminal would be written into it. A closed standard
+// output gets /dev/null for reading only, so that printing to it still fails
+// and says so.
+void openStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        const int null = open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);
+        if (null >= 0 && null != fd) {
+            dup2(null, fd);
+            close(null);
+        }
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    openStandardDescriptors();
     const std::vector<std::string> args(argv + 1, argv + argc);
     const host::ParseResult parsed = host::parseCommandLine(args);
     if (!parsed.error.empty()) {

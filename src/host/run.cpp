@@ -82,8 +82,10 @@ void catchStopSignals() {
         sigaction(signo, &on, nullptr);
     }
     // A reader that goes away (`--wav /dev/stdout | head`) is a failed write
-    // that the run reports and ends on, finishing the other outputs.
+    // that the run reports and ends on, finishing the other outputs; so is a
+    // file that reaches the size limit (ulimit -f), which then fails with EFBIG.
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 int stopSignal() { return stopRequest; }
