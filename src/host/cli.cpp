@@ -116,12 +116,13 @@ std::string usageText() {
            "  --wav FILE          write the sound card's output as 16-bit stereo WAV\n"
            "  --trace FILE        write one line per show event: SECONDS EVENT ARGS\n"
            "  --card PORT|none    the sound card's base port in hex (default 240), or no card\n"
-           "  --scale N           window size: N times 320x240 (default: the largest that fits)\n"
+           "  --scale N           opening window size: N times 320x240 (default: the largest that fits)\n"
            "  --fullscreen        start full screen (Alt+Enter or F11 toggles)\n"
            "  --aspect 4:3|square\n"
            "                      the picture at 4:3 as a monitor showed it (default), or square pixels\n"
            "  --filter NAME       enlarging: sharp (default: whole pixels, soft only at their edges),\n"
-           "                      nearest, or smooth\n"
+           "                      nearest, or smooth; sharp and smooth fill the window or screen\n"
+           "  --integer-scale     keep the picture at whole multiples of its size (nearest always does)\n"
            "  --present MODE      vsync (default: the latest picture at each refresh of the display)\n"
            "                      or every-retrace (each of the 70 a second, for variable-refresh screens)\n"
            "  --raw-screenshots   F12 saves the 320x200 picture as it is, not as on screen\n"
@@ -170,7 +171,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
                                 name == "--trace" || name == "--card" || name == "--scale" || name == "--aspect" ||
                                 name == "--filter" || name == "--present" || name == "--video" || name == "--video-fps";
         const bool flag = name == "--headless" || name == "--fullscreen" || name == "--help" || name == "--version" ||
-                          name == "--raw-screenshots";
+                          name == "--raw-screenshots" || name == "--integer-scale";
         if (!takesValue && !flag) return fail("unknown option '" + name + "'");
         if (flag && inlineValue) return fail("option " + name + " takes no value");
         std::string value;
@@ -193,6 +194,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             c.version = true;
         else if (name == "--raw-screenshots")
             c.rawScreenshots = true;
+        else if (name == "--integer-scale")
+            c.integerScale = true;
         else if (name == "--key-at" || name == "--shot") {
             double s;
             if (!parseSeconds(value, s)) return fail(name + " needs a number of seconds, not '" + value + "'");
@@ -229,9 +232,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
                 return fail("--filter needs nearest, sharp or smooth, not '" + value + "'");
         } else if (name == "--present") {
             if (value == "vsync")
-                c.presentEveryRetrace = false;
+                c.present = PresentMode::Vsync;
             else if (value == "every-retrace")
-                c.presentEveryRetrace = true;
+                c.present = PresentMode::EveryRetrace;
             else
                 return fail("--present needs vsync or every-retrace, not '" + value + "'");
         } else if (name == "--video") {

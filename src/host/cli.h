@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/picture_scale.h"
+#include "host/present/pacer.h"
+#include "host/present/placement.h"
 
 namespace host {
 
@@ -22,7 +23,8 @@ struct Config {
     bool fullscreen = false;
     Aspect aspect = Aspect::Tv;
     Filter filter = Filter::Sharp;
-    bool presentEveryRetrace = false;  // for variable-refresh screens; else once per refresh
+    bool integerScale = false;  // whole multiples of the picture's size only
+    PresentMode present = PresentMode::Vsync;
     bool rawScreenshots = false;  // F12 saves the 320x200 frame as it is
     std::string videoPath;  // .mkv or .mp4
     unsigned videoFps = 0;  // 0: a frame per retrace

@@ -9,25 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host/colour.h"
-
 namespace host {
-
-void frameToRgb(const pc::Frame& frame, std::uint8_t* rgb) {
-    if (frame.videoMode != 0x13) {
-        std::fill_n(rgb, 320 * 200 * 3, std::uint8_t{0});
-        return;
-    }
-    std::array<std::uint8_t, 768> full;
-    for (std::size_t i = 0; i < 768; ++i) full[i] = widenComponent(frame.dac[i]);
-    for (std::size_t p = 0; p < 64000; ++p) {
-        const std::uint8_t* e = &full[frame.pixels[p] * 3u];
-        rgb[p * 3] = e[0];
-        rgb[p * 3 + 1] = e[1];
-        rgb[p * 3 + 2] = e[2];
-    }
-}
-
 namespace {
 
 // libpng reports errors by jumping back to writeImage; it prints nothing, as

@@ -5,13 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "host/present/colour.h"
 #include "pc/host.h"
 
 namespace host {
 
-// The frame as 8-bit RGB, each component widened by widenComponent;
-// outside mode 13h the picture is black.
-void frameToRgb(const pc::Frame& frame, std::uint8_t* rgb /* 320 x 200 x 3 */);
 // Writes the picture under `path`, whole or not at all; false with errno set.
 bool writePng(const std::string& path, const pc::Frame& frame);
 // Any size of 8-bit RGB, rows top first.

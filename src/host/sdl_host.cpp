@@ -15,18 +15,12 @@
 #include <type_traits>
 #include <vector>
 
-#include "host/present_clock.h"
+#include "host/present/pacer.h"
 #include "host/problems.h"
 #include "host/sdl_view.h"
 
 namespace host {
 namespace {
-
-// How far virtual time may run ahead of what is being heard, beyond the
-// device's own buffer; the sound must never run dry.
-constexpr double kAudioLeadSeconds = 0.05;
-constexpr double kAudioLowSeconds = 0.01;  // queued below this, the show never waits
-constexpr double kAudioStalledSeconds = 0.5;
 
 double realSeconds() { return static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency(); }
 
@@ -94,7 +88,7 @@ public:
         view_.emplace(options_);
         if (!view_->open(error)) return false;
         openAudio();
-        clock_.start(realSeconds(), 0);
+        pacer_.start(realSeconds());
         return true;
     }
 
@@ -116,6 +110,8 @@ public:
                                              std::min<int>(available, static_cast<int>(converted_.size())));
             if (n <= 0) break;
             SDL_QueueAudio(audio_, converted_.data(), static_cast<Uint32>(n));
+            sentBytes_ += static_cast<std::uint64_t>(n);
+            pacer_.soundSent(static_cast<double>(n) / bytesPerSecond_);
             available -= n;
         }
         audioFlowing_ = true;
@@ -176,33 +172,21 @@ private:
         SDL_PauseAudioDevice(audio_, 0);
     }
 
-    // Keeps virtual time a little ahead of the clock that follows what is
-    // heard (or the real clock, without sound), and shows pictures while it
-    // waits.
+    // Keeps virtual time a little ahead of what is heard (or of the real
+    // clock, without sound), and shows pictures while it waits.
     void pace(pc::Time now) {
         const double virtualSeconds = pc::timeToSeconds(now);
         for (;;) {
             const double real = realSeconds();
-            double lead = 0;
-            bool mayWait = true;
-            const double queued =
-                audio_ && audioFlowing_ ? static_cast<double>(SDL_GetQueuedAudioSize(audio_)) / bytesPerSecond_ : 0;
-            if (queued < lastQueued_) lastDrained_ = real;
-            lastQueued_ = queued;
-            // A device that stops taking sound must not stop the show: the real clock takes over.
-            if (audio_ && audioFlowing_ && real - lastDrained_ < kAudioStalledSeconds) {
-                clock_.follow(real, virtualSeconds - queued - deviceBufferSeconds_);
-                lead = kAudioLeadSeconds + deviceBufferSeconds_;
-                mayWait = queued > kAudioLowSeconds;
-            } else {
-                clock_.notBehind(real, virtualSeconds);
+            if (audio_ && audioFlowing_) {
+                const std::uint64_t played =
+                    sentBytes_ - std::min<std::uint64_t>(sentBytes_, SDL_GetQueuedAudioSize(audio_));
+                pacer_.soundPlayed(real, static_cast<double>(played) / bytesPerSecond_, deviceBufferSeconds_);
             }
-            const double heard = clock_.at(real);
-            view_->present(real, heard);
-            const double waitSeconds = virtualSeconds - (heard + lead);
-            if (!mayWait || waitSeconds <= 0 || quit_) return;
-            const double untilSlot = options_.presentEveryRetrace ? waitSeconds : view_->nextSlot() - realSeconds();
-            const double sleep = std::min(waitSeconds, untilSlot);
+            const Pacer::Step step = pacer_.step(real, virtualSeconds);
+            view_->present(real, step.showSeconds);
+            if (step.waitSeconds <= 0 || quit_) return;
+            const double sleep = std::min(step.waitSeconds, view_->nextSlot() - realSeconds());
             if (sleep > 0) SDL_Delay(static_cast<Uint32>(std::max(1.0, sleep * 1000.0)));
             pollEvents();
         }
@@ -233,8 +217,8 @@ private:
     bool quit_ = false;
     unsigned keysPressed_ = 0;  // since the last answer
     double deviceBufferSeconds_ = 0;  // what the device holds beyond the queue
-    double lastQueued_ = 0, lastDrained_ = 0;
-    ShowClock clock_;
+    std::uint64_t sentBytes_ = 0;  // queued on the device since the start
+    Pacer pacer_;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "host/png.h"
+#include "host/present/screenshot_name.h"
 #include "host/problems.h"
 
 namespace host {
@@ -55,14 +56,6 @@ double refreshPeriod(SDL_Window* window) {
 
 }  // namespace
 
-pc::Frame View::Stored::frame() const {
-    pc::Frame f;
-    f.pixels = pixels;
-    f.dac = dac;
-    f.videoMode = videoMode;
-    return f;
-}
-
 View::~View() {
     if (presentLog_) std::fclose(presentLog_);
     if (texture_) SDL_DestroyTexture(texture_);
@@ -75,15 +68,14 @@ bool View::open(std::string& error) {
     // larger --scale is lowered to it.
     SDL_Rect usable{0, 0, 1280, 960};
     const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
-    const Rect one = pictureAtScale(1, config_.aspect);
-    const int fits = std::max(1, std::min(usable.w / one.w, (usable.h * 9 / 10) / one.h));
-    int scale = config_.scale == 0 ? fits : config_.scale;
+    const int fits = largestScale(usable.w, usable.h * 9 / 10, options_.fit.aspect);
+    int scale = options_.scale == 0 ? fits : options_.scale;
     if (known && scale > fits) {
         notice("--scale " + std::to_string(scale) + " does not fit the desktop (" + std::to_string(usable.w) + "x" +
                std::to_string(usable.h) + "); using " + std::to_string(fits));
         scale = fits;
     }
-    const Rect size = pictureAtScale(scale, config_.aspect);
+    const Rect size = pictureAtScale(scale, options_.fit.aspect);
     window_ = SDL_CreateWindow("oddball", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
@@ -91,8 +83,8 @@ bool View::open(std::string& error) {
         return false;
     }
     if (!createRenderer(error)) return false;
-    slots_ = PresentSlots(refreshPeriod(window_));
-    if (config_.fullscreen) toggleFullscreen();
+    slots_ = PresentSlots(options_.present, refreshPeriod(window_));
+    if (options_.fullscreen) toggleFullscreen();
     // A line at a time, so that whoever watches the log sees each present as it happens.
     if (const char* log = std::getenv("ODDBALL_PRESENT_LOG"); log && *log) presentLog_ = std::fopen(log, "w");
     if (presentLog_) std::setvbuf(presentLog_, nullptr, _IOLBF, 0);
@@ -101,7 +93,7 @@ bool View::open(std::string& error) {
 }
 
 bool View::createRenderer(std::string& error) {
-    const bool vsync = !config_.presentEveryRetrace;
+    const bool vsync = slots_.mode() == PresentMode::Vsync;
     if (!vsync) SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     const Uint32 flags = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
@@ -128,100 +120,52 @@ bool View::createRenderer(std::string& error) {
     return true;
 }
 
-void View::addFrame(const pc::Frame& frame) {
-    const Stored& last = stored_[newest_];
-    const bool same = last.seconds >= 0 && last.videoMode == frame.videoMode &&
-                      std::equal(frame.pixels.begin(), frame.pixels.end(), last.pixels.begin()) &&
-                      std::equal(frame.dac.begin(), frame.dac.end(), last.dac.begin());
-    const std::uint64_t version = same ? last.version : last.version + 1;
-    newest_ = (newest_ + 1) % kStored;
-    Stored& s = stored_[newest_];
-    if (!same) {
-        std::copy(frame.pixels.begin(), frame.pixels.end(), s.pixels.begin());
-        std::copy(frame.dac.begin(), frame.dac.end(), s.dac.begin());
-        s.videoMode = frame.videoMode;
-    } else if (&s != &last) {
-        s.pixels = last.pixels;
-        s.dac = last.dac;
-        s.videoMode = last.videoMode;
-    }
-    s.seconds = pc::timeToSeconds(frame.time);
-    s.version = version;
-}
-
-// The newest frame due by `heard`; the oldest kept when none is due yet.
-const View::Stored* View::frameFor(double heard) const {
-    const Stored* oldest = nullptr;
-    for (std::size_t i = 0; i < kStored; ++i) {
-        const Stored& s = stored_[(newest_ + kStored - i) % kStored];
-        if (s.seconds < 0) break;
-        if (s.seconds <= heard) return &s;
-        oldest = &s;
-    }
-    return oldest;
-}
-
 bool View::present(double real, double heard) {
-    const bool everyRetrace = config_.presentEveryRetrace;
-    if (!everyRetrace && !slots_.due(real)) return false;
+    if (!slots_.due(real)) return false;
     if (hidden_) {
         slots_.skipped(real);
         return false;
     }
-    const Stored* s = frameFor(heard);
-    if (!s || (s->version == shownVersion_ && shown_ && !dirty_)) {
-        if (!everyRetrace) slots_.skipped(real);
+    const FrameStore::Shown& s = frames_.show(heard);
+    if (!s.picture || (s.picture->version == shownVersion_ && !dirty_)) {
+        slots_.skipped(real);
         return false;
     }
-    draw(*s);
+    draw(*s.picture);
     const double began = static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency();
     SDL_RenderPresent(renderer_);
     const double ended = static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency();
-    if (presentLog_) std::fprintf(presentLog_, "%.6f %.6f\n", ended, s->seconds);
+    if (presentLog_) std::fprintf(presentLog_, "%.6f %.6f\n", ended, s.seconds);
     slots_.presented(began, ended);
-    shown_ = s;
-    shownVersion_ = s->version;
+    shownVersion_ = s.picture->version;
     dirty_ = false;
     return true;
 }
 
 // Where the picture goes and how the texture is made for this window size,
-// so that each present is one pass of the renderer: nearest and smooth
-// scale the 320x200 texture; sharp enlarges by whole multiples on the CPU
-// and has the renderer stretch the rest smoothly, or needs no stretch at a
-// whole multiple. A software renderer draws on the CPU anyway, so there the
-// CPU scales once, straight to the final size, and the renderer only copies.
+// so that each present is one pass of the renderer. A software renderer
+// draws on the CPU anyway, so there the CPU scales once, straight to the
+// final size, and the renderer only copies; otherwise the renderer's stretch
+// does what the plan leaves to it.
 void View::layOut() {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
-    place_ = fitPicture(w, h, config_.aspect);
+    place_ = placePicture(w, h, options_.fit);
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
-    int tw = kPictureWidth, th = kPictureHeight;
-    Filter cpuFilter = Filter::Nearest;
-    SDL_ScaleMode mode = config_.filter == Filter::Smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
-    if (info.flags & SDL_RENDERER_SOFTWARE) {
-        tw = place_.w;
-        th = place_.h;
-        cpuFilter = config_.filter;
-    } else if (config_.filter == Filter::Sharp) {
-        tw = kPictureWidth * std::max(1, place_.w / kPictureWidth);
-        th = kPictureHeight * std::max(1, place_.h / kPictureHeight);
-        if (tw == place_.w && th == place_.h)
-            tw = kPictureWidth, th = kPictureHeight;
-        else
-            mode = SDL_ScaleModeLinear;
-    }
+    plan_ = planStretch(place_, options_.fit.filter, !(info.flags & SDL_RENDERER_SOFTWARE));
+    const int tw = plan_.cpuW, th = plan_.cpuH;
     if (!texture_ || !scaler_ || scaler_->width() != tw || scaler_->height() != th) {
         if (texture_) SDL_DestroyTexture(texture_);
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, tw, th);
-        scaler_.emplace(4, tw, th, cpuFilter);
+        scaler_.emplace(4, tw, th, plan_.cpuFilter);
     }
-    if (texture_) SDL_SetTextureScaleMode(texture_, mode);
+    const bool linear = plan_.stretch == StretchPlan::Stretch::Linear;
+    if (texture_) SDL_SetTextureScaleMode(texture_, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     dirty_ = true;
 }
 
-void View::draw(const Stored& s) {
+void View::draw(const FrameStore::Picture& picture) {
     // Black around the picture; the picture itself covers the rest.
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     int w = 0, h = 0;
@@ -235,17 +179,17 @@ void View::draw(const Stored& s) {
     void* pixels = nullptr;
     int pitch = 0;
     if (!texture_ || SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-    frameToXrgb(s.frame(), xrgb_.data());
-    const auto* picture = reinterpret_cast<const std::uint8_t*>(xrgb_.data());
+    frameToXrgb(picture.frame(), xrgb_.data());
+    const auto* rgb = reinterpret_cast<const std::uint8_t*>(xrgb_.data());
     const int rowBytes = scaler_->width() * 4;
     if (scaler_->width() == kPictureWidth && scaler_->height() == kPictureHeight) {
         for (int y = 0; y < kPictureHeight; ++y)
-            std::memcpy(static_cast<std::uint8_t*>(pixels) + y * pitch, picture + y * rowBytes, rowBytes);
+            std::memcpy(static_cast<std::uint8_t*>(pixels) + y * pitch, rgb + y * rowBytes, rowBytes);
     } else if (pitch == rowBytes) {
-        scaler_->scale(picture, static_cast<std::uint8_t*>(pixels));
+        scaler_->scale(rgb, static_cast<std::uint8_t*>(pixels));
     } else {
         scaled_.resize(static_cast<std::size_t>(rowBytes) * scaler_->height());
-        scaler_->scale(picture, scaled_.data());
+        scaler_->scale(rgb, scaled_.data());
         for (int y = 0; y < scaler_->height(); ++y)
             std::memcpy(static_cast<std::uint8_t*>(pixels) + y * pitch, scaled_.data() + y * rowBytes, rowBytes);
     }
@@ -294,8 +238,8 @@ void View::toggleFullscreen() {
 }
 
 void View::screenshot() {
-    const Stored* s = shown_;
-    if (!s) {
+    const FrameStore::Picture* shown = frames_.shown().picture;
+    if (!shown) {
         notice("no picture on screen yet; no screenshot saved");
         return;
     }
@@ -303,20 +247,20 @@ void View::screenshot() {
     gettimeofday(&now, nullptr);
     std::tm local{};
     localtime_r(&now.tv_sec, &local);
-    const std::string path = config_.outDir + "/" +
+    const std::string path = options_.outDir + "/" +
                              screenshotFileName(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                                                 local.tm_min, local.tm_sec, static_cast<int>(now.tv_usec / 1000));
     bool ok;
-    if (config_.rawScreenshots) {
-        ok = writePng(path, s->frame());
+    if (options_.rawScreenshots) {
+        ok = writePng(path, shown->frame());
     } else {
         // At least the picture's size at 4:3 (or square) when the window is smaller.
-        const Rect one = pictureAtScale(1, config_.aspect);
+        const Rect one = pictureAtScale(1, options_.fit.aspect);
         const Rect size = place_.w >= one.w ? place_ : one;
         std::vector<std::uint8_t> rgb(kPictureWidth * kPictureHeight * 3);
-        frameToRgb(s->frame(), rgb.data());
+        frameToRgb(shown->frame(), rgb.data());
         std::vector<std::uint8_t> big(static_cast<std::size_t>(size.w) * size.h * 3);
-        scalePicture(rgb.data(), 3, size.w, size.h, config_.filter, big.data());
+        scalePicture(rgb.data(), 3, size.w, size.h, options_.fit.filter, big.data());
         ok = writePngRgb(path, size.w, size.h, big.data());
     }
     const int error = errno;

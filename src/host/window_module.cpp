@@ -46,9 +46,8 @@ WindowOptions windowOptions(const Config& config) {
     WindowOptions w;
     w.scale = config.scale;
     w.fullscreen = config.fullscreen;
-    w.aspect = config.aspect;
-    w.filter = config.filter;
-    w.presentEveryRetrace = config.presentEveryRetrace;
+    w.fit = {config.aspect, config.filter, config.integerScale};
+    w.present = config.present;
     w.rawScreenshots = config.rawScreenshots;
     w.outDir = config.outDir;
     return w;

@@ -136,19 +136,22 @@ TEST(CommandLine, ShotNamesCarryTheRequestedMilliseconds) {
 namespace {
 
 TEST(CommandLine, WindowAndVideoOptions) {
-    const auto r = parseCommandLine({"--aspect", "square", "--filter=smooth", "--present", "every-retrace",
-                                     "--raw-screenshots", "--video", "out/show.mp4", "--video-fps", "60"});
+    const auto r =
+        parseCommandLine({"--aspect", "square", "--filter=smooth", "--present", "every-retrace", "--raw-screenshots",
+                          "--integer-scale", "--video", "out/show.mp4", "--video-fps", "60"});
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(r.config.aspect, host::Aspect::Square);
     EXPECT_EQ(r.config.filter, host::Filter::Smooth);
-    EXPECT_TRUE(r.config.presentEveryRetrace);
+    EXPECT_EQ(r.config.present, host::PresentMode::EveryRetrace);
+    EXPECT_TRUE(r.config.integerScale);
     EXPECT_TRUE(r.config.rawScreenshots);
     EXPECT_EQ(r.config.videoPath, "out/show.mp4");
     EXPECT_EQ(r.config.videoFps, 60);
     const host::Config defaults = parseCommandLine({}).config;
     EXPECT_EQ(defaults.aspect, host::Aspect::Tv);
     EXPECT_EQ(defaults.filter, host::Filter::Sharp);
-    EXPECT_FALSE(defaults.presentEveryRetrace);
+    EXPECT_EQ(defaults.present, host::PresentMode::Vsync);
+    EXPECT_FALSE(defaults.integerScale);
     EXPECT_EQ(defaults.videoFps, 0);
     EXPECT_EQ(parseCommandLine({"--filter", "nearest"}).config.filter, host::Filter::Nearest);
     EXPECT_EQ(parseCommandLine({"--aspect", "4:3"}).config.aspect, host::Aspect::Tv);

@@ -7,8 +7,11 @@
 #include <set>
 #include <vector>
 
-#include "host/picture_scale.h"
-#include "host/present_clock.h"
+#include "host/present/colour.h"
+#include "host/present/pacer.h"
+#include "host/present/placement.h"
+#include "host/present/scaler.h"
+#include "host/present/screenshot_name.h"
 
 namespace {
 
@@ -34,7 +37,7 @@ TEST(Picture, FitsCentredAtWholeMultiplesWhenOneFits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
-        EXPECT_EQ(host::fitPicture(c.w, c.h, c.aspect), c.want);
+        EXPECT_EQ(host::placePicture(c.w, c.h, {c.aspect, Filter::Sharp, true}), c.want);
     }
 }
 
@@ -169,15 +172,15 @@ TEST(ShowClock, JumpsOverLargeErrorsAndNeverRacesToCatchUp) {
     clock.start(100, 0);
     clock.follow(101, 3);  // the device skipped ahead (a new stream)
     EXPECT_NEAR(clock.at(101), 3, 1e-9);
-    clock.notBehind(102, 4.0);  // in step: unchanged
+    clock.notBehind(102, 4.0, 0.25);  // in step: unchanged
     EXPECT_NEAR(clock.at(102), 4, 1e-9);
-    clock.notBehind(110, 5);  // the show stood still for 7 s: resume from where it is
+    clock.notBehind(110, 5, 0.25);  // the show stood still for 7 s: resume from where it is
     EXPECT_NEAR(clock.at(110), 5, 1e-9);
 }
 
 TEST(PresentSlots, KeepAFixedGridOrLockOntoTheBlanksAPresentWaitsFor) {
     const double p = 1.0 / 60;
-    host::PresentSlots grid(p);
+    host::PresentSlots grid(host::PresentMode::Vsync, p);
     grid.skipped(10.0);
     const double origin = grid.next();
     for (int k = 0; k < 600; ++k) {

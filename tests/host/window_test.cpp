@@ -184,12 +184,12 @@ TEST(Window, F12BeforeAnyPictureSaysWhyNothingIsSaved) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     const auto dir = std::filesystem::temp_directory_path() / ("oddball-f12-early-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    host::WindowOptions config;
-    config.outDir = dir.string();
+    host::WindowOptions options;
+    options.outDir = dir.string();
     std::string error, early, later;
     bool opened, nothingSaved = false;
     {
-        host::View view(config);
+        host::View view(options);
         opened = view.open(error);
         if (opened) {
             testing::internal::CaptureStderr();

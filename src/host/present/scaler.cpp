@@ -1,17 +1,11 @@
-#include "host/picture_scale.h"
+#include "host/present/scaler.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <vector>
-
-#include "host/colour.h"
 
 namespace host {
 namespace {
-
-constexpr int kTvHeight = 240;  // 200 rows shown 1.2 times as tall
 
 using Taps = PictureScaler::Taps;
 
@@ -52,25 +46,6 @@ std::uint8_t blend(std::uint8_t a, std::uint8_t b, unsigned w) {
 }
 
 }  // namespace
-
-Rect pictureAtScale(int scale, Aspect aspect) {
-    return {0, 0, kPictureWidth * scale, (aspect == Aspect::Tv ? kTvHeight : kPictureHeight) * scale};
-}
-
-Rect fitPicture(int w, int h, Aspect aspect) {
-    const int shapeH = aspect == Aspect::Tv ? kTvHeight : kPictureHeight;
-    Rect r;
-    if (const int s = std::min(w / kPictureWidth, h / shapeH); s >= 1) {
-        r = pictureAtScale(s, aspect);
-    } else {
-        const double f = std::min(static_cast<double>(w) / kPictureWidth, static_cast<double>(h) / shapeH);
-        r.w = std::max(1, static_cast<int>(kPictureWidth * f));
-        r.h = std::max(1, static_cast<int>(shapeH * f));
-    }
-    r.x = (w - r.w) / 2;
-    r.y = (h - r.h) / 2;
-    return r;
-}
 
 PictureScaler::PictureScaler(int channels, int w, int h, Filter filter)
     : channels_(channels),
@@ -115,27 +90,6 @@ void PictureScaler::scale(const std::uint8_t* picture, std::uint8_t* out) {
 
 void scalePicture(const std::uint8_t* picture, int channels, int w, int h, Filter filter, std::uint8_t* out) {
     PictureScaler(channels, w, h, filter).scale(picture, out);
-}
-
-void frameToXrgb(const pc::Frame& frame, std::uint32_t* out) {
-    if (frame.videoMode != 0x13) {
-        std::fill_n(out, kPictureWidth * kPictureHeight, 0u);
-        return;
-    }
-    std::uint32_t colour[256];
-    for (int i = 0; i < 256; ++i) {
-        std::uint32_t c = 0;
-        for (int k = 0; k < 3; ++k) c = (c << 8) | widenComponent(frame.dac[i * 3 + k]);
-        colour[i] = c;
-    }
-    for (int p = 0; p < kPictureWidth * kPictureHeight; ++p) out[p] = colour[frame.pixels[p]];
-}
-
-std::string screenshotFileName(int year, int month, int day, int hour, int minute, int second, int millisecond) {
-    char name[64];
-    std::snprintf(name, sizeof name, "oddball-%04d%02d%02d-%02d%02d%02d-%03d.png", year, month, day, hour, minute,
-                  second, millisecond);
-    return name;
 }
 
 }  // namespace host

@@ -1,0 +1,104 @@
+#include "host/present/pacer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace host {
+
+void ShowClock::start(double real, double virtualSeconds) {
+    offset_ = virtualSeconds - real;
+    lastReal_ = real;
+    started_ = true;
+}
+
+void ShowClock::follow(double real, double heard) {
+    if (!started_) return start(real, heard);
+    const double error = heard - at(real);
+    const double dt = std::max(0.0, real - lastReal_);
+    lastReal_ = real;
+    if (std::fabs(error) > snap_)
+        offset_ += error;
+    else
+        offset_ += error * std::min(1.0, dt / ease_);
+}
+
+void ShowClock::notBehind(double real, double virtualSeconds, double behind) {
+    if (!started_) return start(real, virtualSeconds);
+    lastReal_ = real;
+    if (at(real) - virtualSeconds > behind) offset_ = virtualSeconds - real;
+}
+
+Pacer::Pacer(const PacerParams& params) : params_(params), clock_(params) {}
+
+void Pacer::start(double real) {
+    *this = Pacer(params_);
+    clock_.start(real, 0);
+}
+
+void Pacer::soundSent(double seconds) { sent_ += std::max(0.0, seconds); }
+
+void Pacer::soundPlayed(double real, double playedSeconds, double latencySeconds) {
+    // The count moved (either way): the output is alive.
+    if (!reported_ || playedSeconds != played_) progressAt_ = real;
+    reported_ = true;
+    played_ = playedSeconds;
+    playedAt_ = real;
+    latency_ = std::max(0.0, latencySeconds);
+}
+
+void Pacer::soundLost() {
+    reported_ = false;
+    progressAt_ = -std::numeric_limits<double>::infinity();
+}
+
+bool Pacer::soundPaces(double real) const {
+    return reported_ && sent_ > 0 && played_ > 0 && real - progressAt_ < params_.stallSeconds;
+}
+
+double Pacer::queuedSeconds(double real) const {
+    const double played = std::min(sent_, played_ + std::max(0.0, real - playedAt_));
+    return std::max(0.0, sent_ - played);
+}
+
+void Pacer::follow(double real) {
+    if (soundPaces(real))
+        clock_.follow(real, virtual_ - queuedSeconds(real) - latency_);
+    else
+        clock_.notBehind(real, virtual_, params_.behindSeconds);
+}
+
+Pacer::Step Pacer::step(double real, double virtualSeconds) {
+    virtual_ = virtualSeconds;
+    follow(real);
+    Step s;
+    s.soundPaces = soundPaces(real);
+    s.showSeconds = clock_.at(real);
+    const double wait = s.soundPaces ? queuedSeconds(real) - params_.leadSeconds : virtualSeconds - s.showSeconds;
+    s.waitSeconds = std::min(wait, params_.longestWaitSeconds);
+    return s;
+}
+
+double Pacer::showAt(double real) {
+    follow(real);
+    return clock_.at(real);
+}
+
+void PresentSlots::presented(double began, double ended) {
+    if (mode_ != PresentMode::Vsync) return;
+    // A present that waited a good part of a refresh ended at a vertical
+    // blank: aim the next one a little before the blank after it, so that
+    // it waits briefly and never misses it.
+    if (ended - began > period_ / 4) {
+        next_ = ended + period_ * 0.75;
+        return;
+    }
+    skipped(ended);
+}
+
+void PresentSlots::skipped(double real) {
+    if (mode_ != PresentMode::Vsync) return;
+    if (next_ <= 0 || real - next_ > period_) next_ = real;  // the first slot, or far behind: start afresh
+    while (next_ <= real) next_ += period_;
+}
+
+}  // namespace host

@@ -1,0 +1,156 @@
+// How real time meets the show's virtual time, with no SDL and no browser in
+// it, so it can be driven by made-up clocks in tests.
+//
+// The sound output is the master clock. The pacer learns how much sound the
+// show has handed to the output and how much of it the output has played;
+// from that it answers two questions: which virtual second is being heard
+// now (the picture to show), and how long to wait before virtual time may go
+// on (so that virtual time leads what is heard by the lead and no more).
+// Without sound, or while the output has stopped taking sound, the real
+// clock paces the show, and a show that fell behind resumes from where it is
+// instead of racing to catch up.
+//
+// All times are seconds: real seconds on any steady clock the host has,
+// virtual seconds of the show.
+//
+// How the hosts feed it:
+//  - The window (SDL): at every step of virtual time it calls soundSent() for
+//    the bytes it queued, soundPlayed(now, sent - queued, device buffer) with
+//    SDL's queue size, then step(now, virtual); it presents at its refresh
+//    slots with showSeconds and sleeps min(waitSeconds, until the next slot).
+//  - The page (wasm): the card's output goes to soundSent() as it is posted
+//    to the audio worklet; each of the worklet's reports of frames played
+//    goes to soundPlayed(report time, played / rate, the context's output
+//    latency), with the report's own time, as the pacer runs the count on
+//    between reports; the host's wait asks step(performance.now() / 1000,
+//    virtual) and sleeps waitSeconds; each requestAnimationFrame asks
+//    showAt(its time / 1000) for the picture to draw.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+namespace host {
+
+// The pacer's constants, one set for every host.
+struct PacerParams {
+    // How far the sound queued may run ahead of what the output has played
+    // (beyond its own latency). It must outlast the longest the host's
+    // thread may be kept from feeding the output: a page's main thread can
+    // stall for garbage collection or layout, hence 0.1 s for every host.
+    double leadSeconds = 0.1;
+    // Played sound that has not moved for this long: the output has stalled
+    // (a device that stopped, a page whose sound was suspended), and the real
+    // clock takes over.
+    double stallSeconds = 0.5;
+    // Without sound: a show further behind the real clock than this resumes
+    // from where it is.
+    double behindSeconds = 0.25;
+    // The shown time follows the sound's steps smoothly: an error larger than
+    // snapSeconds is a jump and taken at once, a smaller one is eased away
+    // with this time constant.
+    double snapSeconds = 0.1;
+    double easeSeconds = 0.5;
+    // No answer to wait longer than this, so a host looks at its input and
+    // window between waits.
+    double longestWaitSeconds = 0.1;
+};
+
+// Real seconds to the virtual second being heard: the real clock plus an
+// offset, eased towards the steps of a sound clock.
+class ShowClock {
+public:
+    ShowClock() = default;
+    explicit ShowClock(const PacerParams& params) : snap_(params.snapSeconds), ease_(params.easeSeconds) {}
+    // Virtual seconds heard at real time `real`.
+    double at(double real) const { return real + offset_; }
+    // Starts the clock: virtual time `virtualSeconds` is heard at `real`.
+    void start(double real, double virtualSeconds);
+    // The output has played up to `heard` virtual seconds at `real`.
+    void follow(double real, double heard);
+    // Without sound: the show has only reached `virtualSeconds`; a clock more
+    // than `behind` seconds ahead of it starts again from there.
+    void notBehind(double real, double virtualSeconds, double behind);
+
+private:
+    double snap_ = PacerParams{}.snapSeconds, ease_ = PacerParams{}.easeSeconds;
+    double offset_ = 0;
+    double lastReal_ = 0;
+    bool started_ = false;
+};
+
+class Pacer {
+public:
+    explicit Pacer(const PacerParams& params = {});
+    const PacerParams& params() const { return params_; }
+
+    // The show starts (or starts again) at real second `real`, virtual time 0.
+    void start(double real);
+    // The show has handed `seconds` more of sound to the output.
+    void soundSent(double seconds);
+    // The output's report, made at real second `real`: `playedSeconds` of the
+    // sound sent have been taken by the output since the start, and
+    // `latencySeconds` more lie between it and the ear (a device's buffer, a
+    // browser's output latency). Between reports the count is taken to run
+    // on at the real clock's pace, never past what was sent.
+    void soundPlayed(double real, double playedSeconds, double latencySeconds);
+    // There is no sound output any more (it closed, or was never there): the
+    // real clock paces from now on, until the next report.
+    void soundLost();
+
+    struct Step {
+        double showSeconds = 0;  // the virtual second heard now: the picture to show
+        double waitSeconds = 0;  // > 0: wait this long, then ask again; else virtual time goes on
+        bool soundPaces = false;  // the output's clock paces; else the real clock
+    };
+    // Virtual time has reached `virtualSeconds` at real second `real`.
+    Step step(double real, double virtualSeconds);
+    // The virtual second heard at `real`, for a host that draws on a beat of
+    // its own (a page's animation frames) between steps.
+    double showAt(double real);
+
+private:
+    bool soundPaces(double real) const;
+    double queuedSeconds(double real) const;  // sent, not yet taken by the output
+    void follow(double real);
+
+    PacerParams params_;
+    ShowClock clock_;
+    double virtual_ = 0;
+    double sent_ = 0;
+    double played_ = 0, playedAt_ = 0, latency_ = 0;
+    double progressAt_ = -std::numeric_limits<double>::infinity();  // real second the count last moved
+    bool reported_ = false;
+};
+
+// How the window presents.
+enum class PresentMode : std::uint8_t {
+    Vsync,  // the latest picture at each refresh of the display
+    EveryRetrace,  // every changed picture at once, for variable-refresh screens
+};
+
+// The moments a picture may be shown. With vsync, one per refresh of the
+// display: where a present blocks until the vertical blank, the slots lock
+// onto the blanks it reveals; where it does not, they are a fixed grid. With
+// every retrace, a present is always due and no slot is waited for.
+class PresentSlots {
+public:
+    explicit PresentSlots(PresentMode mode = PresentMode::Vsync, double periodSeconds = 1.0 / 60)
+        : mode_(mode), period_(periodSeconds) {}
+    PresentMode mode() const { return mode_; }
+    double period() const { return period_; }
+    // The real second of the next slot; infinity when none is waited for.
+    double next() const { return mode_ == PresentMode::Vsync ? next_ : std::numeric_limits<double>::infinity(); }
+    bool due(double real) const { return mode_ != PresentMode::Vsync || real >= next_; }
+    // A present ran from `began` to `ended`.
+    void presented(double began, double ended);
+    // Nothing needed showing at this slot.
+    void skipped(double real);
+
+private:
+    PresentMode mode_;
+    double period_;
+    double next_ = 0;
+};
+
+}  // namespace host

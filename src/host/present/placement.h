@@ -1,0 +1,69 @@
+// Where the 320x200 picture goes in a window, a screen or a file of any size,
+// and how a host gets it there: the shape it is shown at (4:3 as a monitor
+// showed it, or square pixels), the filter, and the split of the enlarging
+// between the CPU and the host's own stretch (a renderer's texture copy, a
+// browser's compositor).
+#pragma once
+
+#include <cstdint>
+
+namespace host {
+
+inline constexpr int kPictureWidth = 320, kPictureHeight = 200;
+
+enum class Filter : std::uint8_t {
+    Nearest,  // every output pixel takes the source pixel under its centre
+    Sharp,  // whole-multiple blocks, blended only along their edges
+    Smooth,  // bilinear throughout
+};
+enum class Aspect : std::uint8_t {
+    Tv,  // 4:3, as a monitor showed it: each pixel 1.2 times as tall as wide
+    Square,  // square pixels, 16:10
+};
+
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+// How the picture may be sized.
+struct Fit {
+    Aspect aspect = Aspect::Tv;
+    Filter filter = Filter::Sharp;
+    bool integerScale = false;  // whole multiples of 320x240 (or 320x200) only
+};
+
+// The picture's place in a w x h output, centred. Sharp and smooth fill the
+// largest rectangle of the aspect's shape that fits (1440x1080 on 1920x1080);
+// nearest, or `integerScale`, keeps the largest whole multiple that fits, so
+// that every source pixel covers the same number of output pixels. An output
+// smaller than one multiple gets the largest rectangle of the shape.
+Rect placePicture(int w, int h, const Fit& fit);
+
+// The picture's size at `scale` times the shape of the aspect.
+Rect pictureAtScale(int scale, Aspect aspect);
+
+// The largest whole scale whose picture fits a w x h area (at least 1): the
+// size a window opens at when none is asked for.
+int largestScale(int w, int h, Aspect aspect);
+
+// How a host with a stretch step of its own enlarges the picture to `place`:
+// the CPU scales the 320x200 picture to cpuW x cpuH with cpuFilter, then the
+// host stretches that to the place with `stretch` (none when cpuW x cpuH is
+// already the place's size).
+struct StretchPlan {
+    enum class Stretch : std::uint8_t { None, Nearest, Linear };
+    int cpuW = kPictureWidth, cpuH = kPictureHeight;
+    Filter cpuFilter = Filter::Nearest;
+    Stretch stretch = Stretch::None;
+    bool operator==(const StretchPlan&) const = default;
+};
+
+// `hostStretches`: the host's stretch is cheap (a GPU, a compositor), so the
+// CPU does as little as it can: nearest and smooth leave it all to the host;
+// sharp enlarges by the whole multiple below the place and lets the host
+// stretch the rest linearly, which blends only along the pixels' edges.
+// Without it the CPU scales straight to the place and the host only copies.
+StretchPlan planStretch(const Rect& place, Filter filter, bool hostStretches);
+
+}  // namespace host
