@@ -2,8 +2,10 @@
 // window shows which frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <set>
 #include <vector>
 
@@ -13,31 +15,86 @@
 #include "host/present/scaler.h"
 #include "host/present/screenshot_name.h"
 
+namespace host {
+// Rectangles and plans as text in failures.
+void PrintTo(const Rect& r, std::ostream* os) { *os << r.w << "x" << r.h << " at " << r.x << "," << r.y; }
+void PrintTo(const StretchPlan& p, std::ostream* os) {
+    *os << p.cpuW << "x" << p.cpuH << " filter " << static_cast<int>(p.cpuFilter) << " stretch "
+        << static_cast<int>(p.stretch);
+}
+}  // namespace host
+
 namespace {
 
 using host::Aspect;
 using host::Filter;
 using host::Rect;
 
-TEST(Picture, FitsCentredAtWholeMultiplesWhenOneFits) {
+TEST(Picture, FillsTheLargestRectangleOfItsShapeOrKeepsWholeMultiples) {
     struct Case {
         int w, h;
-        Aspect aspect;
+        host::Fit fit;
         Rect want;
     };
+    const host::Fit sharp{}, smooth{Aspect::Tv, Filter::Smooth}, nearest{Aspect::Tv, Filter::Nearest},
+        whole{Aspect::Tv, Filter::Sharp, true}, square{Aspect::Square},
+        squareWhole{Aspect::Square, Filter::Sharp, true};
     const Case cases[] = {
         // clang-format off
-        {960, 720, Aspect::Tv, {0, 0, 960, 720}},
-        {1000, 760, Aspect::Tv, {20, 20, 960, 720}},      // the spare pixels split evenly
-        {1920, 1080, Aspect::Tv, {320, 60, 1280, 960}},   // full HD: 4 times 320x240
-        {1920, 1080, Aspect::Square, {160, 40, 1600, 1000}},
-        {640, 400, Aspect::Square, {0, 0, 640, 400}},
-        {300, 300, Aspect::Tv, {0, 37, 300, 225}},        // smaller than 1x: the right shape
+        {1920, 1080, sharp, {240, 0, 1440, 1080}},       // full HD: the whole height at 4:3
+        {1920, 1080, smooth, {240, 0, 1440, 1080}},
+        {700, 300, sharp, {150, 0, 400, 300}},           // a window made wide and low
+        {1000, 1000, sharp, {0, 125, 1000, 750}},        // ... or tall
+        {1001, 760, sharp, {0, 4, 1001, 751}},           // the height rounded to the nearest row
+        {1920, 1080, square, {96, 0, 1728, 1080}},
+        {960, 720, sharp, {0, 0, 960, 720}},
+        {1920, 1080, whole, {320, 60, 1280, 960}},       // 4 times 320x240
+        {1920, 1080, nearest, {320, 60, 1280, 960}},     // nearest never makes uneven pixels
+        {1000, 760, whole, {20, 20, 960, 720}},          // the spare pixels split evenly
+        {1920, 1080, squareWhole, {160, 40, 1600, 1000}},
+        {640, 400, squareWhole, {0, 0, 640, 400}},
+        {300, 300, whole, {0, 37, 300, 225}},            // smaller than 1x: the right shape all the same
+        {0, 0, sharp, {0, 0, 1, 1}},                     // a window with no size yet
         // clang-format on
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
-        EXPECT_EQ(host::placePicture(c.w, c.h, {c.aspect, Filter::Sharp, true}), c.want);
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " " << static_cast<int>(c.fit.filter)
+                                        << (c.fit.integerScale ? " whole" : ""));
+        EXPECT_EQ(host::placePicture(c.w, c.h, c.fit), c.want);
+    }
+    EXPECT_EQ(host::largestScale(1920, 1080 * 9 / 10, Aspect::Tv), 4);
+    EXPECT_EQ(host::largestScale(300, 200, Aspect::Tv), 1);
+    EXPECT_EQ(host::pictureAtScale(3, Aspect::Square), (Rect{0, 0, 960, 600}));
+}
+
+// What the CPU does and what is left to a host's stretch (a GPU's texture
+// copy), or all of it on the CPU for a host without one.
+TEST(Picture, PlansTheStretchBetweenTheCpuAndTheHost) {
+    using Plan = host::StretchPlan;
+    using S = Plan::Stretch;
+    struct Case {
+        Rect place;
+        Filter filter;
+        bool hostStretches;
+        Plan want;
+    };
+    const Case cases[] = {
+        // clang-format off
+        {{240, 0, 1440, 1080}, Filter::Sharp, true, {1280, 1000, Filter::Nearest, S::Linear}},  // 4x, 5x, then stretched
+        {{0, 0, 960, 600}, Filter::Sharp, true, {320, 200, Filter::Nearest, S::Nearest}},      // a whole multiple
+        {{0, 0, 960, 720}, Filter::Sharp, true, {960, 600, Filter::Nearest, S::Linear}},
+        {{0, 0, 960, 720}, Filter::Nearest, true, {320, 200, Filter::Nearest, S::Nearest}},
+        {{0, 0, 960, 720}, Filter::Smooth, true, {320, 200, Filter::Nearest, S::Linear}},
+        {{0, 0, 300, 225}, Filter::Sharp, true, {320, 200, Filter::Nearest, S::Linear}},       // smaller than 1x
+        {{0, 0, 320, 200}, Filter::Smooth, true, {320, 200, Filter::Nearest, S::None}},
+        {{240, 0, 1440, 1080}, Filter::Sharp, false, {1440, 1080, Filter::Sharp, S::None}},
+        {{0, 0, 960, 720}, Filter::Smooth, false, {960, 720, Filter::Smooth, S::None}},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.place.w << "x" << c.place.h << " " << static_cast<int>(c.filter)
+                                        << (c.hostStretches ? " host" : " cpu"));
+        EXPECT_EQ(host::planStretch(c.place, c.filter, c.hostStretches), c.want);
     }
 }
 
@@ -113,16 +170,33 @@ TEST(Picture, NearestTakesThePixelUnderEachCentreAndFourBytePixelsScaleAlike) {
     for (int i = 0; i < 1000 * 750; ++i) ASSERT_EQ(out4[i * 4 + 2], sharp3[i * 3 + 2]) << i;
 }
 
-TEST(Picture, FramesBecomeFullRangeColoursAndBlackOutsideThePictureMode) {
+TEST(Picture, FramesBecomeFullRangeColoursInEveryLayoutAndBlackOutsideThePictureMode) {
     std::vector<std::uint8_t> pixels(64000, 1), dac(768, 0);
+    pixels[64000 - 1] = 2;
     dac[3] = 63, dac[4] = 32, dac[5] = 1;
+    dac[6] = 0x40 | 10;  // the top bits of a component are not part of it
     pc::Frame f{pixels, dac, 0x13, 1, 0};
-    std::vector<std::uint32_t> out(64000);
-    host::frameToXrgb(f, out.data());
-    EXPECT_EQ(out[123], 0xFF8204u);
+    std::vector<std::uint32_t> xrgb(64000);
+    std::vector<std::uint8_t> rgb(64000 * 3), rgba(64000 * 4);
+    host::frameToXrgb(f, xrgb.data());
+    host::frameToRgb(f, rgb.data());
+    host::frameToPixels(f, host::PixelLayout::Rgba, rgba.data());
+    EXPECT_EQ(xrgb[123], 0xFF8204u);
+    EXPECT_EQ(xrgb[63999], 0x280000u);
+    EXPECT_EQ((std::vector<int>{rgb[369], rgb[370], rgb[371]}), (std::vector<int>{0xFF, 0x82, 0x04}));
+    EXPECT_EQ((std::vector<int>{rgba[492], rgba[493], rgba[494], rgba[495]}),
+              (std::vector<int>{0xFF, 0x82, 0x04, 255}));
+    EXPECT_EQ(rgb[63999 * 3], 0x28);
+    EXPECT_EQ(rgba[63999 * 4], 0x28);
     f.videoMode = 3;
-    host::frameToXrgb(f, out.data());
-    EXPECT_EQ(out[123], 0u);
+    host::frameToXrgb(f, xrgb.data());
+    host::frameToRgb(f, rgb.data());
+    host::frameToPixels(f, host::PixelLayout::Rgba, rgba.data());
+    EXPECT_EQ(std::count(xrgb.begin(), xrgb.end(), 0u), 64000);
+    EXPECT_EQ(std::count(rgb.begin(), rgb.end(), 0), 64000 * 3);
+    for (int p = 0; p < 64000; p += 999)
+        ASSERT_EQ((std::vector<int>{rgba[p * 4], rgba[p * 4 + 1], rgba[p * 4 + 2], rgba[p * 4 + 3]}),
+                  (std::vector<int>{0, 0, 0, 255}));
     EXPECT_EQ(host::screenshotFileName(2026, 12, 23, 9, 5, 7, 42), "oddball-20261223-090507-042.png");
 }
 

@@ -70,6 +70,12 @@ const FrameStore::Shown& FrameStore::show(double showSeconds) {
     release(shownPicture_);
     shownPicture_ = pick->picture;
     shown_ = {pictures_[static_cast<std::size_t>(pick->picture)].get(), pick->seconds, pick->retrace};
+    // Frames older than the one shown will never be shown: their pictures are free.
+    for (Entry& e : entries_)
+        if (e.picture >= 0 && e.seconds < shown_.seconds) {
+            release(e.picture);
+            e = Entry{};
+        }
     return shown_;
 }
 

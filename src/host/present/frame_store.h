@@ -3,8 +3,9 @@
 // shows the one the pacer says is being heard.
 //
 // A picture is stored once for a run of frames that look the same (most do),
-// and only as many pictures are made as are waiting at once, so a host whose
-// show leads the sound by a few frames holds a few pictures, not the ring.
+// frames older than the one shown are let go, and only as many pictures are
+// made as are waiting at once: a host whose show leads the sound by a few
+// frames holds a few pictures, not the ring.
 #pragma once
 
 #include <array>
@@ -52,6 +53,8 @@ public:
     const Shown& shown() const { return shown_; }
     // Forgets every frame, for a new run.
     void clear();
+    // How many pictures the store has made so far: what it holds in memory.
+    std::size_t pictures() const { return pictures_.size(); }
 
 private:
     struct Entry {

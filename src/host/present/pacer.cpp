@@ -38,16 +38,20 @@ void Pacer::start(double real) {
 void Pacer::soundSent(double seconds) { sent_ += std::max(0.0, seconds); }
 
 void Pacer::soundPlayed(double real, double playedSeconds, double latencySeconds) {
-    // The count moved (either way): the output is alive.
-    if (!reported_ || playedSeconds != played_) progressAt_ = real;
+    // The count moved (either way): the output is alive, and the size of the
+    // move is how far it may be taken to run on until the next.
+    if (!reported_ || playedSeconds != played_) {
+        if (reported_) runOn_ = std::clamp(std::fabs(playedSeconds - played_), 0.0, kLongestRunOnSeconds);
+        progressAt_ = real;
+        played_ = playedSeconds;
+    }
     reported_ = true;
-    played_ = playedSeconds;
-    playedAt_ = real;
     latency_ = std::max(0.0, latencySeconds);
 }
 
 void Pacer::soundLost() {
     reported_ = false;
+    runOn_ = 0;
     progressAt_ = -std::numeric_limits<double>::infinity();
 }
 
@@ -56,7 +60,7 @@ bool Pacer::soundPaces(double real) const {
 }
 
 double Pacer::queuedSeconds(double real) const {
-    const double played = std::min(sent_, played_ + std::max(0.0, real - playedAt_));
+    const double played = std::min(sent_, played_ + std::clamp(real - progressAt_, 0.0, runOn_));
     return std::max(0.0, sent_ - played);
 }
 

@@ -91,8 +91,10 @@ public:
     // The output's report, made at real second `real`: `playedSeconds` of the
     // sound sent have been taken by the output since the start, and
     // `latencySeconds` more lie between it and the ear (a device's buffer, a
-    // browser's output latency). Between reports the count is taken to run
-    // on at the real clock's pace, never past what was sent.
+    // browser's output latency). The count moves in steps (a device's
+    // buffer, a report's worth); after each move it is taken to run on at
+    // the real clock's pace for as long as the move was, never past what was
+    // sent, so that the shown time moves evenly between the steps.
     void soundPlayed(double real, double playedSeconds, double latencySeconds);
     // There is no sound output any more (it closed, or was never there): the
     // real clock paces from now on, until the next report.
@@ -118,8 +120,10 @@ private:
     ShowClock clock_;
     double virtual_ = 0;
     double sent_ = 0;
-    double played_ = 0, playedAt_ = 0, latency_ = 0;
+    double played_ = 0, latency_ = 0;
     double progressAt_ = -std::numeric_limits<double>::infinity();  // real second the count last moved
+    double runOn_ = 0;  // how long it may be taken to run on after that: its last move
+    static constexpr double kLongestRunOnSeconds = 0.1;  // a jump is not a step to run on from
     bool reported_ = false;
 };
 
