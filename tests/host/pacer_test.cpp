@@ -31,19 +31,22 @@ enum class Reports : std::uint8_t {
 
 // Something that happens to the world at real second `at`.
 struct Event {
-    enum Kind : std::uint8_t { None, Stall, Gap, Jump } kind = None;
+    enum Kind : std::uint8_t { None, Stall, Gap, Jump };
+    Event() = default;
+    Event(Kind k, double atSeconds, double forSeconds) : kind(k), at(atSeconds), seconds(forSeconds) {}
+    Kind kind = None;
     double at = 0, seconds = 0;  // Stall, Gap: how long; Jump: how far the output's position moves (either way)
 };
 
 struct World {
-    const char* name;
+    const char* name = "";
     double refreshHz = 60;
     Reports reports = Reports::Queue;
     double bufferSeconds = 1024.0 / 48000;  // the device takes sound in blocks of this (Queue)
     double latencySeconds = 0.04;  // from the output to the ear (Messages)
     double reportSeconds = 1024.0 / 48000;  // between two messages
     double rate = 1;  // seconds of sound the output plays per real second: its drift
-    Event event, then;  // at most two things happen
+    Event event{}, then{};  // at most two things happen
     double runSeconds = 20;
 };
 
@@ -149,7 +152,9 @@ void expectSmooth(const World& w, const Outcome& o, double from, double to) {
 void expectInStep(const Outcome& o, double from, double to, double slack) {
     const double tolerance = kRetrace + slack + 0.003;
     for (std::size_t i = 0; i < o.real.size(); ++i)
-        if (o.real[i] >= from && o.real[i] < to) ASSERT_NEAR(o.shown[i], o.heard[i], tolerance) << "at " << o.real[i];
+        if (o.real[i] >= from && o.real[i] < to) {
+            ASSERT_NEAR(o.shown[i], o.heard[i], tolerance) << "at " << o.real[i];
+        }
 }
 
 void expectSmoothAndInStep(const World& w, const Outcome& o, double from, double to, double slack) {
@@ -167,14 +172,14 @@ void expectNeverBack(const Outcome& o) {
 TEST(Pacer, KeepsThePictureWithTheSoundOnEveryDisplayAndDevice) {
     const double lead = host::PacerParams{}.leadSeconds;
     const World worlds[] = {
-        {"60 Hz, a window's device buffers", 60},
-        {"144 Hz, a window's device buffers", 144},
-        {"60 Hz, a page's worklet reports", 60, Reports::Messages},
-        {"144 Hz, a page's worklet reports", 144, Reports::Messages},
-        {"75 Hz, large device buffers", 75, Reports::Queue, 4096.0 / 48000},
-        {"a device 0.5% fast", 60, Reports::Queue, 1024.0 / 48000, 0, 0, 1.005},
-        {"a device 0.5% slow", 60, Reports::Queue, 1024.0 / 48000, 0, 0, 0.995},
-        {"a page's output 0.3% fast", 144, Reports::Messages, 0, 0.04, 1024.0 / 48000, 1.003},
+        {.name = "60 Hz, a window's device buffers", .refreshHz = 60},
+        {.name = "144 Hz, a window's device buffers", .refreshHz = 144},
+        {.name = "60 Hz, a page's worklet reports", .refreshHz = 60, .reports = Reports::Messages},
+        {.name = "144 Hz, a page's worklet reports", .refreshHz = 144, .reports = Reports::Messages},
+        {.name = "75 Hz, large device buffers", .refreshHz = 75, .bufferSeconds = 4096.0 / 48000},
+        {.name = "a device 0.5% fast", .refreshHz = 60, .rate = 1.005},
+        {.name = "a device 0.5% slow", .refreshHz = 60, .rate = 0.995},
+        {.name = "a page's output 0.3% fast", .refreshHz = 144, .reports = Reports::Messages, .rate = 1.003},
     };
     for (const World& w : worlds) {
         SCOPED_TRACE(w.name);
@@ -187,7 +192,7 @@ TEST(Pacer, KeepsThePictureWithTheSoundOnEveryDisplayAndDevice) {
 
 // Without sound the real clock paces: a retrace for every 14.3 ms.
 TEST(Pacer, WithoutSoundTheRealClockPaces) {
-    const World w{"no sound", 60, Reports::None};
+    const World w{.name = "no sound", .reports = Reports::None};
     const Outcome o = play(w);
     expectSmoothAndInStep(w, o, 1, w.runSeconds, kSlack);
     EXPECT_NEAR(o.virtualAt.back(), 19, 0.05);
@@ -198,7 +203,7 @@ TEST(Pacer, WithoutSoundTheRealClockPaces) {
 // pace, and the picture is back with the sound at once.
 TEST(Pacer, ALateTabResumesWhereItStoodWithoutRacing) {
     for (const Reports r : {Reports::Messages, Reports::Queue, Reports::None}) {
-        World w{"a late tab", 60, r};
+        World w{.name = "a late tab", .reports = r};
         w.event = {Event::Gap, 5, 10};
         SCOPED_TRACE(static_cast<int>(r));
         const Outcome o = play(w);
@@ -218,7 +223,7 @@ TEST(Pacer, ALateTabResumesWhereItStoodWithoutRacing) {
 // then is back in step with it, and it never runs backwards.
 TEST(Pacer, AStalledOutputHandsOverToTheRealClockAndBack) {
     for (const Reports r : {Reports::Queue, Reports::Messages}) {
-        World w{"a stalled output", 60, r};
+        World w{.name = "a stalled output", .reports = r};
         w.event = {Event::Stall, 5, 3};
         SCOPED_TRACE(static_cast<int>(r));
         const Outcome o = play(w);
@@ -247,7 +252,7 @@ TEST(Pacer, TheSoundClockJumpingEitherWayIsFollowedAtOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        World w{c.name, 60, c.reports};
+        World w{.name = c.name, .reports = c.reports};
         if (c.jump > 0) w.event = {Event::Stall, 3, 3};
         w.then = {Event::Jump, 6, c.jump};
         const Outcome o = play(w);
@@ -263,9 +268,11 @@ TEST(Pacer, TheSoundClockJumpingEitherWayIsFollowedAtOnce) {
         if (c.jump < 0) {
             // A step back holds the picture, ahead of the replayed sound, instead of showing old frames.
             expectSmoothAndInStep(w, o, 3, 6, kSlack);
-            for (std::size_t i = 0; i < o.real.size(); ++i)
-                if (o.real[i] > 6.01 && o.real[i] < 6 - c.jump - 0.05)
+            for (std::size_t i = 0; i < o.real.size(); ++i) {
+                if (o.real[i] > 6.01 && o.real[i] < 6 - c.jump - 0.05) {
                     ASSERT_GT(o.shown[i], o.heard[i]) << "at " << o.real[i];
+                }
+            }
         }
     }
 }
