@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program's exit codes, its one-line messages and its files, as a user meets them.
+# usage: exit_codes.sh ODDBALL FAIL_CLOSE_LIBRARY (see tests/support/fail_close.cpp)
 set -u
-oddball="$1"
+oddball="$1" failClose="$2"
 . "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 checks=0
 # No run here may go on for ever or fill the disk: each gets two minutes (then
@@ -75,6 +76,25 @@ expect 1 "trace file /dev/full: No space left on device" -- "$oddball" --headles
 expect 1 "WAV file /dev/full: No space left on device" -- \
     timeout 20 "$oddball" --headless --card none --key-at 100000 --wav /dev/full --trace "$tmp/full.txt"
 that "a failing WAV stops the run at once" -- eval '! grep -q exit "$tmp/full.txt"'
+expect 1 "trace file /dev/full: No space left on device" -- \
+    "$oddball" --headless --card none --key-at 100000 --trace /dev/full --wav "$tmp/trace-full.wav"
+that "a failing trace stops the run at its first line, not at the end of the show" -- \
+    [ "$(stat -c %s "$tmp/trace-full.wav")" -lt $((44100 * 4)) ]
+# An output that fails only as it is closed (its last flush or the close
+# itself) is not written either: on a file and on a pipe.
+# failingAtClose OUTPUT flush|close: the command prefix in ${failing[@]}.
+failingAtClose() {
+    failing=(env LD_PRELOAD="$failClose" ODDBALL_FAIL_CLOSE="$1" ODDBALL_FAIL_AT="$2"
+             ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
+}
+for at in flush close; do
+    failingAtClose "$tmp/last.wav" $at
+    expect 1 "cannot write the WAV file $tmp/last.wav: " -- \
+        "${failing[@]}" "$oddball" --headless --card none --key-at 0 --wav "$tmp/last.wav"
+    failingAtClose pipe: $at
+    expect 1 "cannot write the WAV file /dev/stdout: " -- bash -c '"$@" | cat >/dev/null; exit ${PIPESTATUS[0]}' -- \
+        "${failing[@]}" "$oddball" --headless --card none --key-at 0 --wav /dev/stdout
+done
 expect 1 "cannot write shots into $tmp/none: No such file" -- "$oddball" --headless --shot 1 --out "$tmp/none"
 # A 2 kB shot fails as it is closed, a 7 kB one inside the PNG library.
 for shot in "--card none --key-at 0 --shot 20" "--key-at 61 --shot 60"; do
@@ -102,6 +122,16 @@ expect 1 "WAV file /dev/stdout: Broken pipe" -- bash -c \
     '"$0" --headless --card none --key-at 0 --wav /dev/stdout --trace "$1" | head -c 1000 >/dev/null; exit ${PIPESTATUS[0]}' \
     "$oddball" "$tmp/pipe.txt"
 that "the trace of a run whose pipe closed ends on a whole line" -- ends_on_a_line "$tmp/pipe.txt"
+
+# Shots asked for in any order are the same pictures.
+mkdir "$tmp/in-order" "$tmp/reversed"
+expect 0 "" -- "$oddball" --headless --card none --key-at 0 --shot 20 --shot 35 --out "$tmp/in-order"
+expect 0 "" -- "$oddball" --headless --card none --key-at 0 --shot 35 --shot 20 --out "$tmp/reversed"
+for shot in shot-0020000.png shot-0035000.png; do
+    that "$shot is the same picture whatever the order of the --shot options" -- \
+        cmp -s "$tmp/in-order/$shot" "$tmp/reversed/$shot"
+done
+that "the shots at 20 s and 35 s are two pictures" -- eval '! cmp -s "$tmp/in-order"/shot-00{20,35}000.png'
 
 expect 0 "" -- "$oddball" --headless --card none --key-at 45 --trace "$tmp/t.txt"
 that "a headless run with an output says nothing" -- [ ! -s "$tmp/err" ]
