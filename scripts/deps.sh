@@ -42,8 +42,9 @@ need_packages() {
 BUILD_PACKAGES=(cmake ninja-build g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev libsamplerate0-dev)
 # The manual page: help2man writes it from --help, gzip packs it, man shows it.
 MANUAL_PACKAGES=(help2man gzip man-db)
-# ffmpeg: the --video tests encode with it and read the files back with ffprobe.
-TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev ffmpeg)
+# ffmpeg: the --video tests encode with it and read the files back with ffprobe;
+# libfftw3-dev: the spectrum of the song's mix test.
+TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev ffmpeg libfftw3-dev)
 # The Debian package: cpack needs file and dpkg-shlibdeps, and the manual page.
 PACKAGE_PACKAGES=(dpkg-dev file "${MANUAL_PACKAGES[@]}")
 # The package's test: its desktop entry, its lint and its AppStream metadata.
