@@ -2,7 +2,7 @@
 //
 //   header (76 bytes) | 31 instrument records of 65 bytes | track table
 //   (9 references) | 15 pattern records of 66 bytes | event streams of the
-//   nine distinct patterns | the three samples, back to back from a
+//   nine distinct patterns | the six samples, back to back from a
 //   paragraph boundary, delta-coded | zeros up to the block's end.
 //
 // References are (offset, paragraph) counted from the block's first byte.
@@ -29,14 +29,14 @@ using P = music::PatternRecord;
 using E = music::EventStream;
 using music::ModuleRef;
 constexpr std::size_t kTrackEntries = 9;
-constexpr int kLowestNote = 53, kHighestNote = 79;
+constexpr int kLowestNote = 48, kHighestNote = 84;
 
 // The effects this song uses, every one of them and no other; the player
 // knows more, the show's song keeps to these.
-constexpr Effect kUsedEffects[] = {Effect::SetInstrument,      Effect::Speed,          Effect::VolumeSlide,
-                                   Effect::SetVolume,          Effect::TonePortamento, Effect::Vibrato,
-                                   Effect::VibratoVolumeSlide, Effect::PatternBreak,   Effect::PositionJump,
-                                   Effect::SampleOffset};
+constexpr Effect kUsedEffects[] = {
+    Effect::SetInstrument,  Effect::Speed,        Effect::VolumeSlide,  Effect::SetVolume,
+    Effect::TonePortamento, Effect::Arpeggio,     Effect::Vibrato,      Effect::VibratoVolumeSlide,
+    Effect::PatternBreak,   Effect::PositionJump, Effect::SampleOffset, Effect::SetPan};
 
 [[noreturn]] void fail(const std::string& why) { throw std::runtime_error("Module: " + why); }
 
@@ -69,21 +69,22 @@ void checkStream(const Stream& s, int pattern, int channel) {
         if (e.row >= kRows || e.row < lastRow) fail(where + ": rows out of order or past the pattern");
         lastRow = e.row;
         if (e.code < music::EventStream::kFirstEffect) {
-            if (e.code < kLowestNote || e.code > kHighestNote) fail(where + ": note outside 53..79");
+            if (e.code < kLowestNote || e.code > kHighestNote)
+                fail(where + ": note outside " + std::to_string(kLowestNote) + ".." + std::to_string(kHighestNote));
             if (e.param > 64 && e.param != kKeepVolume) fail(where + ": note volume above 64");
         } else {
             const auto n = Effect(e.code - music::EventStream::kFirstEffect);
             if (std::find(std::begin(kUsedEffects), std::end(kUsedEffects), n) == std::end(kUsedEffects))
                 fail(where + ": effect " + std::to_string(int(n)) + " is not one the song uses");
             if (n == Effect::SetVolume && e.param > 64) fail(where + ": volume above 64");
-            if (n == Effect::SetInstrument && e.param > 2) fail(where + ": no such instrument");
+            if (n == Effect::SetInstrument && e.param >= kInstruments) fail(where + ": no such instrument");
         }
     }
 }
 
 }  // namespace
 
-Bytes buildModule(const Score& score, const std::array<Sample, 3>& samples) {
+Bytes buildModule(const Score& score, const std::vector<Sample>& samples) {
     Bytes b(music::kModuleBytes, 0);
     if (score.patterns.empty()) fail("no patterns");
     for (int p = 0; p < int(score.patterns.size()); ++p)
@@ -188,7 +189,7 @@ struct Moment {
 constexpr Moment kMoments[] = {{1, 0.30}, {65, 11.82}, {129, 23.34}, {144, 26.22}, {149, 27.72}};
 
 Bytes makeModule() {
-    Bytes block = buildModule(composeScore(), {padSample(), bassSample(), drumSample()});
+    Bytes block = buildModule(composeScore(), instrumentSamples());
     std::vector<int> positions;
     for (const Moment& m : kMoments) positions.push_back(m.position);
     const std::vector<double> times = secondsToPositions(block, positions);

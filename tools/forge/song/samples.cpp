@@ -1,4 +1,5 @@
-// The song's three instruments, synthesized: a pad, a bass and a drum kit.
+// The song's six instruments, synthesized: a lead, a bass, a drum kit, a
+// pluck and two chord pads.
 //
 // The looped sounds are sums of sine partials whose every frequency is a whole
 // number of cycles over the loop, with the phase taken from an integer count
@@ -13,6 +14,10 @@
 // machine.
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <span>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "core/rng.h"
@@ -65,6 +70,11 @@ double loopPhase(std::int64_t k, std::int64_t cycles, std::int64_t i, std::int64
     return double((k * cycles * i) % loop) / double(loop);
 }
 
+// A phase for partial k of n that spreads their peaks apart (k squared over
+// 2n turns), so a bright tone has its loudness at a lower peak; the ear
+// hears the same timbre.
+double spread(std::int64_t k, std::int64_t n) { return double((k * k) % (2 * n)) / double(2 * n); }
+
 std::uint8_t toUnsigned(double v) {
     const double r = v < 0 ? v - 0.5 : v + 0.5;
     const int s = std::clamp(static_cast<int>(r), -127, 127);
@@ -79,35 +89,47 @@ void normalize(std::vector<double>& signal, std::size_t from, std::size_t to, do
     for (std::size_t i = from; i < to; ++i) signal[i] *= peak / m;
 }
 
+// Drives `signal` into a soft clipper: its largest magnitude is brought to
+// `gain` and everything above 1 rounded off, so a tone keeps more of its
+// loudness at the same peak and gains a little edge.
+void drive(std::vector<double>& signal, double gain) {
+    normalize(signal, 0, signal.size(), gain);
+    for (double& v : signal) {
+        const double x = std::clamp(v, -1.5, 1.5) / 1.5;
+        v = 1.5 * x - 0.5 * x * x * x;
+    }
+}
+
 // The tone closest to `hz` that fits a whole number of cycles into `loop`
 // samples played at the note-60 rate.
 std::int64_t cyclesFor(double hz, std::int64_t loop) {
     return static_cast<std::int64_t>(hz * double(loop) / kNoteRateHz + 0.5);
 }
 
-// Pad: five saws detuned by a few cents against each other, partials rolled
-// off above the fifth for warmth and each swaying slowly in level over the
-// loop, so the sound breathes. The loop is 4 s at C-2 and holds 1055 cycles
-// of middle C (261.6 Hz plays within 4 cents).
-constexpr std::int64_t kPadLoop = 32768;
+// Pads: every tone of a chord as five saws detuned by a few cents against
+// each other, partials rolled off above the fifth for warmth and each
+// swaying slowly in level over the loop, so the sound breathes. The loop is
+// 2 s at middle C; `toneCycles` gives each tone's whole number of cycles in
+// it (middle C: 527, so 261.6 Hz plays within 3 cents).
+constexpr std::int64_t kPadLoop = 16384;
 
-Sample makePad() {
-    const std::int64_t base = cyclesFor(261.626, kPadLoop);
-    const std::int64_t detune[] = {-6, -2, 0, 3, 7};
+Sample makePad(const char* name, std::span<const std::int64_t> toneCycles, std::uint64_t seed) {
+    const std::int64_t detune[] = {-3, -1, 0, 2, 4};
     const std::size_t start = kPadSwellBytes, end = start + kPadLoop, length = end + 16;
-    Rng rng(0x5041445341ull);
+    Rng rng(seed);
     struct Partial {
         std::int64_t k, cycles;
         double amplitude, phase, swayPhase;
     };
     std::vector<Partial> partials;
-    for (std::int64_t d : detune) {
-        const std::int64_t cycles = base + d;
-        for (std::int64_t k = 1; 2 * k * cycles < kPadLoop; ++k) {
-            const double rolloff = 1.0 / (1.0 + (double(k) / 5.0) * (double(k) / 5.0));
-            partials.push_back({k, cycles, rolloff / double(k), rng.unit(), rng.unit()});
+    for (std::int64_t base : toneCycles)
+        for (std::int64_t d : detune) {
+            const std::int64_t cycles = base + d;
+            for (std::int64_t k = 1; 2 * k * cycles < kPadLoop; ++k) {
+                const double rolloff = 1.0 / (1.0 + (double(k) / 5.0) * (double(k) / 5.0));
+                partials.push_back({k, cycles, rolloff / double(k), rng.unit(), rng.unit()});
+            }
         }
-    }
     std::vector<double> signal(length);
     for (std::size_t i = 0; i < length; ++i) {
         const double sway = double(std::int64_t(i) % kPadLoop) / double(kPadLoop);
@@ -118,10 +140,6 @@ Sample makePad() {
         }
         signal[i] = v;
     }
-    // A gentle saturation rounds the ensemble's rare tall peaks, so the pad
-    // sounds fuller for the same peak level.
-    normalize(signal, 0, length, 1.0);
-    for (double& v : signal) v = 1.5 * v - 0.5 * v * v * v;
     normalize(signal, 0, length, 122.0);
     // The swell: from silence to full over the part before the loop, eased at both ends.
     for (std::size_t i = 0; i < start; ++i) {
@@ -129,7 +147,7 @@ Sample makePad() {
         signal[i] *= s * s;
     }
     Sample out;
-    out.name = "warm pad";
+    out.name = name;
     out.data.resize(length);
     for (std::size_t i = 0; i < length; ++i) {
         const double dither = i < start ? rng.unit() - rng.unit() : 0.0;
@@ -140,35 +158,76 @@ Sample makePad() {
     return out;
 }
 
-// Bass: a saw with a hollow, square-like lean (odd partials louder), through
-// a low-pass whose cutoff falls from bright to dark over the first second,
-// the pluck, and then sways a little over the loop. 264 cycles of C-2
-// (65.4 Hz) in a loop of 32768.
-constexpr std::int64_t kBassLoop = 32768;
-constexpr std::size_t kBassAttack = 8192;
+// A tone's partial k as the amplitudes of sin(2 pi k x) and cos(2 pi k x).
+struct Partial {
+    double sine = 0, cosine = 0;
+};
 
-Sample makeBass() {
-    const std::int64_t cycles = cyclesFor(65.406, kBassLoop);
-    const std::size_t start = kBassAttack, end = start + kBassLoop, length = end + 16;
-    const double tau = 1100.0, tail = expo(-double(kBassAttack) / tau);
+// One cycle of the tone `partials` (partial k at index k - 1) driven into
+// the soft clipper at `gain`, as its partials again, as many as it had: the
+// clipper's edge without the partials it would add above the tone's band.
+std::vector<Partial> drivenPartials(const std::vector<Partial>& partials, double gain) {
+    constexpr std::int64_t kPoints = 4096;
+    const std::int64_t count = std::int64_t(partials.size());
+    std::vector<double> cycle(kPoints, 0.0);
+    for (std::int64_t j = 0; j < kPoints; ++j)
+        for (std::int64_t k = 1; k <= count; ++k) {
+            const double x = double((k * j) % kPoints) / double(kPoints);
+            cycle[j] += partials[k - 1].sine * sineTurns(x) + partials[k - 1].cosine * sineTurns(x + 0.25);
+        }
+    drive(cycle, gain);
+    std::vector<Partial> out(partials.size());
+    for (std::int64_t k = 1; k <= count; ++k)
+        for (std::int64_t j = 0; j < kPoints; ++j) {
+            const double x = double((k * j) % kPoints) / double(kPoints);
+            out[k - 1].sine += 2.0 / double(kPoints) * cycle[j] * sineTurns(x);
+            out[k - 1].cosine += 2.0 / double(kPoints) * cycle[j] * sineTurns(x + 0.25);
+        }
+    return out;
+}
+
+// Lead: a saw and a pulse of a third of a cycle blended, its upper partials
+// lifted and the whole driven into a soft clipper, which gives it an edge
+// and keeps its loudness at a lower peak; beside it a second saw, a cycle
+// sharper over the loop, turns slowly against it (a beat every loop, about
+// a second at the tune's pitch). Over the attack the upper partials start
+// higher and settle, so each struck note has a bite. Every partial below the
+// note-60 rate's half is kept: at the tune's pitch they reach 6 to 10 kHz.
+// 527 cycles of middle C in a loop of 16384.
+constexpr std::int64_t kLeadLoop = 16384;
+
+Sample makeLead() {
+    const std::int64_t cycles = cyclesFor(261.626, kLeadLoop);
+    const std::size_t start = kLeadAttackBytes, end = start + kLeadLoop, length = end + 16;
+    const std::int64_t count = (kLeadLoop - 1) / (2 * (cycles + 1));
+    constexpr double kDuty = 1.0 / 3.0;
+    std::vector<Partial> tone(static_cast<std::size_t>(count));
+    for (std::int64_t k = 1; k <= count; ++k) {
+        const double saw = 0.62 / double(k);
+        const double pulse = 0.55 * sineTurns(double(k) * kDuty / 2.0) / double(k);  // as a cosine
+        const double lift = k < 3 ? 1.0 : 1.0 + double(k - 2) / 10.0;
+        // Each partial turned by spread(): sin(a + s) = sin a cos s + cos a sin s.
+        const double s = spread(k, count), cosS = sineTurns(s + 0.25), sinS = sineTurns(s);
+        tone[k - 1].sine = lift * (saw * cosS - pulse * sinS);
+        tone[k - 1].cosine = lift * (saw * sinS + pulse * cosS);
+    }
+    tone = drivenPartials(tone, 1.6);
     std::vector<double> signal(length);
     for (std::size_t i = 0; i < length; ++i) {
-        const double g = i < start ? (expo(-double(i) / tau) - tail) / (1.0 - tail) : 0.0;
-        const double sway = sineTurns(double(std::int64_t(i) % kBassLoop) / double(kBassLoop));
-        const double cutoff = 5.0 + 30.0 * g + 0.8 * sway;
-        const double amplitude = 0.72 + 0.28 * g;
+        const double attack = i < start ? expo(-double(i) / 520.0) : 0.0;
         double v = 0;
-        for (std::int64_t k = 1; 2 * k * cycles < kBassLoop; ++k) {
-            const double r = double(k) / cutoff, r2 = r * r;
-            const double lowpass = 1.0 / (1.0 + r2 * r2);
-            const double lean = (k % 2 == 1) ? 1.0 : 0.55;
-            v += lean * lowpass / double(k) * sineTurns(loopPhase(k, cycles, std::int64_t(i), kBassLoop));
+        for (std::int64_t k = 1; k <= count; ++k) {
+            const double bite = 1.0 + 1.2 * attack * double(k) / 12.0;
+            const double phase = loopPhase(k, cycles, std::int64_t(i), kLeadLoop);
+            v += bite * (tone[k - 1].sine * sineTurns(phase) + tone[k - 1].cosine * sineTurns(phase + 0.25));
+            v += bite * 0.25 / double(k) *
+                 sineTurns(loopPhase(k, cycles + 1, std::int64_t(i), kLeadLoop) + spread(k, count) + 0.37);
         }
-        signal[i] = amplitude * v;
+        signal[i] = v;
     }
     normalize(signal, 0, length, 124.0);
     Sample out;
-    out.name = "round bass";
+    out.name = "bright lead";
     out.data.resize(length);
     for (std::size_t i = 0; i < length; ++i) out.data[i] = toUnsigned(signal[i]);
     out.loopStart = std::uint32_t(start);
@@ -176,20 +235,103 @@ Sample makeBass() {
     return out;
 }
 
+// Bass: a saw with a hollow, square-like lean (odd partials louder), in two
+// shades, bright and mellow, each driven into the soft clipper; the pluck
+// fades from the bright one to the mellow one over the attack, and the loop
+// sways a little towards the bright one and back. Its fundamental is held
+// back and its second to sixth partials carry it, so it is felt on small
+// speakers without booming on large ones. C-2 (65.4 Hz) plays at code 60,
+// so its notes from D-2 up (code 62 and above) stay above 70 Hz. 132 cycles
+// in a loop of 16384.
+constexpr std::int64_t kBassLoop = 16384;
+constexpr std::size_t kBassAttack = 6144;
+
+Sample makeBass() {
+    const std::int64_t cycles = cyclesFor(65.406, kBassLoop);
+    const std::size_t start = kBassAttack, end = start + kBassLoop, length = end + 16;
+    const std::int64_t count = (kBassLoop - 1) / (2 * cycles);
+    auto shade = [count](double cutoff) {
+        std::vector<Partial> tone(static_cast<std::size_t>(count));
+        for (std::int64_t k = 1; k <= count; ++k) {
+            const double r = double(k) / cutoff, r2 = r * r;
+            const double lowpass = 1.0 / (1.0 + r2 * r2);
+            const double lean = (k % 2 == 1) ? 1.0 : 0.7;
+            const double body = k == 1 ? 0.3 : 1.0;
+            const double a = body * lean * lowpass / double(k), s = spread(k, 24);
+            tone[k - 1] = {a * sineTurns(s + 0.25), a * sineTurns(s)};
+        }
+        return drivenPartials(tone, 1.5);
+    };
+    const std::vector<Partial> mellow = shade(9.0), bright = shade(43.0);
+    const double tau = 900.0, tail = expo(-double(kBassAttack) / tau);
+    std::vector<double> signal(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        const double g = i < start ? (expo(-double(i) / tau) - tail) / (1.0 - tail) : 0.0;
+        const double sway = sineTurns(double(std::int64_t(i) % kBassLoop) / double(kBassLoop));
+        const double mix = g + (1.0 - g) * 0.04 * (1.0 + sway);
+        double v = 0;
+        for (std::int64_t k = 1; k <= count; ++k) {
+            const double phase = loopPhase(k, cycles, std::int64_t(i), kBassLoop);
+            const Partial& m = mellow[k - 1];
+            const Partial& b = bright[k - 1];
+            v += (1.0 - mix) * (m.sine * sineTurns(phase) + m.cosine * sineTurns(phase + 0.25));
+            v += mix * (b.sine * sineTurns(phase) + b.cosine * sineTurns(phase + 0.25));
+        }
+        signal[i] = (0.85 + 0.15 * g) * v;
+    }
+    normalize(signal, 0, length, 124.0);
+    Sample out;
+    out.name = "pluck bass";
+    out.data.resize(length);
+    for (std::size_t i = 0; i < length; ++i) out.data[i] = toUnsigned(signal[i]);
+    out.loopStart = std::uint32_t(start);
+    out.loopEnd = std::uint32_t(end);
+    return out;
+}
+
+// Pluck: a struck string, harmonic partials that each die away, the higher
+// the sooner, with a touch of a bell's glassy tenth partial; played once.
+// Middle C at code 60; at the broken chords' pitch it rings about half a
+// second.
+constexpr std::size_t kPluckBytes = 8192;
+
+Sample makePluck() {
+    const double hz = 261.626;
+    std::vector<double> signal(kPluckBytes);
+    for (std::size_t i = 0; i < kPluckBytes; ++i) {
+        const double t = double(i) / kNoteRateHz;
+        double v = 0;
+        for (int k = 1; double(k) * hz * 2.0 < kNoteRateHz; ++k) {
+            const double decay = expo(-t * (2.0 + 0.9 * double(k - 1)));
+            const double level = (k == 10 ? 1.6 : 1.0) / double(k);
+            v += level * decay * sineTurns(double(k) * hz * t + 0.1 * double(k));
+        }
+        const double fade = i + 256 > kPluckBytes ? double(kPluckBytes - i) / 256.0 : 1.0;
+        signal[i] = v * fade * (1.0 - expo(-t / 0.0015));
+    }
+    normalize(signal, 0, kPluckBytes, 124.0);
+    Sample out;
+    out.name = "glass pluck";
+    out.data.resize(kPluckBytes);
+    for (std::size_t i = 0; i < kPluckBytes; ++i) out.data[i] = toUnsigned(signal[i]);
+    return out;
+}
+
 // Drum kit: one sample played once, each hit in its own stretch followed by
 // silence up to the next, made for the rate of the note it is meant to be
 // played at and brought to its own peak level (the score sets the balance).
 
-// A kick: a sine falling from about 160 Hz to 48 Hz with a short click.
+// A kick: a short sine falling from about 200 Hz to 62 Hz, so its weight
+// stays above 60 Hz, with a beater's click.
 void addKick(std::vector<double>& out, std::size_t at, double rate, double level, Rng& rng) {
     const std::size_t n = std::size_t(kKick.seconds * rate);
     double phase = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const double t = double(i) / rate;
-        const double hz = 48.0 + 115.0 * expo(-t / 0.035);
+        const double hz = 66.0 + 150.0 * expo(-t / 0.025);
         phase += hz / rate;
-        const double body = expo(-t / 0.16) * sineTurns(phase);
-        const double click = expo(-t / 0.004) * (rng.unit() - 0.5) * 0.5;
+        const double body = expo(-t / 0.075) * sineTurns(phase);
+        const double click = expo(-t / 0.003) * (rng.unit() - 0.5) * 0.8;
         const double fade = i + 64 > n ? double(n - i) / 64.0 : 1.0;
         out[at + i] += level * fade * (body + click);
     }
@@ -221,6 +363,12 @@ std::size_t hitLength(DrumHit h) { return std::size_t(h.seconds * noteRateHz(h.n
 Sample makeDrums() {
     std::vector<double> kit(kDrumBytes, 0.0);
     Rng rng(0x4452554D53ull);
+    const DrumHit inOrder[] = {kKick, kSnare, kTom, kOpenHat, kRiser, kCrash, kClosedHat};
+    for (std::size_t i = 0; i < std::size(inOrder); ++i) {
+        const std::size_t next = i + 1 < std::size(inOrder) ? hitStart(inOrder[i + 1]) : kDrumBytes;
+        if (hitStart(inOrder[i]) + hitLength(inOrder[i]) > next)
+            throw std::runtime_error("drum kit: hit " + std::to_string(i) + " runs into the next");
+    }
     // Brings a hit to `peak`, first driving it `drive` times into a soft
     // clipper: a kick or snare driven a little hits harder at the same peak.
     auto level = [&kit](DrumHit h, double peak, double drive = 0.0) {
@@ -237,17 +385,21 @@ Sample makeDrums() {
 
     addKick(kit, hitStart(kKick), noteRateHz(kKick.note), 1.0, rng);
 
-    {  // Snare: two body tones and a bright rattle of noise.
+    {  // Snare: two body tones, a crack of wide noise and a rattle of bright noise.
         const double rate = noteRateHz(kSnare.note);
         const std::size_t n = hitLength(kSnare), base = hitStart(kSnare);
         for (std::size_t i = 0; i < n; ++i) {
             const double t = double(i) / rate;
-            const double body = expo(-t / 0.05) * (0.6 * sineTurns(185.0 * t) + 0.35 * sineTurns(330.0 * t));
-            kit[base + i] += 0.75 * body * (i + 64 > n ? double(n - i) / 64.0 : 1.0);
+            const double body = expo(-t / 0.04) * (0.6 * sineTurns(195.0 * t) + 0.35 * sineTurns(340.0 * t));
+            kit[base + i] += 0.6 * body * (i + 64 > n ? double(n - i) / 64.0 : 1.0);
         }
-        addFilteredNoise(kit, base, n, rate, 0.9, false, rng, [](double t, double& g, double& hz) {
-            g = 0.9 * expo(-t / 0.085);
-            hz = 3800.0;
+        addFilteredNoise(kit, base, n, rate, 1.0, false, rng, [](double t, double& g, double& hz) {
+            g = 0.8 * expo(-t / 0.07);
+            hz = 4200.0;
+        });
+        addFilteredNoise(kit, base, n, rate, 0.7, true, rng, [](double t, double& g, double& hz) {
+            g = 0.5 * expo(-t / 0.05);
+            hz = 6500.0;
         });
     }
 
@@ -266,13 +418,13 @@ Sample makeDrums() {
     // Hats: high-passed noise, open and closed.
     addFilteredNoise(kit, hitStart(kOpenHat), hitLength(kOpenHat), noteRateHz(kOpenHat.note), 0.6, true, rng,
                      [](double t, double& g, double& hz) {
-                         g = expo(-t / 0.07);
-                         hz = 6000.0;
+                         g = expo(-t / 0.08);
+                         hz = 7000.0;
                      });
     addFilteredNoise(kit, hitStart(kClosedHat), hitLength(kClosedHat), noteRateHz(kClosedHat.note), 0.6, true, rng,
                      [](double t, double& g, double& hz) {
-                         g = expo(-t / 0.018);
-                         hz = 6500.0;
+                         g = expo(-t / 0.02);
+                         hz = 8000.0;
                      });
 
     {  // Crash over a kick: a long wash of bright noise with a ringing band.
@@ -300,8 +452,8 @@ Sample makeDrums() {
         });
     }
 
-    level(kKick, 126, 1.5);
-    level(kSnare, 124, 1.4);
+    level(kKick, 126, 2.0);
+    level(kSnare, 124, 2.0);
     level(kTom, 124, 1.2);
     level(kOpenHat, 110);
     level(kClosedHat, 110);
@@ -317,8 +469,18 @@ Sample makeDrums() {
 
 }  // namespace
 
-Sample padSample() { return makePad(); }
-Sample bassSample() { return makeBass(); }
-Sample drumSample() { return makeDrums(); }
+std::vector<Sample> instrumentSamples() {
+    std::vector<Sample> s(kInstruments);
+    s[kLeadInstrument] = makeLead();
+    s[kBassInstrument] = makeBass();
+    s[kKitInstrument] = makeDrums();
+    s[kPluckInstrument] = makePluck();
+    // Middle C (527 cycles of the loop), and its minor and major third and
+    // fifth as whole cycles within a cent of equal temperament.
+    const std::int64_t minor[] = {527, 627, 790}, major[] = {527, 664, 790};
+    s[kMinorPadInstrument] = makePad("minor pad", minor, 0x5041444D49ull);
+    s[kMajorPadInstrument] = makePad("major pad", major, 0x5041444D41ull);
+    return s;
+}
 
 }  // namespace forge::song

@@ -1,16 +1,20 @@
-// The song's notes: a slow opening of swelling chords (records 0 to 2, a row
-// every 0.18 s) that hesitates and hurries into a brisk theme in A minor (a
-// row every 0.1 s, sixteen rows a bar, four bars a pattern) for bass, drums,
-// a lead and broken chords, whose records 3 to 14 repeat for as long as the
+// The song's notes: a slow opening of swelling chords under a first telling
+// of the tune (records 0 to 2, a row every 0.18 s) that hesitates and
+// hurries into a brisk theme in A minor (a row every 0.1 s, sixteen rows a
+// bar, four bars a pattern) whose records 3 to 14 repeat for as long as the
 // show runs.
 //
-// Channels: 0 bass (panned left), 1 drums (right; in the opening a chord
-// voice), 2 lead (right), 3 chords (left).
+// Channels, and where each sits (the card's pan, 0 left to 15 right):
+// 0 bass (6, near the middle), 1 drums (10; in the opening the chord pad),
+// 2 broken chords on a pluck (12), 3 the lead, which carries the tune (3).
+// The pans are set once, in record 0, on both voices of each channel; the
+// player never sets them back, since the song never restarts.
 //
 // Events of one row are read in stream order and the note starts after all of
 // them, so each note is written as: set instrument, sample offset (if any; it
 // must be the row's last effect that sets a per-tick mode), the note. A
-// per-tick effect lasts one row, so vibrato and slides are repeated row by row.
+// per-tick effect lasts one row, so vibrato, arpeggio and slides are repeated
+// row by row.
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -23,10 +27,14 @@
 namespace forge::song {
 namespace {
 
-constexpr int kBass = 0, kDrums = 1, kLead = 2, kChords = 3;
-constexpr int kPad = 0, kBassInstrument = 1, kKit = 2;
+constexpr int kBass = 0, kDrums = 1, kChords = 2, kLead = 3;
+constexpr int kPadChannel = kDrums;  // the opening's chords
 
-constexpr double kSlowRowSeconds = 9 / 50.0, kMainRowSeconds = 5 / 50.0;
+constexpr double kMainRowSeconds = 5 / 50.0;
+
+// The set pan effect's parameter for pan `p` (0..15): p = (parameter + 60) / 8.
+constexpr std::uint8_t panParameter(int p) { return std::uint8_t(8 * p + 4 - 60); }
+constexpr int kPan[kChannels] = {5, 10, 12, 3};
 
 // Semitones above C0 of a name like "a4", "c#5" or "bb3".
 int semitones(std::string_view name) {
@@ -40,8 +48,8 @@ int semitones(std::string_view name) {
         --s, ++i;
     return s + 12 * (name[i] - '0');
 }
-// The pad and lead play middle C at code 60; the bass sounds two octaves lower.
-int padNote(std::string_view name) { return 60 + semitones(name) - 48; }
+// The lead, the pluck and the pads play middle C at code 60; the bass C-2.
+int note(std::string_view name) { return 60 + semitones(name) - 48; }
 int bassNote(std::string_view name) { return 60 + semitones(name) - 24; }
 
 class Writer {
@@ -99,52 +107,66 @@ std::vector<Item> parseLine(std::string_view line) {
 }
 
 struct LeadStyle {
-    int volume = 60;
-    int offset = kPadSustainOffset;  // where in the pad sample a struck note starts
+    int volume = 63;
     std::uint8_t vibrato = 0x52;  // speed 5, depth 2
     int vibratoFrom = 2;  // rows into a note before the vibrato sets in
+    int sagFrom = 5;  // rows into a long note before it starts to fall away
+    std::uint8_t sag = 0xFF;  // its volume step a tick
     std::uint8_t fade = 0xFC;  // volume step a tick over a rest
     int glideSpeed = 10;
 };
 
-// A melody on `channel` from `row`: struck notes swell in from `offset`, held
-// ones get vibrato, rests fade out what was sounding, with vibrato.
-int melody(Writer& w, int channel, int row, std::string_view line, const LeadStyle& style) {
+// The tune on the lead channel from `row`: struck notes with vibrato once
+// they are held, long ones falling away a little, rests fading out what was
+// sounding.
+int melody(Writer& w, int row, std::string_view line, const LeadStyle& style) {
     bool sounding = false;
     for (const Item& item : parseLine(line)) {
+        const bool glide = item.name[0] == '~';
         if (item.name == "-") {
             if (sounding)
-                for (int r = row; r < row + item.rows; ++r)
-                    w.effect(channel, r, Effect::VibratoVolumeSlide, style.fade);
+                for (int r = row; r < row + item.rows; ++r) w.effect(kLead, r, Effect::VibratoVolumeSlide, style.fade);
             sounding = false;
-        } else if (item.name[0] == '~') {
-            const int glideRows = std::min(item.rows, 3);
-            w.glide(channel, row, padNote(item.name.substr(1)), style.glideSpeed, glideRows);
-            for (int r = row + glideRows; r < row + item.rows; ++r)
-                w.effect(channel, r, Effect::Vibrato, style.vibrato);
-            sounding = true;
-        } else {
-            w.note(channel, row, kPad, padNote(item.name), style.volume, style.offset);
-            for (int r = row + style.vibratoFrom; r < row + item.rows; ++r)
-                w.effect(channel, r, Effect::Vibrato, style.vibrato);
-            sounding = true;
+            row += item.rows;
+            continue;
         }
+        int from = style.vibratoFrom;
+        if (glide) {
+            from = std::min(item.rows, 3);
+            w.glide(kLead, row, note(item.name.substr(1)), style.glideSpeed, from);
+        } else {
+            w.note(kLead, row, kLeadInstrument, note(item.name), style.volume);
+        }
+        for (int r = from; r < item.rows; ++r) {
+            if (r == from || r < style.sagFrom)
+                w.effect(kLead, row + r, Effect::Vibrato, style.vibrato);
+            else
+                w.effect(kLead, row + r, Effect::VibratoVolumeSlide, style.sag);
+        }
+        sounding = true;
         row += item.rows;
     }
     return row;
 }
 
-// Chord names to the pad's three voices, low to high.
+// The chords: the bass's root, the pad that holds the chord (the minor or
+// the major pad, at the chord's root) and the pluck's three tones.
 struct Chord {
     const char* name;
     const char* bassRoot;
-    const char* voices[3];
+    Instrument pad;
+    const char* padRoot;
+    const char* tones[3];
 };
 constexpr Chord kChordsTable[] = {
     // clang-format off
-    {"Am", "a1", {"a3", "c4", "e4"}}, {"F", "f1", {"a3", "c4", "f4"}},  {"C", "c2", {"g3", "c4", "e4"}},
-    {"G", "g1", {"g3", "b3", "d4"}},  {"Dm", "d2", {"a3", "d4", "f4"}}, {"E", "e2", {"g#3", "b3", "e4"}},
-    {"Em", "e2", {"g3", "b3", "e4"}},
+    {"Am", "a2", kMinorPadInstrument, "a3", {"e4", "a4", "c5"}},
+    {"F",  "f2", kMajorPadInstrument, "f3", {"f4", "a4", "c5"}},
+    {"C",  "c3", kMajorPadInstrument, "c4", {"e4", "g4", "c5"}},
+    {"G",  "g2", kMajorPadInstrument, "g3", {"d4", "g4", "b4"}},
+    {"Dm", "d2", kMinorPadInstrument, "d4", {"d4", "f4", "a4"}},
+    {"E",  "e2", kMajorPadInstrument, "e3", {"e4", "g#4", "b4"}},
+    {"Em", "e2", kMinorPadInstrument, "e3", {"e4", "g4", "b4"}},
     // clang-format on
 };
 const Chord& chord(std::string_view name) {
@@ -153,14 +175,19 @@ const Chord& chord(std::string_view name) {
     throw std::runtime_error("unknown chord");
 }
 
-// Broken chords for a bar: eighth notes low, middle, high, middle, each
-// struck at once and decaying a little on its second row.
-void brokenChords(Writer& w, int row, const Chord& c, int volume) {
-    static constexpr int kOrder[8] = {0, 1, 2, 1, 0, 1, 2, 1};
-    for (int i = 0; i < 8; ++i) {
-        const int r = row + 2 * i;
-        w.note(kChords, r, kPad, padNote(c.voices[kOrder[i]]), i % 4 == 0 ? volume + 4 : volume, kPadSustainOffset);
-        w.effect(kChords, r + 1, Effect::VolumeSlide, 0xFE);
+// A held chord on the pad; from its sustain unless `swell`.
+void padChord(Writer& w, int channel, int row, const Chord& c, int volume, bool swell = false) {
+    w.note(channel, row, c.pad, note(c.padRoot), volume, swell ? 0 : kPadSustainOffset);
+}
+
+// Broken chords for a bar on the pluck, a note every `step` rows: low,
+// high, middle, high, each note off the beat a little softer.
+void brokenChords(Writer& w, int row, const Chord& c, int volume, int step = 2) {
+    static constexpr int kOrder[4] = {0, 2, 1, 2};
+    for (int i = 0; i < 16 / step; ++i) {
+        const int r = row + step * i;
+        const bool onBeat = (step * i) % 4 == 0;
+        w.note(kChords, r, kPluckInstrument, note(c.tones[kOrder[i % 4]]), onBeat ? volume : volume - 6);
     }
 }
 
@@ -190,13 +217,13 @@ struct Hit {
 };
 bool hitFor(char c, Hit& h) {
     switch (c) {
-    case 'K': h = {kKick, kKick.note, 64}; return true;
-    case 'S': h = {kSnare, kSnare.note, 60}; return true;
-    case 's': h = {kSnare, kSnare.note, 36}; return true;
-    case 'H': h = {kClosedHat, kClosedHat.note, 42}; return true;
-    case 'h': h = {kClosedHat, kClosedHat.note + 2, 28}; return true;
-    case 'O': h = {kOpenHat, kOpenHat.note, 38}; return true;
-    case 'C': h = {kCrash, kCrash.note, 64}; return true;
+    case 'K': h = {kKick, kKick.note, 52}; return true;
+    case 'S': h = {kSnare, kSnare.note, 62}; return true;
+    case 's': h = {kSnare, kSnare.note, 34}; return true;
+    case 'H': h = {kClosedHat, kClosedHat.note, 52}; return true;
+    case 'h': h = {kClosedHat, kClosedHat.note, 40}; return true;
+    case 'O': h = {kOpenHat, kOpenHat.note, 46}; return true;
+    case 'C': h = {kCrash, kCrash.note, 56}; return true;
     case '1': h = {kTom, 67, 56}; return true;
     case '2': h = {kTom, 64, 56}; return true;
     case '3': h = {kTom, 60, 58}; return true;
@@ -220,7 +247,7 @@ struct DrumTrack {
     void write(Writer& w, double rowSeconds, int endRow = kRows) const {
         for (std::size_t i = 0; i < hits.size(); ++i) {
             const Placed& p = hits[i];
-            w.note(kDrums, p.row, kKit, p.hit.note, p.hit.volume, p.hit.hit.offset);
+            w.note(kDrums, p.row, kKitInstrument, p.hit.note, p.hit.volume, p.hit.hit.offset);
             const int next = i + 1 < hits.size() ? hits[i + 1].row : endRow;
             const double speedUp = noteRateHz(p.hit.note) / noteRateHz(p.hit.hit.note);
             const int rang = int(std::ceil(p.hit.hit.seconds / speedUp / rowSeconds - 1e-9));
@@ -233,46 +260,62 @@ struct DrumTrack {
 
 // ---- The opening -------------------------------------------------------
 
-// Record 0: A minor, then F, the voices entering one by one and swelling; a
-// first phrase of the tune over F.
+// Record 0: A minor swelling in, the pluck twinkling over it, the bass
+// entering, then F; a first phrase of the tune over F. The pans are set
+// here, before anything is heard: on the voice each channel starts on, then
+// on the other voice of its pair, which a note at volume 0 (far below
+// hearing) has brought up; the pad's pair gets its second pan while its
+// chord is still swelling up from silence.
 Pattern opening0() {
     Writer w;
     w.effect(kBass, 0, Effect::Speed, 9);
-    w.note(kChords, 0, kPad, padNote("a3"), 30);
-    w.note(kDrums, 4, kPad, padNote("c4"), 24);
-    w.note(kLead, 8, kPad, padNote("e4"), 24);
-    w.note(kBass, 16, kBassInstrument, bassNote("a1"), 32);
-    // F: the top voice glides up a semitone, the bass steps down.
-    w.glide(kLead, 32, padNote("f4"), 2, 4);
-    w.note(kBass, 32, kBassInstrument, bassNote("f1"), 34);
+    const int silentInstrument[kChannels] = {kBassInstrument, -1, kPluckInstrument, kLeadInstrument};
+    for (int c = 0; c < kChannels; ++c) {
+        w.effect(c, 0, Effect::SetPan, panParameter(kPan[c]));
+        if (silentInstrument[c] >= 0) w.note(c, 0, silentInstrument[c], 60, 0);
+        w.effect(c, 1, Effect::SetPan, panParameter(kPan[c]));
+    }
+    padChord(w, kPadChannel, 0, chord("Am"), 46, true);
+    padChord(w, kPadChannel, 32, chord("F"), 48);
+    w.note(kBass, 16, kBassInstrument, bassNote("a2"), 42);
+    w.note(kBass, 32, kBassInstrument, bassNote("f2"), 46);
+    static constexpr const char* kTwinkle[] = {"e5", "a5", "c6", "a5", "e5", "c6", "b5", "c6"};
+    for (int i = 0; i < 12; ++i) {
+        const int row = 8 + 2 * i;
+        w.note(kChords, row, kPluckInstrument, note(kTwinkle[i % 8]), 32 + i);
+    }
+    brokenChords(w, 32, chord("F"), 42);
+    brokenChords(w, 48, chord("F"), 44);
     LeadStyle soft;
-    soft.volume = 30;
-    soft.offset = 24;
-    soft.vibrato = 0x42;
-    melody(w, kLead, 44, "e5:8 d5:4 c5:4 a4:4", soft);
+    soft.volume = 44;
+    soft.sagFrom = kRows;
+    melody(w, 44, "e5:8 d5:4 c5:4 a4:4", soft);
     return w.done();
 }
 
-// Record 1: Dm, Am, F, G under the tune; the title appears at row 14.
+// The hook, which the theme opens with (records 3, 4, 9 and 10) and the
+// opening first tells at its slower pace (record 1).
+constexpr const char* kHookChords[4] = {"Am", "F", "C", "G"};
+constexpr const char* kHook =
+    "a4:3 c5:3 e5:2 d5:2 c5:2 e5:4 f5:3 e5:3 c5:2 a4:4 c5:4 "
+    "e5:3 g5:3 e5:2 d5:2 c5:2 d5:4 b4:6 d5:2 g4:6 -:2";
+
+// Record 1: the hook, slowly, over its chords; the title appears at row 14.
 Pattern opening1() {
     Writer w;
     w.effect(kBass, 0, Effect::Speed, 9);
     LeadStyle lead;
-    lead.volume = 34;
-    lead.offset = 36;
-    lead.vibrato = 0x42;
+    lead.volume = 50;
     lead.vibratoFrom = 3;
-    melody(w, kLead, 0, "f5:8 e5:4 d5:4 e5:12 c5:4 c5:8 a4:4 c5:4 d5:8 b4:4 g4:4", lead);
-    // The two chord voices held from record 0 move to the nearest tones of each
-    // chord by slow glides (a swell restarted would dip).
-    const char* chords[4] = {"Dm", "Am", "F", "G"};
-    const char* low[4] = {nullptr, nullptr, nullptr, "g3"};
-    const char* high[4] = {"d4", "e4", "c4", "b3"};
+    lead.sagFrom = kRows;  // at this pace a sag would fade the long notes away
+    melody(w, 0, kHook, lead);
     for (int bar = 0; bar < 4; ++bar) {
+        const Chord& c = chord(kHookChords[bar]);
         const int row = 16 * bar;
-        w.note(kBass, row, kBassInstrument, bassNote(chord(chords[bar]).bassRoot), 36);
-        if (low[bar]) w.glide(kChords, row, padNote(low[bar]), 3, 6);
-        w.glide(kDrums, row + 1, padNote(high[bar]), 3, 6);
+        w.note(kBass, row, kBassInstrument, bassNote(c.bassRoot), 48);
+        w.note(kBass, row + 10, kBassInstrument, bassNote(c.bassRoot) + 7, 42);
+        padChord(w, kPadChannel, row, c, 48);
+        brokenChords(w, row, c, 44);
     }
     return w.done();
 }
@@ -287,36 +330,40 @@ Pattern opening2() {
     w.effect(kBass, 19, Effect::PatternBreak, 0);
 
     LeadStyle lead;
-    lead.volume = 42;
-    lead.offset = 40;
-    lead.vibrato = 0x42;
-    melody(w, kLead, 0, "e5:7 d5:2 c5:1 b4:1 c5:1 d5:1 e5:1 f5:1", lead);
+    lead.volume = 56;
+    melody(w, 0, "e5:7 d5:2 c5:1 b4:1 c5:1 d5:1 e5:1 f5:1", lead);
     lead.vibrato = 0x52;
     lead.vibratoFrom = 1;
-    melody(w, kLead, 15, "e5:5", lead);
+    melody(w, 15, "e5:5", lead);
 
-    // The chord voices go on from record 1 (G3 and B3), gliding: C, F, G, E.
-    w.note(kBass, 0, kBassInstrument, bassNote("c2"), 38);
-    w.glide(kDrums, 1, padNote("c4"), 3, 3);
-    w.note(kBass, 7, kBassInstrument, bassNote("f1"), 40);
-    w.glide(kChords, 7, padNote("a3"), 3, 2);
-    const char* run[] = {"g1", "a1", "b1", "c2", "d2"};
-    for (int i = 0; i < 5; ++i) w.note(kBass, 10 + i, kBassInstrument, bassNote(run[i]), 40 + 2 * i);
-    w.glide(kChords, 10, padNote("b3"), 6, 2);
-    w.note(kBass, 15, kBassInstrument, bassNote("e2"), 48);
-    w.glide(kChords, 15, padNote("g#3"), 3, 3);
+    w.note(kBass, 0, kBassInstrument, bassNote("c3"), 50);
+    padChord(w, kPadChannel, 0, chord("C"), 50);
+    w.note(kBass, 7, kBassInstrument, bassNote("f2"), 52);
+    padChord(w, kPadChannel, 7, chord("F"), 50);
+    w.note(kChords, 0, kPluckInstrument, note("g4"), 46);
+    w.note(kChords, 2, kPluckInstrument, note("c5"), 42);
+    w.note(kChords, 4, kPluckInstrument, note("e5"), 42);
+    w.note(kChords, 7, kPluckInstrument, note("a4"), 46);
+    const char* run[] = {"g2", "a2", "b2", "c3", "d3"};
+    for (int i = 0; i < 5; ++i) {
+        w.note(kBass, 10 + i, kBassInstrument, bassNote(run[i]), 50 + 2 * i);
+        w.note(kChords, 10 + i, kPluckInstrument, note(run[i]) + 24, 42 + 2 * i);
+    }
+    w.note(kBass, 15, kBassInstrument, bassNote("e2"), 58);
+    padChord(w, kChords, 15, chord("E"), 52);
 
     // Toms climbing through the quickening, then the riser on the drum channel.
     const int toms[] = {57, 59, 60, 62, 64, 67};
-    for (int i = 0; i < 6; ++i) w.note(kDrums, 9 + i, kKit, toms[i], 34 + 4 * i, kTom.offset);
-    w.note(kDrums, 15, kKit, kRiser.note, 52, kRiser.offset);
+    for (int i = 0; i < 6; ++i) w.note(kDrums, 9 + i, kKitInstrument, toms[i], 34 + 4 * i, kTom.offset);
+    w.note(kDrums, 15, kKitInstrument, kRiser.note, 52, kRiser.offset);
     return w.done();
 }
 
 // ---- The theme ---------------------------------------------------------
 
-constexpr const char* kGroove = "K.H.S.H.K.KHS.HO";
-constexpr const char* kGroove2 = "K.H.S.HKK.H.S.Hh";
+constexpr const char* kGroove = "K.HhS.HhK.KhS.HO";
+constexpr const char* kGroove2 = "K.HhS.HKK.HhS.Hh";
+constexpr const char* kGrooveIn = "C.HhS.HhK.KhS.HO";  // the first bar of a pattern
 
 struct ThemePart {
     const char* chords[4];
@@ -330,10 +377,10 @@ Pattern theme(const ThemePart& part) {
     w.effect(kBass, 0, Effect::Speed, 5);
     for (int bar = 0; bar < 4; ++bar) {
         const Chord& c = chord(part.chords[bar]);
-        bassBar(w, 16 * bar, c, part.bass, 50);
-        brokenChords(w, 16 * bar, c, 38);
+        bassBar(w, 16 * bar, c, part.bass, 60);
+        brokenChords(w, 16 * bar, c, 60, 1);
     }
-    melody(w, kLead, 0, part.lead, LeadStyle{});
+    melody(w, 0, part.lead, LeadStyle{});
     DrumTrack d;
     for (int bar = 0; bar < 4; ++bar) d.bar(16 * bar, part.drums[bar]);
     d.write(w, kMainRowSeconds);
@@ -342,10 +389,9 @@ Pattern theme(const ThemePart& part) {
 
 // The hook (records 3, 4, 9, 10).
 Pattern themeA() {
-    return theme({{"Am", "F", "C", "G"},
-                  "a4:3 c5:3 e5:2 d5:2 c5:2 e5:4 f5:3 e5:3 c5:2 a4:4 c5:4 "
-                  "e5:3 g5:3 e5:2 d5:2 c5:2 d5:4 b4:6 d5:2 g4:6 -:2",
-                  {"C.H.S.H.K.KHS.HO", kGroove2, kGroove, "K.H.S.HKK.S.SsSS"}});
+    return theme({{kHookChords[0], kHookChords[1], kHookChords[2], kHookChords[3]},
+                  kHook,
+                  {kGrooveIn, kGroove2, kGroove, "K.HhS.HKK.S.SsSS"}});
 }
 
 // Its answer, ending on the dominant (records 5, 11).
@@ -353,14 +399,14 @@ Pattern themeB() {
     return theme({{"Dm", "Am", "F", "E"},
                   "f5:4 e5:2 d5:2 a4:4 d5:4 c5:4 b4:2 a4:2 e4:4 a4:4 "
                   "a4:3 c5:3 f5:2 e5:2 f5:2 g5:4 e5:6 d5:2 b4:4 g#4:4",
-                  {kGroove, kGroove2, kGroove, "K.H.S.HKK.HKS.SS"}});
+                  {kGroove, kGroove2, kGroove, "K.HhS.HKK.HKS.SS"}});
 }
 
 // Long gliding notes (records 6, 12).
 Pattern themeC() {
     return theme({{"F", "G", "Em", "Am"},
                   "a4:6 c5:2 ~f5:8 g5:6 f5:2 ~d5:8 e5:6 d5:2 b4:8 c5:4 b4:4 a4:6 -:2",
-                  {"C.H.S.H.K.KHS.HO", kGroove2, kGroove, "K.H.S.HKK.S.4321"},
+                  {kGrooveIn, kGroove2, kGroove, "K.HhS.HKK.S.4321"},
                   "R...O...R..RO.F."});
 }
 
@@ -369,30 +415,31 @@ Pattern themeD() {
     return theme({{"Dm", "Em", "F", "G"},
                   "d5:2 f5:2 a4:2 d5:2 f5:2 a4:2 d5:2 f5:2 e5:2 g5:2 b4:2 e5:2 g5:2 b4:2 e5:2 g5:2 "
                   "f5:2 a4:2 c5:2 f5:2 a4:2 c5:2 f5:2 e5:2 ~g5:8 ~d5:4 b4:4",
-                  {kGroove, kGroove2, kGroove, "K.H.S.HKS.SSSSSS"},
+                  {kGroove, kGroove2, kGroove, "K.HhS.HKS.SSSSSS"},
                   "R.RO.RR.R.RO.RF."});
 }
 
-// The breakdown (record 8): held chords, hats and a sparse kick, the tune
-// coming back in its second half.
+// The breakdown (record 8): held chords on the pad, the lead channel
+// shimmering through each chord as an arpeggio, hats and a sparse kick, and
+// the tune coming back in its second half.
 Pattern themeE() {
     Writer w;
     w.effect(kBass, 0, Effect::Speed, 5);
     const char* chords[4] = {"F", "G", "Am", "E"};
+    const std::uint8_t arpeggio[4] = {0x47, 0x47, 0x37, 0x47};  // major, major, minor, major
     for (int bar = 0; bar < 4; ++bar) {
         const Chord& c = chord(chords[bar]);
         const int row = 16 * bar;
-        w.note(kBass, row, kBassInstrument, bassNote(c.bassRoot), 56);
-        w.note(kBass, row + 10, kBassInstrument, bassNote(c.bassRoot) + 12, 44);
-        w.note(kChords, row, kPad, padNote(c.voices[0]), 40, 16);
-        w.note(kChords, row + 8, kPad, padNote(c.voices[2]), 34, 32);
+        w.note(kBass, row, kBassInstrument, bassNote(c.bassRoot), 52);
+        w.note(kBass, row + 10, kBassInstrument, bassNote(c.bassRoot) + 12, 40);
+        padChord(w, kChords, row, c, 48, bar == 0);
+        if (bar < 2) {
+            w.note(kLead, row, kLeadInstrument, note(c.padRoot) + 12, 30);
+            for (int r = row; r < row + 16; ++r) w.effect(kLead, r, Effect::Arpeggio, arpeggio[bar]);
+        }
     }
-    // The lead channel holds a middle chord voice until the tune comes back.
-    for (int bar = 0; bar < 2; ++bar) w.note(kLead, 16 * bar, kPad, padNote(chord(chords[bar]).voices[1]), 34, 16);
     for (int r = 28; r < 32; ++r) w.effect(kLead, r, Effect::VolumeSlide, 0xFF);
-    LeadStyle lead;
-    lead.offset = 32;
-    melody(w, kLead, 32, "e5:8 d5:4 c5:4 b4:12 -:4", lead);
+    melody(w, 32, "e5:8 d5:4 c5:4 b4:12 -:4", LeadStyle{});
     DrumTrack d;
     d.bar(0, "K.......h...h.h.");
     d.bar(16, "K.......h.h.h.hh");
@@ -407,7 +454,7 @@ Pattern themeF() {
     ThemePart part{{"F", "G", "Am", "E"},
                    "a4:3 c5:3 f5:2 e5:2 c5:2 a4:4 b4:3 d5:3 g5:2 f5:2 d5:2 b4:4 "
                    "c5:3 e5:3 a4:2 c5:2 e5:2 a4:4 g#4:6 b4:2 e5:8",
-                   {"C.H.S.H.K.KHS.HO", kGroove2, kGroove, "K.S.S.SSS.SSSS11"}};
+                   {kGrooveIn, kGroove2, kGroove, "K.S.S.SSS.SSSS11"}};
     Pattern p = theme(part);
     p.channels[kBass].push_back({63, music::effectCode(Effect::PositionJump), 3});
     return p;

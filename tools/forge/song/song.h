@@ -1,4 +1,4 @@
-// The show's song as the forge builds it: three synthesized instruments, a
+// The show's song as the forge builds it: six synthesized instruments, a
 // score of nine patterns in fifteen pattern records, and the writer that lays
 // both out as the player's Module block. samples.cpp makes the sounds,
 // score.cpp the notes, module.cpp the block, playback.cpp plays the
@@ -66,43 +66,60 @@ struct Sample {
     std::uint32_t loopEnd = 0;  // 0 = played once
 };
 
-// Instrument 0: a warm ensemble of detuned saws that swells in over its first
+// The instruments, by their number in the block.
+enum Instrument : std::uint8_t {
+    kLeadInstrument,
+    kBassInstrument,
+    kKitInstrument,
+    kPluckInstrument,
+    kMinorPadInstrument,
+    kMajorPadInstrument,
+};
+inline constexpr int kInstruments = 6;
+
+// The lead: a bright blend of a saw and a pulse with a second, slightly sharp
+// saw beside it, plucked harder over its first `kLeadAttackBytes` and then
+// looped. Middle C plays at code 60.
+inline constexpr std::uint32_t kLeadAttackBytes = 3072;
+
+// The pads: a chord each (minor and major, root position), every tone a
+// warm ensemble of detuned saws, that swells in over its first
 // `kPadSwellBytes` and then loops; started at `kPadSustainOffset` (units of
-// 256 bytes) it sounds at once, which makes it the lead.
-inline constexpr std::uint32_t kPadSwellBytes = 12288;
+// 256 bytes) it sounds at once. The chord on middle C plays at code 60.
+inline constexpr std::uint32_t kPadSwellBytes = 8192;
 inline constexpr std::uint8_t kPadSustainOffset = kPadSwellBytes / 256;
 
-// Instrument 2, the drum kit: where each hit begins, in the units of the
-// sample offset effect, the note it was made to be played at, and how long it
-// sounds there. Each hit is followed by silence up to the next one; the
-// closed hat, the hit played highest, lies last so it can never ring into
-// another.
+// The drum kit: where each hit begins, in the units of the sample offset
+// effect, the note it was made to be played at, and how long it sounds
+// there. Each hit is followed by silence up to the next one; the closed hat,
+// the hit played highest, lies last so it can never ring into another. The
+// hats and the snare are made for high notes, so that the card plays them
+// fast enough to keep their brightness.
 struct DrumHit {
     std::uint8_t offset;
     std::uint8_t note;
     double seconds;
 };
-inline constexpr DrumHit kKick{0, 60, 0.36};
-inline constexpr DrumHit kSnare{16, 67, 0.3};
-inline constexpr DrumHit kTom{32, 60, 0.42};  // pitched by its note
-inline constexpr DrumHit kOpenHat{48, 72, 0.24};
-inline constexpr DrumHit kRiser{64, 60, 1.5};  // a noise swell into the main theme
-inline constexpr DrumHit kCrash{112, 67, 0.98};  // a crash over a kick, for downbeats
-inline constexpr DrumHit kClosedHat{160, 72, 0.07};
-inline constexpr std::uint32_t kDrumBytes = 45056;
+inline constexpr DrumHit kKick{0, 60, 0.3};
+inline constexpr DrumHit kSnare{10, 72, 0.26};
+inline constexpr DrumHit kTom{27, 60, 0.42};  // pitched by its note
+inline constexpr DrumHit kOpenHat{41, 79, 0.26};
+inline constexpr DrumHit kRiser{66, 60, 1.5};  // a noise swell into the main theme
+inline constexpr DrumHit kCrash{114, 72, 0.79};  // a crash over a kick, for downbeats
+inline constexpr DrumHit kClosedHat{165, 79, 0.07};
+inline constexpr std::uint32_t kDrumBytes = 172 * 256;
 
-// The card's playback rate of a sample at note code `note` (53..79).
+// The card's playback rate of a sample at note code `note` (36..95).
 double noteRateHz(int note);
 
-Sample padSample();
-Sample bassSample();
-Sample drumSample();
+// The instruments' samples, in instrument order.
+std::vector<Sample> instrumentSamples();
 
 Score composeScore();
 
 // The block from its parts; checks the layout's limits and throws
 // std::runtime_error naming the first one broken.
-Bytes buildModule(const Score& score, const std::array<Sample, 3>& samples);
+Bytes buildModule(const Score& score, const std::vector<Sample>& samples);
 
 // The song as the show plays it, on the emulated card through the show's own
 // player (playback.cpp): the card's line output, interleaved left,
