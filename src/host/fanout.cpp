@@ -15,6 +15,17 @@ bool Fanout::failed() const {
     return std::any_of(sinks_.begin(), sinks_.end(), [](const auto& s) { return s->failed(); });
 }
 
+bool Fanout::begin(Problems& problems) {
+    for (auto& s : sinks_) {
+        s->begin();
+        if (s->failed()) {
+            problems.add(s->problems());
+            return false;
+        }
+    }
+    return true;
+}
+
 void Fanout::finish(pc::Time end, Problems& problems) {
     for (auto& s : sinks_) {
         if (!finished_) s->finish(end);

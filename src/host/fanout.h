@@ -23,6 +23,9 @@ public:
     void add(std::unique_ptr<Sink> sink);
     bool empty() const { return sinks_.empty(); }
     bool failed() const;
+    // Begins every sink in the order they were added, up to the first that
+    // fails; false then, with its problem in `problems`.
+    bool begin(Problems& problems);
     // Finishes every sink once and adds their problems to `problems`.
     void finish(pc::Time end, Problems& problems);
     // Discards every sink's output instead (the show never started).

@@ -77,6 +77,22 @@ FfmpegEncoder::~FfmpegEncoder() {
     closeFd(log_);
 }
 
+bool FfmpegEncoder::findProgram(std::string& error) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    for (std::size_t from = 0; from <= dirs.size();) {
+        std::size_t to = dirs.find(':', from);
+        if (to == std::string::npos) to = dirs.size();
+        const std::string dir = to > from ? dirs.substr(from, to - from) : ".";
+        const std::string program = dir + "/ffmpeg";
+        struct stat st {};
+        if (stat(program.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(program.c_str(), X_OK) == 0) return true;
+        from = to + 1;
+    }
+    error = "no ffmpeg program on PATH (install ffmpeg)";
+    return false;
+}
+
 bool FfmpegEncoder::makeSoundPipe(std::string& error) {
     const char* tmp = std::getenv("TMPDIR");
     std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/oddball-video-XXXXXX";

@@ -32,6 +32,8 @@ public:
     FfmpegEncoder& operator=(const FfmpegEncoder&) = delete;
     ~FfmpegEncoder();
 
+    // Whether there is an ffmpeg program on PATH to start; false with the reason.
+    static bool findProgram(std::string& error);
     // The private folder and the sound pipe in it, before ffmpeg is started.
     bool makeSoundPipe(std::string& error);
     bool start(const std::vector<std::string>& args, std::string& error);

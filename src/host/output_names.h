@@ -12,4 +12,14 @@ std::string shotFileName(double seconds);
 // a device, a pipe or a link, such as /dev/stdout).
 void removeOutputFile(const std::string& path);
 
+// Opens an output for writing without emptying it, so that a run that fails
+// before its show leaves the file as it was; `created` says whether this run
+// made it. A descriptor, or -1 with errno. Opening a named pipe waits for its
+// reader; a stop signal meanwhile gives EINTR.
+int openOutputFile(const std::string& path, bool& created);
+
+// Empties an output that is a plain file, as the show starts (a pipe or a
+// device has nothing to empty): 0, or the errno.
+int emptyOutputFile(int fd);
+
 }  // namespace host

@@ -5,12 +5,12 @@
 namespace host {
 
 bool addOutputs(Fanout& fanout, const OutputOptions& options, Problems& problems) {
-    if (!addFileOutputs(fanout, options.files, problems)) return false;
-    if (options.video.path.empty()) return true;
-    std::unique_ptr<Sink> video = makeVideoSink(options.video, problems);
-    if (!video) return false;
-    fanout.add(std::move(video));
-    return true;
+    if (!options.video.path.empty()) {
+        std::unique_ptr<Sink> video = makeVideoSink(options.video, problems);
+        if (!video) return false;
+        fanout.add(std::move(video));
+    }
+    return addFileOutputs(fanout, options.files, problems);
 }
 
 }  // namespace host

@@ -18,8 +18,8 @@ struct OutputOptions {
 
 // Adds every output `options` asks for to `fanout`; false, with the problem,
 // when one cannot be made (the ones made before it stay, for the caller to
-// discard). The video comes last: ffmpeg starts only when every other output
-// could be made.
+// discard). The video comes first, so that it begins first: ffmpeg starts as
+// the show does, and when it cannot, no file has been emptied yet.
 bool addOutputs(Fanout& fanout, const OutputOptions& options, Problems& problems);
 
 }  // namespace host

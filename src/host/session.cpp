@@ -22,9 +22,10 @@ Report runSession(const RunSetup& run, const OutputMaker& outputs, const HostOpe
     Report report;
     Fanout fanout;
     pc::Host* shown = nullptr;
-    if ((outputs && !outputs(fanout, report.problems)) || !(shown = open(report.problems))) {
-        fanout.discard();  // the show never started: no empty files
-        report.exitCode = 1;
+    if ((outputs && !outputs(fanout, report.problems)) || !(shown = open(report.problems)) ||
+        !fanout.begin(report.problems)) {
+        fanout.discard();  // the show never started: no empty files, and the files that were there kept
+        report.exitCode = stopSignal() != 0 ? 128 + stopSignal() : 1;
         return report;
     }
     fanout.showOn(*shown);

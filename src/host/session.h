@@ -41,11 +41,13 @@ using HostOpener = std::function<pc::Host*(Problems& problems)>;
 // when one cannot be made.
 using OutputMaker = std::function<bool(Fanout& fanout, Problems& problems)>;
 
-// Makes the outputs, opens the host, runs the show through both and finishes
-// the outputs. When an output or the host cannot be made, the outputs made so
-// far are removed and the exit code is 1. Else the exit code is 128 + the
-// signal's number when a stop signal ended the run, 1 when an output failed
-// or was never made, or the program's.
+// Makes the outputs, opens the host, begins the outputs, runs the show
+// through both and finishes the outputs. When an output or the host cannot be
+// made, the files made so far are removed, the ones that were there are left
+// as they were, and the exit code is 1 (128 + N when a stop signal came
+// meanwhile). Else the exit code is 128 + the signal's number when a stop
+// signal ended the run, 1 when an output failed or was never made, or the
+// program's.
 Report runSession(const RunSetup& run, const OutputMaker& outputs, const HostOpener& open);
 
 // The same with the outputs the options ask for. (Inline: the page, which

@@ -22,11 +22,17 @@ public:
     virtual void audio(std::span<const std::int16_t> /*interleaved*/, double /*rateHz*/) {}
     virtual bool wantsTrace() const { return false; }
     virtual void traceLine(pc::Time, std::string_view) {}
+    // The show starts: every output was made and the host is open. An output
+    // that replaces a file empties it only now (and the encoder starts), so
+    // that a run that fails before its show leaves every file as it was.
+    // A sink that is handed data first begins then.
+    virtual void begin() {}
     // The run is over at virtual time `end`: complete the output (a header, the
     // last line, a note for what never came).
     virtual void finish(pc::Time /*end*/) {}
-    // The run failed before the show started: remove what was made, so that
-    // no empty output is left behind. Instead of finish.
+    // The run failed before the show started: remove the files this run made,
+    // so that no empty output is left behind, and leave alone the ones that
+    // were there before. Instead of finish.
     virtual void discard() {}
 
     bool failed() const { return !problems_.empty(); }

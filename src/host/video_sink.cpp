@@ -103,25 +103,36 @@ class VideoSink final : public Sink {
 public:
     VideoSink(std::string path, unsigned fps) : path_(std::move(path)), encoder_(streamsAt(fps)), picker_(fps) {}
 
+    // Everything that can fail before the show: the file must be writable
+    // (it is not emptied: ffmpeg replaces it once the show begins), ffmpeg
+    // must be on PATH, and its sound pipe made.
     bool start(VideoFormat format, unsigned fps, std::string& error) {
-        // The file must be writable before the show starts; ffmpeg opens it only later.
-        struct stat st {};
-        const bool existed = stat(path_.c_str(), &st) == 0;
-        const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        const int fd = openOutputFile(path_, created_);
         if (fd < 0) {
             error = "cannot write the video file " + path_ + ": " + errnoText(errno);
             return false;
         }
         close(fd);
         std::string why;
-        if (encoder_.makeSoundPipe(why) && encoder_.start(ffmpegArgs(format, fps, encoder_.audioPath(), path_), why))
+        if (FfmpegEncoder::findProgram(why) && encoder_.makeSoundPipe(why)) {
+            args_ = ffmpegArgs(format, fps, encoder_.audioPath(), path_);
             return true;
-        if (!existed) unlink(path_.c_str());
+        }
+        if (created_) removeOutputFile(path_);
         error = "cannot make the video " + path_ + ": " + why;
         return false;
     }
 
+    void begin() override {
+        if (begun_) return;
+        begun_ = true;
+        std::string why;
+        if (!encoder_.start(args_, why)) fail("cannot make the video " + path_ + ": " + why);
+    }
+
     void frame(const pc::Frame& frame) override {
+        begin();
+        if (failed()) return;
         sound_.clear();
         track_.fillTo(frame.time, kSlackFrames, sound_);
         if (!sendSound()) return;
@@ -131,6 +142,8 @@ public:
     }
 
     void audio(std::span<const std::int16_t> frames, double rateHz) override {
+        begin();
+        if (failed()) return;
         sound_.clear();
         if (track_.add(frames, rateHz, sound_))
             sendSound();
@@ -139,6 +152,7 @@ public:
     }
 
     void finish(pc::Time end) override {
+        begin();
         if (!failed()) {
             sound_.clear();
             track_.end(end, sound_);
@@ -150,7 +164,7 @@ public:
 
     void discard() override {
         encoder_.abandon();  // first, so that ffmpeg cannot make the file again
-        removeOutputFile(path_);
+        if (created_) removeOutputFile(path_);
     }
 
 private:
@@ -162,6 +176,9 @@ private:
     void failEncoding() { fail("cannot make the video " + path_ + ": " + encoder_.error()); }
 
     std::string path_;
+    bool created_ = false;  // by this run: removed when the show never starts
+    bool begun_ = false;
+    std::vector<std::string> args_;
     FfmpegEncoder encoder_;
     FramePicker picker_;
     SoundTrack track_;

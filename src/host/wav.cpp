@@ -1,11 +1,15 @@
 #include "host/wav.h"
 
+#include <stdio_ext.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <bit>
 #include <cerrno>
 #include <vector>
+
+#include "host/output_names.h"
 
 namespace host {
 namespace {
@@ -60,20 +64,50 @@ bool WavWriter::write(const void* data, std::size_t bytes) {
     return std::fwrite(data, 1, bytes, file_) == bytes || failed();
 }
 
-bool WavWriter::open(const std::string& path) {
+bool WavWriter::open(const std::string& path) { return prepare(path) && begin(); }
+
+bool WavWriter::prepare(const std::string& path) {
     errno = 0;
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) return failed();
+    const int fd = openOutputFile(path, created_);
+    if (fd < 0) return failed();
+    file_ = fdopen(fd, "wb");
+    if (!file_) {
+        failed();
+        ::close(fd);
+        return false;
+    }
     struct stat st {};
-    streaming_ = fstat(fileno(file_), &st) != 0 || !S_ISREG(st.st_mode);
+    streaming_ = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
+    return true;
+}
+
+bool WavWriter::begin() {
+    if (!file_ || begun_) return file_ != nullptr;
+    begun_ = true;
     if (streaming_) return true;  // the header waits for the first frames' rate
+    if (const int error = emptyOutputFile(fileno(file_)); error != 0) {
+        errno = error;
+        return failed();
+    }
     const std::array<std::uint8_t, kFileHeaderBytes> placeholder{};
     headerWritten_ = true;
     return write(placeholder.data(), placeholder.size());
 }
 
+// After a failed write (a full disk, the size limit): the whole frames that
+// reached the file, the rest cut off, so that the header can say what it holds.
+std::optional<std::uint64_t> WavWriter::keptDataBytes() {
+    __fpurge(file_);  // what the failed write left in the buffer never reaches the file
+    const int fd = fileno(file_);
+    const off_t size = lseek(fd, 0, SEEK_END);
+    if (size < static_cast<off_t>(kFileHeaderBytes)) return std::nullopt;  // not even the header fitted
+    const std::uint64_t data = (static_cast<std::uint64_t>(size) - kFileHeaderBytes) / kFrameBytes * kFrameBytes;
+    if (ftruncate(fd, static_cast<off_t>(kFileHeaderBytes + data)) != 0) return std::nullopt;
+    return data;
+}
+
 bool WavWriter::append(std::span<const std::int16_t> interleaved, std::uint32_t rateHz) {
-    if (!file_ || error_ != 0) return false;
+    if (!file_ || error_ != 0 || !begin()) return false;
     if (!headerWritten_) {
         // Sizes at their largest: a reader of a stream reads until it ends.
         std::array<std::uint8_t, kStreamHeaderBytes> h{};
@@ -100,30 +134,36 @@ bool WavWriter::append(std::span<const std::int16_t> interleaved, std::uint32_t 
 
 bool WavWriter::close() {
     if (!file_) return false;
+    begin();
     const std::uint32_t rate = rateHz_ != 0 ? rateHz_ : kDefaultRateHz;
     if (!headerWritten_) append({}, rate);
-    if (!streaming_ && error_ == 0) {
-        const std::uint64_t dataBytes = samples_ * 2;
-        const std::uint64_t riffBytes = kFileHeaderBytes - 8 + dataBytes;
-        const bool rf64 = riffBytes > riffLimit_;
-        std::array<std::uint8_t, kFileHeaderBytes> h{};
-        tag(&h[0], rf64 ? "RF64" : "RIFF");
-        put32(&h[4], rf64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(riffBytes));
-        tag(&h[8], "WAVE");
-        tag(&h[12], rf64 ? "ds64" : "JUNK");
-        put32(&h[16], kDs64Bytes);
-        if (rf64) {
-            put64(&h[20], riffBytes);
-            put64(&h[28], dataBytes);
-            put64(&h[36], samples_ / 2);
-        }
-        std::uint8_t* p = putFmt(&h[20 + kDs64Bytes], rate);
-        tag(p, "data");
-        put32(p + 4, rf64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(dataBytes));
+    if (!streaming_ && headerWritten_) {
         errno = 0;
-        if (std::fseek(file_, 0, SEEK_SET) != 0) failed();
-        write(h.data(), h.size());
+        if (error_ == 0 && std::fflush(file_) != 0) failed();
+        // A file whose writing failed still gets the header for what it holds.
+        const std::optional<std::uint64_t> dataBytes = error_ == 0 ? samples_ * 2 : keptDataBytes();
+        if (dataBytes) {
+            const std::uint64_t riffBytes = kFileHeaderBytes - 8 + *dataBytes;
+            const bool rf64 = riffBytes > riffLimit_;
+            std::array<std::uint8_t, kFileHeaderBytes> h{};
+            tag(&h[0], rf64 ? "RF64" : "RIFF");
+            put32(&h[4], rf64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(riffBytes));
+            tag(&h[8], "WAVE");
+            tag(&h[12], rf64 ? "ds64" : "JUNK");
+            put32(&h[16], kDs64Bytes);
+            if (rf64) {
+                put64(&h[20], riffBytes);
+                put64(&h[28], *dataBytes);
+                put64(&h[36], *dataBytes / kFrameBytes);
+            }
+            std::uint8_t* p = putFmt(&h[20 + kDs64Bytes], rate);
+            tag(p, "data");
+            put32(p + 4, rf64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(*dataBytes));
+            errno = 0;
+            if (pwrite(fileno(file_), h.data(), h.size(), 0) != static_cast<ssize_t>(h.size())) failed();
+        }
     }
+    if (error_ != 0) __fpurge(file_);
     errno = 0;
     if (std::fclose(file_) != 0) failed();
     file_ = nullptr;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -25,27 +26,36 @@ public:
     WavWriter& operator=(const WavWriter&) = delete;
     ~WavWriter();
 
-    // Creates the file; false when it cannot be written (see `error`).
+    // Creates the file, or empties it; false when it cannot be written (see `error`).
     bool open(const std::string& path);
+    // Opens the file without emptying it (see openOutputFile); `begin`
+    // empties it and writes the header's placeholder (also at the first frames).
+    bool prepare(const std::string& path);
+    bool begin();
     // Appends interleaved left/right frames at `rateHz`. A file on disk takes
     // the last rate into its header, a stream the first.
     bool append(std::span<const std::int16_t> interleaved, std::uint32_t rateHz);
-    // Completes the header and closes the file.
+    // Completes the header and closes the file. After a failed write the
+    // header is written for the whole frames that reached the file.
     bool close();
 
     std::uint64_t framesWritten() const { return samples_ / 2; }
     bool isOpen() const { return file_ != nullptr; }
     bool streaming() const { return streaming_; }
+    bool created() const { return created_; }  // by prepare or open, not there before
     // The errno of the first failure, 0 when none.
     int error() const { return error_; }
 
 private:
     bool write(const void* data, std::size_t bytes);
     bool failed();
+    std::optional<std::uint64_t> keptDataBytes();
 
     std::uint64_t riffLimit_;
     std::FILE* file_ = nullptr;
     bool streaming_ = false;
+    bool created_ = false;
+    bool begun_ = false;
     bool headerWritten_ = false;
     std::uint32_t rateHz_ = 0;
     std::uint64_t samples_ = 0;
