@@ -61,6 +61,7 @@ TEST(SongMix, FirstTwoMinutesKeepTheFloors) {
     ASSERT_GE(r.wav.frames(), frames);
     const testing_support::MixFigures m =
         testing_support::measureMix(std::span(r.wav.samples.data(), 2 * frames), kRateHz);
+    RecordProperty("belowHz60Permille", int(m.belowHz60Share * 1000));
     RecordProperty("belowHz120Permille", int(m.belowHz120Share * 1000));
     RecordProperty("highPermille", int(m.highShare * 1000));
     RecordProperty("centroidHz", int(m.centroidHz));
@@ -68,6 +69,7 @@ TEST(SongMix, FirstTwoMinutesKeepTheFloors) {
     RecordProperty("peakCentiDb", int(m.peakDbfs * 100));
     RecordProperty("rmsCentiDb", int(m.rmsDbfs * 100));
     EXPECT_LE(m.belowHz120Share, 0.18) << "the bass and the kick boom";
+    EXPECT_LE(m.belowHz60Share, 0.02) << "the bass or the kick reaches below 60 Hz";
     EXPECT_GE(m.highShare, 0.06) << "too little between 2 and 8 kHz: no bite from the lead, the snare and the hats";
     EXPECT_GE(m.centroidHz, 600) << "the mix is dull";
     EXPECT_LE(m.correlation, 0.75) << "the two sides are too alike: a narrow image";

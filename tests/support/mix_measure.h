@@ -17,7 +17,8 @@
 namespace testing_support {
 
 struct MixFigures {
-    double belowHz120Share = 0;  // of the energy, 0..1
+    double belowHz60Share = 0;  // of the energy, 0..1
+    double belowHz120Share = 0;
     double midShare = 0;  // 120 Hz to 2 kHz
     double highShare = 0;  // 2 to 8 kHz
     double centroidHz = 0;
@@ -68,11 +69,12 @@ inline MixFigures measureMix(std::span<const std::int16_t> frames, double rateHz
     fftw_destroy_plan(plan);
     fftw_free(out);
 
-    double total = 0, below = 0, mid = 0, high = 0, moment = 0;
+    double total = 0, deep = 0, below = 0, mid = 0, high = 0, moment = 0;
     for (int k = 1; k < kBins; ++k) {
         const double hz = k * rateHz / kWindow;
         total += power[k];
         moment += hz * power[k];
+        if (hz < 60) deep += power[k];
         if (hz < 120)
             below += power[k];
         else if (hz < 2000)
@@ -81,6 +83,7 @@ inline MixFigures measureMix(std::span<const std::int16_t> frames, double rateHz
             high += power[k];
     }
     if (total <= 0) return m;
+    m.belowHz60Share = deep / total;
     m.belowHz120Share = below / total;
     m.midShare = mid / total;
     m.highShare = high / total;

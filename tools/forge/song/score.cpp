@@ -34,7 +34,7 @@ constexpr double kMainRowSeconds = 5 / 50.0;
 
 // The set pan effect's parameter for pan `p` (0..15): p = (parameter + 60) / 8.
 constexpr std::uint8_t panParameter(int p) { return std::uint8_t(8 * p + 4 - 60); }
-constexpr int kPan[kChannels] = {5, 10, 12, 3};
+constexpr int kPan[kChannels] = {5, 10, 12, 4};
 
 // Semitones above C0 of a name like "a4", "c#5" or "bb3".
 int semitones(std::string_view name) {
@@ -370,6 +370,7 @@ struct ThemePart {
     const char* lead;  // 64 rows
     const char* drums[4];  // a bar each
     const char* bass = "R..RO.R.R..RO.F.";
+    int chordStep = 1;  // rows between the pluck's notes
 };
 
 Pattern theme(const ThemePart& part) {
@@ -378,7 +379,7 @@ Pattern theme(const ThemePart& part) {
     for (int bar = 0; bar < 4; ++bar) {
         const Chord& c = chord(part.chords[bar]);
         bassBar(w, 16 * bar, c, part.bass, 60);
-        brokenChords(w, 16 * bar, c, 60, 1);
+        brokenChords(w, 16 * bar, c, 60, part.chordStep);
     }
     melody(w, 0, part.lead, LeadStyle{});
     DrumTrack d;
@@ -402,12 +403,13 @@ Pattern themeB() {
                   {kGroove, kGroove2, kGroove, "K.HhS.HKK.HKS.SS"}});
 }
 
-// Long gliding notes (records 6, 12).
+// Long gliding notes over broken chords in eighths (records 6, 12).
 Pattern themeC() {
     return theme({{"F", "G", "Em", "Am"},
                   "a4:6 c5:2 ~f5:8 g5:6 f5:2 ~d5:8 e5:6 d5:2 b4:8 c5:4 b4:4 a4:6 -:2",
                   {kGrooveIn, kGroove2, kGroove, "K.HhS.HKK.S.4321"},
-                  "R...O...R..RO.F."});
+                  "R...O...R..RO.F.",
+                  2});
 }
 
 // Climbing broken lines (records 7, 13).
