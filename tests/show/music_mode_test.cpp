@@ -137,8 +137,9 @@ TEST(MusicMode, TheSongIsOnTheLineOutputInStereo) {
     const double n = static_cast<double>(to - from);
     const double left = std::sqrt(left2 / n), right = std::sqrt(right2 / n);
     const double correlation = both / std::sqrt(left2 * right2);
-    // Measured with two versions of the carried song: RMS left 3,790 / 4,250,
-    // right 2,960 / 3,690, correlation 0.83 / 0.85, nothing clipped. The bounds
+    // Measured with three versions of the carried song: RMS left 3,790 / 4,250
+    // / 3,770, right 2,960 / 3,690 / 3,350, correlation 0.83 / 0.85 / 0.71,
+    // nothing clipped. The bounds
     // leave room for the song to change; they do not for a player that loses
     // the master volume, the note volumes or the pans (all voices at the card's
     // power-up pan would give a correlation near 1 and almost equal sides).
