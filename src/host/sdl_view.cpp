@@ -76,15 +76,26 @@ bool View::open(std::string& error) {
         scale = fits;
     }
     const Rect size = pictureAtScale(scale, options_.fit.aspect);
-    window_ = SDL_CreateWindow("oddball", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // Full screen from the start is a window made as large as the display,
+    // so that it covers the screen even where no window manager acts on the
+    // request (a bare X server), and no small window shows first; its size
+    // out of full screen is set afterwards.
+    const Uint32 full = options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+    SDL_Rect bounds{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h};
+    if (full) SDL_GetDisplayBounds(0, &bounds);
+    window_ = SDL_CreateWindow("oddball", bounds.x, bounds.y, bounds.w, bounds.h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | full);
     if (!window_) {
         error = sdlError("cannot open a window") + "; try --headless";
         return false;
     }
+    if (full) {
+        SDL_SetWindowSize(window_, size.w, size.h);
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
     if (!createRenderer(error)) return false;
     slots_ = PresentSlots(options_.present, refreshPeriod(window_));
-    if (options_.fullscreen) toggleFullscreen();
+    if (full) SDL_ShowCursor(SDL_DISABLE);
     // A line at a time, so that whoever watches the log sees each present as it happens.
     if (const char* log = std::getenv("ODDBALL_PRESENT_LOG"); log && *log) presentLog_ = std::fopen(log, "w");
     if (presentLog_) std::setvbuf(presentLog_, nullptr, _IOLBF, 0);

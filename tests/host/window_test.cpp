@@ -219,6 +219,33 @@ TEST(Window, F12BeforeAnyPictureSaysWhyNothingIsSaved) {
     EXPECT_EQ(later, "oddball: saved the screenshot " + files[0].string() + "\n");
 }
 
+// A window resized by its user fills the largest 4:3 rectangle of its new
+// size with sharp, or keeps whole multiples with --integer-scale.
+TEST(Window, AResizedWindowPlacesThePictureAnew) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    struct Case {
+        bool integerScale;
+        host::Rect want;
+    };
+    for (const Case& c : {Case{false, {150, 0, 400, 300}}, Case{true, {190, 30, 320, 240}}}) {
+        host::WindowOptions options;
+        options.scale = 2;
+        options.fit.integerScale = c.integerScale;
+        host::View view(options);
+        std::string error;
+        ASSERT_TRUE(view.open(error)) << error;
+        SDL_Window* window = nullptr;  // the view's, the only one open
+        for (Uint32 id = 1; id < 64 && !window; ++id) window = SDL_GetWindowFromID(id);
+        ASSERT_NE(window, nullptr);
+        SDL_SetWindowSize(window, 700, 300);
+        SDL_PumpEvents();
+        for (SDL_Event e; SDL_PollEvent(&e);) view.handleEvent(e);
+        EXPECT_EQ(view.place(), c.want) << view.place().w << "x" << view.place().h;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 // Every regular file below `dir`, by its path relative to it, with its bytes.
 std::map<std::string, std::string> filesBelow(const std::filesystem::path& dir) {
     std::map<std::string, std::string> files;
