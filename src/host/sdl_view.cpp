@@ -99,6 +99,8 @@ bool View::open(std::string& error) {
     // A line at a time, so that whoever watches the log sees each present as it happens.
     if (const char* log = std::getenv("ODDBALL_PRESENT_LOG"); log && *log) presentLog_ = std::fopen(log, "w");
     if (presentLog_) std::setvbuf(presentLog_, nullptr, _IOLBF, 0);
+    const char* hash = std::getenv("ODDBALL_PRESENT_HASH");
+    hashPresents_ = hash && *hash;
     layOut();
     return true;
 }
@@ -143,14 +145,34 @@ bool View::present(double real, double heard) {
         return false;
     }
     draw(*s.picture);
+    std::optional<std::uint64_t> drawn;
+    if (presentLog_ && hashPresents_) drawn = hashOfWindow();
     const double began = static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency();
     SDL_RenderPresent(renderer_);
     const double ended = static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency();
-    if (presentLog_) std::fprintf(presentLog_, "%.6f %.6f\n", ended, s.seconds);
+    if (presentLog_ && drawn)
+        std::fprintf(presentLog_, "%.6f %.6f %016llx %.6f\n", ended, s.seconds, static_cast<unsigned long long>(*drawn),
+                     heard);
+    else if (presentLog_)
+        std::fprintf(presentLog_, "%.6f %.6f\n", ended, s.seconds);
     slots_.presented(began, ended);
     shownVersion_ = s.picture->version;
     dirty_ = false;
     return true;
+}
+
+// What the window is about to show, read back from the renderer as RGB rows,
+// hashed (64-bit FNV-1a): for the present log, whose readers compare it
+// with the show's own frames; 0 when it cannot be read.
+std::uint64_t View::hashOfWindow() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
+    if (rgb.empty() || SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), w * 3) != 0)
+        return 0;
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const std::uint8_t byte : rgb) hash = (hash ^ byte) * 0x100000001b3u;
+    return hash;
 }
 
 // Where the picture goes and how the texture is made for this window size,

@@ -52,6 +52,7 @@ private:
     bool createRenderer(std::string& error);
     void layOut();
     void draw(const FrameStore::Picture& picture);
+    std::uint64_t hashOfWindow();
 
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
@@ -67,7 +68,13 @@ private:
     std::vector<std::uint32_t> xrgb_ = std::vector<std::uint32_t>(kPictureWidth * kPictureHeight);
     std::vector<std::uint8_t> scaled_;  // when the texture's rows are padded
     PresentSlots slots_;
-    std::FILE* presentLog_ = nullptr;  // ODDBALL_PRESENT_LOG: the real second of every present, for bench/window.sh
+    // ODDBALL_PRESENT_LOG: a line for every present with its real second and
+    // the virtual second of its picture, for bench/window.sh and the tests;
+    // with ODDBALL_PRESENT_HASH also a hash of what the window shows, read
+    // back from the renderer (which costs a copy of the window per present),
+    // and the virtual second it was asked to show.
+    std::FILE* presentLog_ = nullptr;
+    bool hashPresents_ = false;
 };
 
 }  // namespace host
