@@ -16,13 +16,17 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "host/headless.h"
+#include "host/present/colour.h"
 #include "host/run.h"
 #include "host/sdl_host.h"
 #include "host/sdl_view.h"
+#include "support/bounded_run.h"
 
 namespace {
 
@@ -48,10 +52,31 @@ SDL_Event windowEvent(SDL_WindowEventID id) {
     return e;
 }
 
-// The real and the virtual second of each present of a window run.
+// The real and the virtual second of each present of a window run, and with
+// ODDBALL_PRESENT_HASH set the hash of the picture the window showed and the
+// virtual second it was asked to show.
 struct Presents {
     std::vector<double> real, shown;
+    std::vector<std::string> hash;
+    std::vector<double> asked;
 };
+
+Presents readPresentLog(const std::filesystem::path& log) {
+    Presents p;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        double real = 0, shown = 0, asked = -1;
+        std::string hash;
+        if (!(fields >> real >> shown)) continue;
+        fields >> hash >> asked;
+        p.real.push_back(real);
+        p.shown.push_back(shown);
+        p.hash.push_back(hash);
+        p.asked.push_back(asked);
+    }
+    return p;
+}
 
 struct Played {
     host::Report result;
@@ -112,8 +137,7 @@ Played playFor(double seconds, const char* audioDriver, const host::Config& conf
         EXPECT_LT(std::chrono::duration<double>(endedAt - quitAt).count(), 1.0)
             << "closing the window must end the show at once";
     }
-    std::ifstream in(log);
-    for (double a, b; in >> a >> b;) played.presents.real.push_back(a), played.presents.shown.push_back(b);
+    played.presents = readPresentLog(log);
     std::filesystem::remove(log);
     return played;
 }
@@ -329,6 +353,193 @@ TEST(Window, RunsOnTheDummyAudioDriver) {
     const host::Report r = playFor(1.5, "dummy").result;
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.problems.empty()) << r.problems;
+}
+
+// A headless run's frames (the whole show, the key pressed at once), kept
+// with the hash of each as the window shows it at scale 1 with square pixels
+// and no filter: its RGB rows as they are, the same FNV-1a as the present log.
+struct KeptFrame {
+    std::vector<std::uint8_t> pixels, dac;
+    std::uint8_t videoMode = 0;
+    std::uint64_t retrace = 0;
+    pc::Time time = 0;
+    std::string hash;
+    bool samePixels = false;  // as the frame before
+    pc::Frame frame() const {
+        pc::Frame f;
+        f.pixels = pixels;
+        f.dac = dac;
+        f.videoMode = videoMode;
+        f.retrace = retrace;
+        f.time = time;
+        return f;
+    }
+    double seconds() const { return pc::timeToSeconds(time); }
+};
+
+std::string hashOf(const pc::Frame& frame) {
+    std::vector<std::uint8_t> rgb(64000 * 3);
+    host::frameToRgb(frame, rgb.data());
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const std::uint8_t byte : rgb) hash = (hash ^ byte) * 0x100000001b3u;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+std::vector<KeptFrame> headlessFrames(double from, double to) {
+    host::Config config;
+    config.headless = true;
+    config.keyAtSeconds = 0.0;
+    std::vector<KeptFrame> frames;
+    const host::Report r = testing_support::runHeadlessBounded(config, {}, 60.0, [&](const pc::Frame& f) {
+        const double t = pc::timeToSeconds(f.time);
+        if (t < from || t > to) return;
+        KeptFrame k{{f.pixels.begin(), f.pixels.end()},
+                    {f.dac.begin(), f.dac.end()},
+                    f.videoMode,
+                    f.retrace,
+                    f.time,
+                    hashOf(f)};
+        k.samePixels = !frames.empty() && frames.back().pixels == k.pixels;
+        frames.push_back(std::move(k));
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.problems;
+    return frames;
+}
+
+// The hash of the headless picture due at virtual second `seconds` as the
+// present log gives it (to the microsecond): the newest frame by then.
+std::string headlessHashAt(const std::vector<KeptFrame>& frames, double seconds) {
+    std::string hash;
+    for (const KeptFrame& f : frames)
+        if (f.seconds() < seconds + 0.5e-6) hash = f.hash;
+    return hash;
+}
+
+// The name that the show reveals at 8.7 s fades in by its palette alone, its
+// pixels drawn once: the window must show each step of the fade as the
+// headless frame of that time, read back from the window itself. A view that
+// redrew only when pixels change would leave the name dark, then show it at
+// once. The view is given the frames and the times one by one, as the host
+// does, presenting every changed picture.
+TEST(Window, ShowsEachStepOfAPaletteFadeAsHeadlessRendersIt) {
+    const std::vector<KeptFrame> frames = headlessFrames(8.3, 10.8);
+    ASSERT_GT(frames.size(), 150u);
+    std::size_t fadeSteps = 0;
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        fadeSteps += frames[i].samePixels && frames[i].hash != frames[i - 1].hash;
+    ASSERT_GE(fadeSteps, 20u) << "the span holds a palette fade";
+
+    const auto log = std::filesystem::path(testing::TempDir()) / ("oddball-fade-" + std::to_string(getpid()));
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("ODDBALL_PRESENT_LOG", log.c_str(), 1);
+    setenv("ODDBALL_PRESENT_HASH", "1", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    host::WindowOptions options;
+    options.scale = 1;
+    options.fit.aspect = host::Aspect::Square;
+    options.fit.filter = host::Filter::Nearest;
+    options.present = host::PresentMode::EveryRetrace;
+    std::string error;
+    bool opened;
+    {
+        host::View view(options);
+        opened = view.open(error);
+        if (opened)
+            for (const KeptFrame& f : frames) {
+                view.addFrame(f.frame());
+                view.present(f.seconds(), f.seconds());
+            }
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    unsetenv("ODDBALL_PRESENT_LOG");
+    unsetenv("ODDBALL_PRESENT_HASH");
+    const Presents p = readPresentLog(log);
+    std::filesystem::remove(log);
+    ASSERT_TRUE(opened) << error;
+
+    // The window's picture by the virtual microsecond of the frame it showed.
+    std::map<long long, std::string> shown;
+    auto microsecond = [](double seconds) { return std::llround(seconds * 1e6); };
+    for (std::size_t i = 0; i < p.shown.size(); ++i) shown[microsecond(p.shown[i])] = p.hash[i];
+    std::size_t missed = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (i > 0 && frames[i].hash == frames[i - 1].hash) continue;
+        const auto at = shown.find(microsecond(frames[i].seconds()));
+        if (at == shown.end()) {
+            ++missed;
+            ADD_FAILURE() << "the picture of " << frames[i].seconds() << " s was never shown"
+                          << (frames[i].samePixels ? " (only its palette changed)" : "");
+        } else {
+            EXPECT_EQ(at->second, frames[i].hash) << "the window's picture at " << frames[i].seconds() << " s";
+        }
+        if (missed > 5) break;
+    }
+}
+
+// In a real-time window run every picture the window presents, read back
+// from the window, is the headless picture of the virtual second it was
+// asked to show (or of the picture shown before, which a sound clock that
+// steps back holds, or the first before any is due).
+TEST(Window, PresentsTheHeadlessPictureOfEachMoment) {
+    const std::vector<KeptFrame> frames = headlessFrames(0.0, 10.0);
+    host::Config config;
+    config.scale = 1;
+    config.aspect = host::Aspect::Square;
+    config.filter = host::Filter::Nearest;
+    setenv("ODDBALL_PRESENT_HASH", "1", 1);
+    const Presents p = playFor(2.5, "dummy", config).presents;
+    unsetenv("ODDBALL_PRESENT_HASH");
+    ASSERT_GE(p.shown.size(), 5u) << "the eyes are shown";
+    ASSERT_FALSE(frames.empty());
+    double held = frames.front().seconds();
+    for (std::size_t i = 0; i < p.shown.size(); ++i) {
+        const double due = std::max(p.asked[i], held);
+        EXPECT_EQ(p.hash[i], headlessHashAt(frames, due)) << "the picture presented at " << due << " s";
+        held = p.shown[i];
+    }
+}
+
+// F12, F11 and Alt+Enter belong to the window: none of them is a key press
+// for the show (which would end it after the credits). Any other key is.
+TEST(Window, ItsOwnKeysNeverReachTheShow) {
+    auto withAlt = [](SDL_Keycode k) {
+        SDL_Event e = keyDown(k);
+        e.key.keysym.mod = KMOD_LALT;
+        return e;
+    };
+    struct Case {
+        const char* name;
+        std::vector<SDL_Event> events;
+        bool reachesTheShow;
+    };
+    const Case cases[] = {
+        {"F12", {keyDown(SDLK_F12)}, false},
+        {"F11", {keyDown(SDLK_F11), keyDown(SDLK_F11)}, false},
+        {"Alt+Enter", {keyDown(SDLK_LALT), withAlt(SDLK_RETURN), keyDown(SDLK_LALT), withAlt(SDLK_RETURN)}, false},
+        {"Alt+keypad Enter",
+         {keyDown(SDLK_RALT), withAlt(SDLK_KP_ENTER), keyDown(SDLK_RALT), withAlt(SDLK_KP_ENTER)},
+         false},
+        {"a plain key", {keyDown(SDLK_a)}, true},
+    };
+    for (const Case& c : cases) {
+        const auto dir = std::filesystem::path(testing::TempDir()) / ("oddball-keys-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        host::Config config;
+        config.scale = 1;
+        config.outDir = dir.string();
+        config.tracePath = (dir / "t").string();
+        const host::Report r = playFor(1.0, "dummy", config, c.events).result;
+        std::ifstream in(dir / "t");
+        bool key = false;
+        for (std::string line; std::getline(in, line);) key = key || line.ends_with(" key");
+        in.close();
+        std::filesystem::remove_all(dir);
+        EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.problems;
+        EXPECT_EQ(key, c.reachesTheShow) << c.name
+                                         << (key ? " reached the show as a key press" : " was not a key press");
+    }
 }
 
 }  // namespace
