@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The program's exit codes, its one-line messages and its files, as a user meets them.
-# usage: exit_codes.sh ODDBALL FAIL_CLOSE_LIBRARY (see tests/support/fail_close.cpp)
+# usage: exit_codes.sh ODDBALL FAIL_CLOSE_LIBRARY headless|window
+# (FAIL_CLOSE_LIBRARY: see tests/support/fail_close.cpp); the window's part
+# needs a build with a window, and SDL's dummy drivers.
 set -u
-oddball="$1" failClose="$2"
+oddball="$1" failClose="$2" part="$3"
 . "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 checks=0
 # No run here may go on for ever or fill the disk: each gets two minutes (then
@@ -50,6 +52,45 @@ wait_for() {
 # with other signals.
 window=(env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 60)
 
+results() {
+    echo "$((checks - failures)) passed, $failures failed"
+    [ "$failures" = 0 ]
+}
+
+if [ "$part" = window ]; then
+    # No display: at once, with the way out, and never an invisible window.
+    expect 1 "--headless" -- env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$oddball"
+    expect 1 "no display.*--headless" -- env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$oddball"
+
+    # A larger window than the desktop is made smaller, with one note (the dummy desktop is 1024x768).
+    set -m  # background runs take SIGINT like a foreground one
+    "${window[@]}" "$oddball" --scale 16 --card none 2>"$tmp/err" &
+    pid=$!
+    wait_for 'grep -q "does not fit" "$tmp/err"'
+    stop "$pid" TERM
+    that "--scale 16 on the dummy desktop is lowered to 2 with a note (exit $got)" -- \
+        eval '[ "$got" = 143 ] && grep -q "scale 16 does not fit the desktop (1024x768); using 2" "$tmp/err"'
+
+    # A stop signal ends a window run cleanly with 128 + its number, its files whole.
+    for run in "INT 2" "TERM 15" "HUP 1"; do
+        set -- $run
+        rm -rf "$tmp/sig" && mkdir "$tmp/sig"
+        "${window[@]}" "$oddball" --card none --trace "$tmp/sig/t" --wav "$tmp/sig/w" --shot 0.5 --shot 0.9 \
+            --out "$tmp/sig" 2>"$tmp/err" &
+        pid=$!
+        wait_for '[ -e "$tmp/sig/shot-0000900.png" ]'
+        stop "$pid" "$1"
+        that "window run, SIG$1: exit $got, wanted $((128 + $2))" -- [ "$got" = $((128 + $2)) ]
+        that "window run, SIG$1: the trace ends on a whole line" -- ends_on_a_line "$tmp/sig/t"
+        that "window run, SIG$1: the WAV's header is written" -- whole_wav "$tmp/sig/w"
+        that "window run, SIG$1: both shots and nothing else" -- \
+            [ "$(cd "$tmp/sig" && ls)" = "$(printf 'shot-0000500.png\nshot-0000900.png\nt\nw')" ]
+    done
+    set +m
+    results
+    exit
+fi
+
 expect 2 "unknown option '--bogus'.*--help" -- "$oddball" --bogus
 expect 2 "needs a value.*--help" -- "$oddball" --headless --shot
 expect 2 "seconds.*--help" -- "$oddball" --headless --key-at later
@@ -60,10 +101,6 @@ expect 0 "Usage: oddball" -- timeout 10 "$oddball" -h
 expect 0 "oddball [0-9]" -- "$oddball" --version
 expect 1 "No space left on device" -- sh -c '"$0" --help >/dev/full' "$oddball"
 expect 1 "standard output" -- sh -c '"$0" --version >&-' "$oddball"
-
-# No display: at once, with the way out, and never an invisible window.
-expect 1 "--headless" -- env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$oddball"
-expect 1 "no display.*--headless" -- env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$oddball"
 
 # Files that cannot be written say why, stop the run at once and leave nothing half-written.
 expect 1 "cannot write the trace.*No such file" -- "$oddball" --headless --trace "$tmp/no/such/dir/t.txt"
@@ -141,37 +178,14 @@ that "nothing written: one line" -- [ "$(wc -l <"$tmp/err")" = 1 ]
 that "the headless trace has step 25 and the exit" -- \
     eval 'grep -q "step 25 fadeOutAndClear" "$tmp/t.txt" && tail -n 1 "$tmp/t.txt" | grep -q " exit 0$"'
 
-# A larger window than the desktop is made smaller, with one note (the dummy desktop is 1024x768).
-set -m  # background runs take SIGINT like a foreground one
-"${window[@]}" "$oddball" --scale 16 --card none 2>"$tmp/err" &
+# A stop signal ends a headless run cleanly with 128 + its number, its trace whole.
+set -m
+timeout -s KILL 60 "$oddball" --headless --card none --key-at 100000 --trace "$tmp/sig-t" 2>"$tmp/err" &
 pid=$!
-wait_for 'grep -q "does not fit" "$tmp/err"'
+wait_for '[ -s "$tmp/sig-t" ]'
 stop "$pid" TERM
-that "--scale 16 on the dummy desktop is lowered to 2 with a note (exit $got)" -- \
-    eval '[ "$got" = 143 ] && grep -q "scale 16 does not fit the desktop (1024x768); using 2" "$tmp/err"'
-
-# A stop signal ends any run cleanly with 128 + its number, its files whole.
-for run in "window INT 2" "window TERM 15" "window HUP 1" "headless TERM 15"; do
-    set -- $run
-    rm -rf "$tmp/sig" && mkdir "$tmp/sig"
-    if [ "$1" = window ]; then
-        "${window[@]}" "$oddball" --card none --trace "$tmp/sig/t" --wav "$tmp/sig/w" --shot 0.5 --shot 0.9 \
-            --out "$tmp/sig" 2>"$tmp/err" &
-    else
-        timeout -s KILL 60 "$oddball" --headless --card none --key-at 100000 --trace "$tmp/sig/t" 2>"$tmp/err" &
-    fi
-    pid=$!
-    if [ "$1" = window ]; then wait_for '[ -e "$tmp/sig/shot-0000900.png" ]'; else wait_for '[ -s "$tmp/sig/t" ]'; fi
-    stop "$pid" "$2"
-    that "$1 run, SIG$2: exit $got, wanted $((128 + $3))" -- [ "$got" = $((128 + $3)) ]
-    that "$1 run, SIG$2: the trace ends on a whole line" -- ends_on_a_line "$tmp/sig/t"
-    if [ "$1" = window ]; then
-        that "$1 run, SIG$2: the WAV's header is written" -- whole_wav "$tmp/sig/w"
-        that "$1 run, SIG$2: both shots and nothing else" -- \
-            [ "$(cd "$tmp/sig" && ls)" = "$(printf 'shot-0000500.png\nshot-0000900.png\nt\nw')" ]
-    fi
-done
 set +m
+that "headless run, SIGTERM: exit $got, wanted 143" -- [ "$got" = 143 ]
+that "headless run, SIGTERM: the trace ends on a whole line" -- ends_on_a_line "$tmp/sig-t"
 
-echo "$((checks - failures)) passed, $failures failed"
-[ "$failures" = 0 ]
+results
