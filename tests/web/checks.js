@@ -1,0 +1,378 @@
+// The web page's checks, the same in every engine: started by a click (or a
+// tap), it shows the eyes, the title and the last act at their times on the
+// audio clock, frame for frame as the headless program draws them, plays the
+// song through its audio worklet, and ends on a key after the credits, not on
+// one before, with the headless program's trace; a click plays it again.
+// ?autostart plays at once and ?silent in silent mode, both paced by the real
+// clock. No page error and no console error anywhere.
+//
+// ODDBALL_SITE: the built page (default build-web/site); ODDBALL_BIN: the
+// native program, for the headless frames (default build/src/oddball);
+// ODDBALL_PAGE_FILE: the page as one file (default build-web/oddball.html).
+'use strict';
+
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const { pathToFileURL } = require('node:url');
+
+const repo = path.resolve(__dirname, '../..');
+const site = path.resolve(repo, process.env.ODDBALL_SITE || 'build-web/site');
+const pageFile = path.resolve(repo, process.env.ODDBALL_PAGE_FILE || 'build-web/oddball.html');
+const program = path.resolve(repo, process.env.ODDBALL_BIN || 'build/src/oddball');
+const RETRACE = 1 / 70.086;   // seconds between two retraces of mode 13h
+
+// The three moments checked, on the show's clock: the eyes before the first
+// page, the finished title, and the last act after the credits.
+const MOMENTS = [
+  { name: 'the eyes', at: 3.3, steps: ['step 5 blinkEyes'] },
+  { name: 'the title', at: 17.0, steps: ['step 14 revealTitle'] },
+  { name: 'the last act', at: 31.0, steps: ['step 25 fadeOutAndClear', 'animation'] },
+];
+
+// The page's folder on 127.0.0.1, at a free port.
+function serve(root = site) {
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://localhost').pathname);
+    const file = path.join(root, path.normalize(name.endsWith('/') ? name + 'index.html' : name));
+    if (!file.startsWith(root)) return res.writeHead(403).end();
+    fs.readFile(file, (err, data) => {
+      if (err) return res.writeHead(404).end();
+      res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' }).end(data);
+    });
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
+    server.base = `http://127.0.0.1:${server.address().port}/`;
+    resolve(server);
+  }));
+}
+
+// The headless program's frames at the given times, as PNG data URLs.
+function headlessFrames(seconds) {
+  const out = fs.mkdtempSync(path.join(os.tmpdir(), 'oddball-web-'));
+  try {
+    const shots = seconds.flatMap((s) => ['--shot', (s - 0.0001).toFixed(6)]);
+    execFileSync(program, ['--headless', '--key-at', '40', '--out', out, ...shots], { timeout: 60000 });
+    return fs.readdirSync(out).sort().map((f) => 'data:image/png;base64,' + fs.readFileSync(path.join(out, f)).toString('base64'));
+  } finally {
+    fs.rmSync(out, { recursive: true, force: true });
+  }
+}
+
+// The headless program's trace for the DOS command tail `words`, as lines.
+function headlessTrace(words) {
+  const out = fs.mkdtempSync(path.join(os.tmpdir(), 'oddball-web-'));
+  try {
+    const file = path.join(out, 'trace.txt');
+    execFileSync(program, ['--headless', '--key-at', '40', '--trace', file, ...words], { timeout: 60000 });
+    return fs.readFileSync(file, 'utf8').trim().split('\n');
+  } finally {
+    fs.rmSync(out, { recursive: true, force: true });
+  }
+}
+
+// The page's trace lines before `seconds` are the headless program's.
+function sameTraceUntil(events, words, seconds) {
+  const before = (lines) => lines.filter((l) => parseFloat(l) < seconds);
+  const page = before(events), headless = before(headlessTrace(words));
+  assert.ok(page.length > 10, `only ${page.length} trace lines`);
+  assert.deepEqual(page, headless);
+}
+
+// Runs `fn(arg)` in the page every 10 ms until it returns something true,
+// and returns that; fails after `ms`. The waiting is in the page, so what it
+// returns is of the moment the condition held.
+function waitUntil(page, fn, arg, ms) {
+  return page.call(`async (arg, ms) => {
+    const f = ${fn};
+    const end = performance.now() + ms;
+    for (;;) {
+      const v = f(arg);
+      if (v) return v;
+      if (performance.now() > end) throw new Error('waited ' + ms + ' ms for ' + ${JSON.stringify(String(fn))});
+      await new Promise((r) => setTimeout(r, 10));
+    }
+  }`, arg, ms);
+}
+
+const status = (page) => page.call(() => window.oddball.status());
+const overlay = (page) => page.call(() => {
+  const o = document.getElementById('overlay');
+  return { text: o.textContent, visible: !o.hidden && o.getClientRects().length > 0 };
+});
+
+// Decodes two PNG data URLs in the page and counts the pixels that differ.
+function differingPixels(page, a, b) {
+  return page.call(async (a, b) => {
+    const read = async (url) => {
+      const img = new Image();
+      img.src = url;
+      await img.decode();
+      const c = document.createElement('canvas');
+      c.width = img.width;
+      c.height = img.height;
+      const g = c.getContext('2d');
+      g.drawImage(img, 0, 0);
+      return g.getImageData(0, 0, c.width, c.height);
+    };
+    const [x, y] = [await read(a), await read(b)];
+    if (x.width !== y.width || x.height !== y.height) return -1;
+    let n = 0;
+    for (let i = 0; i < x.data.length; i += 4) {
+      if (x.data[i] !== y.data[i] || x.data[i + 1] !== y.data[i + 1] || x.data[i + 2] !== y.data[i + 2]) ++n;
+    }
+    return n;
+  }, a, b);
+}
+
+// The share of the picture's pixels that the visible canvas shows at their
+// places in the 4:3 box (sampled at each pixel's centre), two animation
+// frames after the picture was read.
+function shownOnScreen(page) {
+  return page.call(async () => {
+    const png = window.oddball.picture().png;
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    const img = new Image();
+    img.src = png;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = 320;
+    c.height = 200;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const want = g.getImageData(0, 0, 320, 200).data;
+    const screen = document.getElementById('screen');
+    const have = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+    const box = window.oddball.status().box;
+    let same = 0;
+    for (let y = 0; y < 200; ++y) {
+      for (let x = 0; x < 320; ++x) {
+        const sx = Math.floor(box.x + (x + 0.5) * box.width / 320);
+        const sy = Math.floor(box.y + (y + 0.5) * box.height / 200);
+        const i = (y * 320 + x) * 4, j = (sy * screen.width + sx) * 4;
+        if (Math.abs(want[i] - have[j]) + Math.abs(want[i + 1] - have[j + 1]) + Math.abs(want[i + 2] - have[j + 2]) <= 12) ++same;
+      }
+    }
+    return { same: same / 64000, aspect: box.width / box.height, canvas: [screen.width, screen.height] };
+  });
+}
+
+// What went wrong on a page: what the driver saw (page errors, console
+// errors and warnings) and what the page gathered itself.
+async function pageErrors(page) {
+  const own = await page.call(() => window.oddballErrors);
+  assert.ok(Array.isArray(own), 'the page gathers no errors of its own (window.oddballErrors)');
+  return [...page.errors(), ...own];
+}
+
+// Fails on any error; a warning passes only if it is the one Chromium gives
+// for the script processor, and only where the page played through one.
+async function noErrors(page, { scriptProcessor = false } = {}) {
+  const bad = (await pageErrors(page)).filter((e) =>
+    !(scriptProcessor && /^console warning: .*ScriptProcessorNode is deprecated/.test(e)));
+  assert.deepEqual(bad, []);
+}
+
+// The show with sound, from a click (or a tap) to the end and a second play.
+async function playsWithSound(browser, url, { phone = false, width = 800, height = 600 } = {}) {
+  const page = await browser.newPage({ width, height, phone });
+  try {
+    await page.goto(url);
+    await waitUntil(page, () => window.oddball && window.oddball.status().state === 'ready', null, 30000);
+    assert.match((await overlay(page)).text, phone ? /tap to start/ : /click to start/);
+    if (phone) await page.tap(width / 2, height / 2);
+    else await page.click('#overlay');
+    const startedAt = await waitUntil(page, () => {
+      const a = window.oddball.status().audio;
+      return a.flowing && performance.now() / 1000 - a.heardSeconds;
+    }, null, 10000);
+
+    const seen = [];
+    for (const m of MOMENTS) {
+      const { s, shot, now } = await waitUntil(page, (at) => {
+        const s = window.oddball.status();
+        if (s.state === 'playing' && !(s.audio.heardSeconds >= at)) return null;
+        return { s, shot: window.oddball.picture(), now: performance.now() / 1000 };
+      }, m.at, (m.at + 20) * 1000);
+      const wall = now - startedAt;
+      assert.equal(s.state, 'playing', `${m.name}: the show is over`);
+      seen.push({ ...m, status: s, shot, wall });
+      // The frame shown is the one being heard when it was painted, and the
+      // painting keeps up with the sound.
+      const f = s.frame;
+      assert.ok(f.seconds <= f.heardSeconds && f.heardSeconds < f.seconds + 2 * RETRACE,
+        `${m.name}: the frame of ${f.seconds} s shown while ${f.heardSeconds} s was heard`);
+      assert.ok(s.audio.heardSeconds - f.heardSeconds < 0.25, `${m.name}: the picture lags the sound`);
+      assert.ok(Math.abs(wall - s.audio.heardSeconds) < 0.5, `${m.name}: ${s.audio.heardSeconds} s heard after ${wall} s`);
+      for (const step of m.steps) assert.ok(s.events.some((e) => e.endsWith(' ' + step)), `${m.name}: no "${step}" yet`);
+      // Before the last act the page keeps keys and clicks from the show.
+      if (m === MOMENTS[0]) {
+        if (phone) {
+          await page.tap(width / 2, height / 2);
+        } else {
+          await page.press('Space');
+          await page.clickAt(width / 2, height / 2);
+        }
+      }
+    }
+
+    // The sound: the worklet runs at the card's rate and plays what it gets.
+    const last = seen[seen.length - 1].status.audio;
+    assert.equal(last.context, 'running');
+    assert.equal(last.output, 'worklet');
+    assert.equal(last.cardRate, 30870);
+    assert.ok(last.played > seen[0].status.audio.played && last.received >= last.played);
+    assert.ok(last.peak > 0.1, `peak level ${last.peak}`);
+    assert.ok(last.side > 0.05, `left and right differ by at most ${last.side}`);
+    assert.ok(last.underruns < 0.01 * last.played, `${last.underruns} frames of silence in ${last.played}`);
+
+    // The pictures are the headless program's frames of the same retraces.
+    const frames = headlessFrames(seen.map((m) => m.status.frame.seconds));
+    assert.equal(frames.length, seen.length);
+    for (let i = 0; i < seen.length; ++i) {
+      assert.equal(await differingPixels(page, seen[i].shot.png, frames[i]), 0,
+        `${seen[i].name}: retrace ${seen[i].shot.retrace} differs from the headless frame`);
+    }
+    // The canvas shows the last act's frame at 4:3, at the screen's own pixels.
+    const screen = await shownOnScreen(page);
+    assert.ok(Math.abs(screen.aspect - 4 / 3) < 0.01, `aspect ${screen.aspect}`);
+    assert.ok(screen.same > 0.97, `only ${screen.same} of the picture is on the canvas`);
+    if (phone) assert.equal(screen.canvas[0], 3 * width, `a canvas of ${screen.canvas} on a phone of scale 3`);
+
+    // A key (a tap) after the credits ends the show, and the page says so.
+    if (phone) await page.tap(width / 2, height / 2);
+    else await page.press('Space');
+    await waitUntil(page, () => window.oddball.status().state === 'ended', null, 5000);
+    const end = await status(page);
+    assert.equal(end.exitCode, 0);
+    const key = end.events.find((e) => e.endsWith(' key'));
+    assert.ok(key && parseFloat(key) > 27 && end.events.at(-1).endsWith(' exit 0'), key);
+    sameTraceUntil(end.events, [], parseFloat(key));
+    const o = await overlay(page);
+    assert.match(o.text, /the end/);
+    assert.ok(o.visible);
+
+    // A click (a tap) plays it again from the start, with sound.
+    if (phone) await page.tap(width / 2, height / 2);
+    else await page.click('#overlay');
+    await waitUntil(page, () => window.oddball.status().audio.heardSeconds >= 1, null, 10000);
+    const again = await status(page);
+    assert.equal(again.run, 2);
+    assert.ok(again.virtualSeconds < 3 && again.frame.retrace > 0 && again.frame.seconds < 2, JSON.stringify(again.frame));
+    assert.ok(!again.events.some((e) => e.endsWith(' exit 0')), 'the trace still has the last play');
+    await noErrors(page);
+  } finally {
+    await page.close();
+  }
+}
+
+// Without sound the real clock paces the show; ?silent hands the program
+// the tail N, which it plays in its own silent timing.
+const QUERIES = [{ query: '?autostart', click: false, words: [] }, { query: '?silent', click: true, words: ['N'] }];
+
+async function playsWithoutSound(browser, base, c) {
+  const page = await browser.newPage({ width: 400, height: 300 });
+  try {
+    await page.goto(base + c.query);
+    await waitUntil(page, (want) => window.oddball && window.oddball.status().state === want,
+      c.click ? 'ready' : 'playing', 30000);
+    if (c.click) await page.click('#overlay');
+    const t0 = await page.call(() => performance.now());
+    const { s, wall } = await page.call(async (t0) => {
+      await new Promise((r) => setTimeout(r, 3000));
+      return { s: window.oddball.status(), wall: (performance.now() - t0) / 1000 };
+    }, t0);
+    assert.equal(s.state, 'playing');
+    assert.equal(s.audio.context, 'none');
+    assert.ok(Math.abs(s.virtualSeconds - wall) < 0.5, `${s.virtualSeconds} s of show after ${wall} s`);
+    assert.ok(s.frame.retrace > 0 && !(await overlay(page)).visible);
+    sameTraceUntil(s.events, c.words, s.virtualSeconds - 0.1);
+    await noErrors(page);
+  } finally {
+    await page.close();
+  }
+}
+
+// The sound server slow to answer (held still from before the click until
+// `lateMs` after it): the page waits for the sound rather than dropping any
+// of it, the picture never stands still for more than 100 ms once it moves,
+// and no note is left up once the sound plays.
+async function lateSound(browser, base, lateMs = 1500) {
+  const page = await browser.newPage({ width: 400, height: 300 });
+  try {
+    await page.goto(base);
+    await waitUntil(page, () => window.oddball && window.oddball.status().state === 'ready', null, 30000);
+    // At every animation frame: when the shown frame last changed, the
+    // longest it stood still while the show played, and whether a note is up.
+    await page.call(() => {
+      const w = window.lateSound = { since: 0, still: 0, flowingAt: 0, noteAfter: [], samples: 0 };
+      let retrace = -1;
+      const note = document.getElementById('note');
+      const step = () => {
+        const now = performance.now(), s = window.oddball.status();
+        if (s.state === 'playing' && s.frame.retrace >= 0) {
+          if (s.frame.retrace !== retrace) {
+            if (retrace >= 0) w.still = Math.max(w.still, now - w.since);
+            retrace = s.frame.retrace;
+            w.since = now;
+          }
+          ++w.samples;
+        }
+        if (s.audio.flowing && !w.flowingAt) w.flowingAt = now;
+        const up = note && note.textContent.trim() !== '' && !note.hidden && Number(getComputedStyle(note).opacity) > 0.01;
+        if (w.flowingAt && now - w.flowingAt > 1500 && up) w.noteAfter.push(note.textContent.trim());
+        requestAnimationFrame(step);
+      };
+      requestAnimationFrame(step);
+    });
+    browser.pulse.freeze();
+    const thaw = new Promise((r) => setTimeout(r, lateMs)).then(() => browser.pulse.thaw());
+    try {
+      await page.click('#overlay');
+    } finally {
+      await thaw;
+    }
+    await waitUntil(page, () => window.oddball.status().audio.flowing, null, 15000);
+    const r = await page.call(async () => {
+      await new Promise((r) => setTimeout(r, 4000));
+      const s = window.oddball.status();
+      const still = Math.max(window.lateSound.still, performance.now() - window.lateSound.since);
+      return { ...window.lateSound, still, s };
+    });
+    assert.equal(r.s.state, 'playing');
+    assert.equal(r.s.audio.dropped, 0, `${r.s.audio.dropped} frames of sound dropped`);
+    assert.ok(r.samples > 100, `only ${r.samples} animation frames of show`);
+    assert.ok(r.still <= 100, `the picture stood still for ${Math.round(r.still)} ms`);
+    assert.deepEqual([...new Set(r.noteAfter)], [], 'a note stays up while the sound plays');
+    await noErrors(page);
+  } finally {
+    await page.close();
+  }
+}
+
+module.exports = { serve, pageFile, pathToFileURL, playsWithSound, playsWithoutSound, lateSound, QUERIES, noErrors };
+
+// The page's checks in one engine, under one node test: served with sound,
+// then ?autostart and ?silent, and where asked the late sound.
+function engineTests(engine, { late = false, launchOptions = {} } = {}) {
+  const { test } = require('node:test');
+  const { launch } = require('./engines');
+  test(`the web page plays the show in ${engine}`, { timeout: 240000 }, async (t) => {
+    const server = await serve();
+    t.after(() => server.close());
+    const browser = await launch(engine, launchOptions);
+    t.after(() => browser.close());
+    await t.test('started by a click, with sound, at the audio clock, and again after the end',
+      () => playsWithSound(browser, server.base));
+    for (const c of QUERIES) {
+      await t.test(`${c.query} plays without sound at the real clock`, () => playsWithoutSound(browser, server.base, c));
+    }
+    if (late) await t.test('a sound that starts late', () => lateSound(browser, server.base));
+  });
+}
+
+module.exports.engineTests = engineTests;

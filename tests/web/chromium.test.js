@@ -1,0 +1,3 @@
+// The page's checks in Debian's chromium.
+'use strict';
+require('./checks').engineTests('chromium');

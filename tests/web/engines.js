@@ -1,0 +1,301 @@
+// The three browser engines behind one small shape, for the page's checks:
+// Chromium and Firefox through puppeteer-core (Chrome's protocol and WebDriver
+// BiDi), WebKit through selenium-webdriver and WebKitGTK's MiniBrowser on a
+// private X server. Each engine runs in a folder of its own (profile, cache,
+// HOME, runtime folder and a PulseAudio server on a private socket), which is
+// removed with everything in it when the engine is closed.
+//
+// A page has: goto(url), call(fn, ...args) (fn runs in the page, may be
+// async; args and result are JSON), click(selector), clickAt(x, y),
+// tap(x, y), press(key) ('Space' or 'Enter'), errors() (what the driver saw;
+// the page's own list is read by the checks) and close().
+'use strict';
+
+const { spawn, execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const net = require('node:net');
+const os = require('node:os');
+const path = require('node:path');
+
+const STOP_MS = 5000;   // a helper process gets this long to end before it is killed
+
+function onPath(names) {
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of names) {
+      const p = path.join(dir, name);
+      if (fs.existsSync(p)) return p;
+    }
+  }
+  throw new Error(`none of ${names.join(', ')} on PATH`);
+}
+
+function miniBrowser() {
+  let arch = '';
+  try {
+    arch = execFileSync('dpkg-architecture', ['-qDEB_HOST_MULTIARCH'], { encoding: 'utf8', timeout: 10000 }).trim();
+  } catch (e) { /* not Debian's dpkg-dev: look in every multiarch folder */ }
+  const dirs = arch ? [`/usr/lib/${arch}`] : fs.readdirSync('/usr/lib').map((d) => `/usr/lib/${d}`);
+  for (const d of dirs) {
+    const p = path.join(d, 'webkit2gtk-4.1', 'MiniBrowser');
+    if (fs.existsSync(p)) return p;
+  }
+  throw new Error('no webkit2gtk-4.1 MiniBrowser (libwebkit2gtk-4.1-0)');
+}
+
+// Every helper process is started in a process group of its own, so that it
+// can be ended with whatever it started; all still running are killed if
+// node itself goes away.
+const running = new Set();
+process.on('exit', () => {
+  for (const child of running) {
+    try { process.kill(-child.pid, 'SIGKILL'); } catch (e) { /* gone */ }
+  }
+});
+
+function startProcess(command, args, env, extraStdio = []) {
+  const child = spawn(command, args, { env, detached: true, stdio: ['ignore', 'ignore', 'pipe', ...extraStdio] });
+  running.add(child);
+  child.stderrText = '';
+  child.stderr.on('data', (d) => { child.stderrText = (child.stderrText + d).slice(-4000); });
+  child.exited = new Promise((resolve) => child.on('exit', (code, signal) => {
+    running.delete(child);
+    resolve(code ?? signal);
+  }));
+  return child;
+}
+
+async function stopProcess(child) {
+  if (!child || !running.has(child)) return;
+  try { process.kill(-child.pid, 'SIGCONT'); process.kill(-child.pid, 'SIGTERM'); } catch (e) { /* gone */ }
+  const timer = setTimeout(() => { try { process.kill(-child.pid, 'SIGKILL'); } catch (e) { /* gone */ } }, STOP_MS);
+  await child.exited;
+  clearTimeout(timer);
+}
+
+async function waitFor(what, test, ms) {
+  const end = Date.now() + ms;
+  while (!test()) {
+    if (Date.now() > end) throw new Error(`${what} did not come up in ${ms} ms`);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.on('error', reject);
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+// A folder for one engine's run, and the environment that keeps the browser
+// and its helpers inside it.
+function makeHome(engine) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), `oddball-${engine}-`));
+  const sub = (name) => {
+    const p = path.join(dir, name);
+    fs.mkdirSync(p, { recursive: true, mode: 0o700 });
+    return p;
+  };
+  const env = {
+    ...process.env,
+    HOME: sub('home'), TMPDIR: sub('tmp'), XDG_RUNTIME_DIR: sub('run'), XDG_CONFIG_HOME: sub('config'),
+    XDG_CACHE_HOME: sub('cache'), XDG_DATA_HOME: sub('data'), XDG_STATE_HOME: sub('state'),
+  };
+  env.PULSE_RUNTIME_PATH = path.join(env.XDG_RUNTIME_DIR, 'pulse');
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  delete env.DBUS_SESSION_BUS_ADDRESS;
+  return { dir, env, sub, remove: () => fs.rmSync(dir, { recursive: true, force: true }) };
+}
+
+// A PulseAudio server with one null sink on a socket in the folder: the
+// browser's sound goes there. freeze() holds the server still (a sound
+// server slow to answer), thaw() lets it go on.
+async function startPulse(home) {
+  const socket = path.join(home.env.XDG_RUNTIME_DIR, 'pulse-native');
+  const child = startProcess('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--disable-shm',
+    '--use-pid-file=no', '--log-level=error', '-F', '/dev/null',
+    `--load=module-native-protocol-unix auth-anonymous=1 socket=${socket}`, '--load=module-null-sink'], home.env);
+  try {
+    await waitFor('pulseaudio', () => fs.existsSync(socket) || !running.has(child), 10000);
+    if (!running.has(child)) throw new Error('pulseaudio did not start: ' + child.stderrText);
+  } catch (e) {
+    await stopProcess(child);
+    throw e;
+  }
+  return {
+    server: 'unix:' + socket,
+    freeze: () => process.kill(-child.pid, 'SIGSTOP'),
+    thaw: () => process.kill(-child.pid, 'SIGCONT'),
+    stop: () => stopProcess(child),
+  };
+}
+
+// An X server of its own (Xvfb picks a free display and says which).
+async function startXvfb(home) {
+  const child = startProcess('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+    home.env, ['pipe']);
+  let said = '';
+  child.stdio[3].on('data', (d) => { said += d; });
+  try {
+    await waitFor('Xvfb', () => said.includes('\n') || !running.has(child), 10000);
+    if (!running.has(child)) throw new Error('Xvfb did not start: ' + child.stderrText);
+  } catch (e) {
+    await stopProcess(child);
+    throw e;
+  }
+  return { display: ':' + said.trim(), stop: () => stopProcess(child) };
+}
+
+// --- puppeteer: Chromium and Firefox --------------------------------------------
+
+const KEYS = { chromium: { Space: ' ', Enter: 'Enter' }, firefox: { Space: ' ', Enter: 'Enter' } };
+
+function puppeteerPage(engine, page) {
+  const seen = [];
+  page.on('pageerror', (e) => seen.push('page error: ' + (e.message || e)));
+  page.on('console', (m) => {
+    if (m.type() === 'error') seen.push('console error: ' + m.text());
+    else if (m.type() === 'warn' || m.type() === 'warning') seen.push('console warning: ' + m.text());
+  });
+  return {
+    goto: (url) => page.goto(url),
+    call: (fn, ...args) => page.evaluate(`(${fn})(...${JSON.stringify(args)})`),
+    click: (selector) => page.click(selector),
+    clickAt: (x, y) => page.mouse.click(x, y),
+    tap: (x, y) => page.touchscreen.tap(x, y),
+    press: (key) => page.keyboard.press(KEYS[engine][key] || key),
+    errors: () => seen.slice(),
+    close: () => page.close(),
+  };
+}
+
+async function launchPuppeteer(engine, home, pulse, options) {
+  const puppeteer = require('puppeteer-core');
+  const common = { headless: true, env: { ...home.env, PULSE_SERVER: pulse.server }, protocolTimeout: 120000,
+    handleSIGINT: false, handleSIGTERM: false, handleSIGHUP: false };
+  const browser = engine === 'firefox'
+    ? await puppeteer.launch({ ...common, browser: 'firefox', executablePath: onPath(['firefox-esr', 'firefox']),
+      userDataDir: home.sub('profile') })
+    : await puppeteer.launch({ ...common, browser: 'chrome', executablePath: onPath(['chromium', 'chromium-browser']),
+      userDataDir: home.sub('profile'),
+      args: ['--mute-audio', '--autoplay-policy=user-gesture-required', `--disk-cache-dir=${home.sub('cache/chromium')}`,
+        '--no-first-run', '--no-default-browser-check', '--password-store=basic', '--use-mock-keychain',
+        // Chromium's sandbox does not run as root (CI here is root).
+        ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []), ...(options.args || [])] });
+  return {
+    async newPage({ width, height, phone = false }) {
+      const page = await browser.newPage();
+      if (phone) {
+        await page.emulate({
+          viewport: { width, height, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: false },
+          userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Mobile Safari/537.36',
+        });
+      } else {
+        await page.setViewport({ width, height });
+      }
+      return puppeteerPage(engine, page);
+    },
+    close: () => browser.close(),
+  };
+}
+
+// --- selenium: WebKit ------------------------------------------------------------
+
+async function launchWebKit(home, pulse) {
+  const { Builder, By, Key, Origin } = require('selenium-webdriver');
+  const x = await startXvfb(home);
+  const port = await freePort();
+  const env = { ...home.env, DISPLAY: x.display, PULSE_SERVER: pulse.server };
+  const driverProcess = startProcess(onPath(['WebKitWebDriver']), [`--port=${port}`, '--host=127.0.0.1'], env);
+  let driver;
+  try {
+    const capabilities = {
+      browserName: 'MiniBrowser',
+      'webkitgtk:browserOptions': { binary: miniBrowser(), args: ['--automation'] },
+    };
+    // The driver listens a moment after it starts: try for a while.
+    const end = Date.now() + 15000;
+    for (;;) {
+      try {
+        driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build();
+        break;
+      } catch (e) {
+        if (Date.now() > end || !running.has(driverProcess)) throw new Error('WebKitWebDriver: ' + e.message + driverProcess.stderrText);
+        await new Promise((r) => setTimeout(r, 200));
+      }
+    }
+    await driver.manage().setTimeouts({ script: 120000, pageLoad: 30000 });
+  } catch (e) {
+    await stopProcess(driverProcess);
+    await x.stop();
+    throw e;
+  }
+  const keys = { Space: Key.SPACE, Enter: Key.ENTER };
+  let open = false;
+  return {
+    // One window: a new page reuses it, at the size asked for.
+    async newPage({ width, height }) {
+      if (open) throw new Error('one page at a time in WebKit');
+      open = true;
+      await driver.manage().window().setRect({ width, height });
+      const call = async (fn, ...args) => {
+        const r = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+          Promise.resolve().then(() => (${fn})(...${JSON.stringify(args)}))
+            .then((value) => done({ value: value === undefined ? null : value }), (e) => done({ error: String(e && e.stack || e) }));`);
+        if (r.error) throw new Error(r.error);
+        return r.value;
+      };
+      return {
+        goto: (url) => driver.get(url),
+        call,
+        click: async (selector) => (await driver.findElement(By.css(selector))).click(),
+        clickAt: (x, y) => driver.actions({ async: true }).move({ x, y, origin: Origin.VIEWPORT }).click().perform(),
+        tap: () => { throw new Error('no touch in WebKit here'); },
+        press: (key) => driver.actions({ async: true }).keyDown(keys[key]).keyUp(keys[key]).perform(),
+        errors: () => [],   // no console here: the page's own list says it all
+        close: async () => {
+          open = false;
+          await driver.get('about:blank');
+        },
+      };
+    },
+    async close() {
+      try { await driver.quit(); } finally {
+        await stopProcess(driverProcess);
+        await x.stop();
+      }
+    },
+  };
+}
+
+// Starts `engine` ('chromium', 'firefox' or 'webkit') with its own folder and
+// sound server. options.args: more Chromium switches.
+async function launch(engine, options = {}) {
+  const home = makeHome(engine);
+  let pulse = null, browser = null;
+  try {
+    pulse = await startPulse(home);
+    browser = engine === 'webkit' ? await launchWebKit(home, pulse) : await launchPuppeteer(engine, home, pulse, options);
+  } catch (e) {
+    if (pulse) await pulse.stop();
+    home.remove();
+    throw e;
+  }
+  return {
+    engine, pulse, home: home.dir,
+    newPage: (o) => browser.newPage(o),
+    async close() {
+      try { await browser.close(); } finally {
+        await pulse.stop();
+        home.remove();
+      }
+    },
+  };
+}
+
+module.exports = { launch };
