@@ -22,3 +22,24 @@ target_link_options(oddball_web PRIVATE
 foreach(file ${ODDBALL_PAGE_FILES})
   configure_file(${CMAKE_SOURCE_DIR}/src/host/web/${file} ${ODDBALL_SITE}/${file} COPYONLY)
 endforeach()
+
+# The same page as one file, build-web/oddball.html, to be opened from the
+# disk: a second link of the program with the WebAssembly inside its script,
+# and the page's scripts written into index.html.
+add_executable(oddball_web_single ${CMAKE_SOURCE_DIR}/src/host/web/web_host.cpp ${CMAKE_SOURCE_DIR}/src/host/run.cpp)
+target_include_directories(oddball_web_single PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(oddball_web_single PRIVATE oddball_show)
+get_target_property(ODDBALL_WEB_LINK oddball_web LINK_OPTIONS)
+target_link_options(oddball_web_single PRIVATE ${ODDBALL_WEB_LINK} -sSINGLE_FILE=1)
+set_target_properties(oddball_web_single PROPERTIES OUTPUT_NAME oddball SUFFIX .js
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/single)
+set(ODDBALL_PAGE_SOURCES)
+foreach(file ${ODDBALL_PAGE_FILES})
+  list(APPEND ODDBALL_PAGE_SOURCES ${CMAKE_SOURCE_DIR}/src/host/web/${file})
+endforeach()
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/oddball.html
+  COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${CMAKE_SOURCE_DIR}/src/host/web -DPROGRAM=${CMAKE_BINARY_DIR}/single/oddball.js
+    -DOUTPUT=${CMAKE_BINARY_DIR}/oddball.html -P ${CMAKE_SOURCE_DIR}/cmake/single_page.cmake
+  DEPENDS oddball_web_single ${ODDBALL_PAGE_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/single_page.cmake
+  COMMENT "the page as one file: oddball.html")
+add_custom_target(oddball_single_page ALL DEPENDS ${CMAKE_BINARY_DIR}/oddball.html)

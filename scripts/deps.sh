@@ -51,8 +51,11 @@ PACKAGE_PACKAGES=(dpkg-dev file "${MANUAL_PACKAGES[@]}")
 # The package's test: its desktop entry, its lint and its AppStream metadata.
 PACKAGE_TEST_PACKAGES=(desktop-file-utils lintian appstream)
 WEB_PACKAGES=(emscripten node-acorn cmake make)
-# The page's test; npm comes with some builds of nodejs, else from its own package.
-WEB_TEST_PACKAGES=(chromium nodejs)
+# The page's test in three engines (WebKit's MiniBrowser comes with
+# libwebkit2gtk-4.1-0, its driver with webkit2gtk-driver; Xvfb is its display,
+# PulseAudio the browsers' sound server); npm comes with some builds of
+# nodejs, else from its own package.
+WEB_TEST_PACKAGES=(chromium firefox-esr webkit2gtk-driver libwebkit2gtk-4.1-0 xvfb pulseaudio nodejs)
 # Prints npm when the npm command is missing, for need_packages' one line.
 npm_package() { command -v npm >/dev/null || echo npm; }
 need_npm() { need_packages $(npm_package); }

@@ -2,7 +2,7 @@
 # Builds oddball and runs every test: once in a normal build with warnings as
 # errors, once with AddressSanitizer and UndefinedBehaviorSanitizer; then
 # packs the first into a .deb and checks the package; then builds the web page
-# and plays it in chromium.
+# and plays it in chromium, firefox and webkit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -24,5 +24,4 @@ deb=$(bash scripts/package.sh build-test-plain)
 bash tests/package/deb_test.sh "$deb" .
 echo "== web page" >&2
 bash scripts/web.sh -DODDBALL_WERROR=ON >/dev/null
-(cd tests/web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-ODDBALL_SITE=build-web/site ODDBALL_BIN=build-test-plain/src/oddball node --test tests/web/page.test.js
+bash tests/web/run.sh build-web/site build-web/oddball.html build-test-plain/src/oddball

@@ -356,22 +356,37 @@ async function lateSound(browser, base, lateMs = 1500) {
 
 module.exports = { serve, pageFile, pathToFileURL, playsWithSound, playsWithoutSound, lateSound, QUERIES, noErrors };
 
-// The page's checks in one engine, under one node test: served with sound,
-// then ?autostart and ?silent, and where asked the late sound.
-function engineTests(engine, { late = false, launchOptions = {} } = {}) {
+// The page's checks in one engine, under one node test. `what`: 'served'
+// (with sound, then ?autostart and ?silent, and where asked the late
+// sound), 'file' (the page as one file, from the disk) or 'phone'.
+function engineTests(engine, what = 'served', { late = false, lateTodo = false } = {}) {
   const { test } = require('node:test');
   const { launch } = require('./engines');
-  test(`the web page plays the show in ${engine}`, { timeout: 240000 }, async (t) => {
+  const names = { served: 'the web page plays the show', file: 'the page as one file plays from the disk',
+    phone: 'the web page plays the show on a phone' };
+  test(`${names[what]} in ${engine}`, { timeout: 240000 }, async (t) => {
+    const browser = await launch(engine);
+    t.after(() => browser.close());
+    if (what === 'file') {
+      assert.ok(fs.existsSync(pageFile), `no ${pageFile}`);
+      await playsWithSound(browser, pathToFileURL(pageFile).href);
+      return;
+    }
     const server = await serve();
     t.after(() => server.close());
-    const browser = await launch(engine, launchOptions);
-    t.after(() => browser.close());
+    if (what === 'phone') {
+      await playsWithSound(browser, server.base, { phone: true, width: 390, height: 844 });
+      return;
+    }
     await t.test('started by a click, with sound, at the audio clock, and again after the end',
       () => playsWithSound(browser, server.base));
     for (const c of QUERIES) {
       await t.test(`${c.query} plays without sound at the real clock`, () => playsWithoutSound(browser, server.base, c));
     }
-    if (late) await t.test('a sound that starts late', () => lateSound(browser, server.base));
+    if (late) {
+      await t.test('a sound that starts late', { todo: lateTodo && 'the page does not yet wait for a late sound' },
+        () => lateSound(browser, server.base));
+    }
   });
 }
 

@@ -1,3 +1,3 @@
-// The page's checks in Debian's chromium.
+// The page's checks in Debian's chromium, served from 127.0.0.1.
 'use strict';
 require('./checks').engineTests('chromium');

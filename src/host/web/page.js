@@ -171,8 +171,10 @@ const oddballPage = (() => {
     const resumed = audio.context.resume().catch(() => {});
     if (!audio.node) {
       try {
-        if (audio.context.audioWorklet) await openWorklet(audio.context);
-        else await openScriptProcessor(audio.context);
+        // A browser that refuses the worklet (some do from a file) gets the script processor.
+        if (!audio.context.audioWorklet || !(await openWorklet(audio.context).then(() => true, () => false))) {
+          await openScriptProcessor(audio.context);
+        }
       } catch (e) {
         audio.note = 'the sound did not start (' + e.message + '); playing without sound';
         return;
@@ -182,8 +184,24 @@ const oddballPage = (() => {
     await Promise.race([resumed, new Promise((r) => setTimeout(r, 500))]);
   }
 
+  // The page as one file carries the worklet's source in a script element;
+  // from a file, some browsers take it as a data URL, others as a Blob's.
   async function openWorklet(context) {
-    await context.audioWorklet.addModule('audio-worklet.js');
+    const inline = document.getElementById('oddball-worklet');
+    if (!inline) {
+      await context.audioWorklet.addModule('audio-worklet.js');
+    } else {
+      try {
+        await context.audioWorklet.addModule('data:text/javascript;charset=utf-8,' + encodeURIComponent(inline.textContent));
+      } catch (e) {
+        const url = URL.createObjectURL(new Blob([inline.textContent], { type: 'text/javascript' }));
+        try {
+          await context.audioWorklet.addModule(url);
+        } finally {
+          URL.revokeObjectURL(url);
+        }
+      }
+    }
     const node = new AudioWorkletNode(context, 'oddball-output',
       { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2] });
     node.port.onmessage = (e) => report(e.data);
