@@ -26,7 +26,7 @@ endforeach()
 # The same page as one file, build-web/oddball.html, to be opened from the
 # disk: a second link of the program with the WebAssembly inside its script,
 # and the page's scripts written into index.html.
-add_executable(oddball_web_single ${CMAKE_SOURCE_DIR}/src/host/web/web_host.cpp ${CMAKE_SOURCE_DIR}/src/host/run.cpp)
+add_executable(oddball_web_single ${web_host_sources})
 target_include_directories(oddball_web_single PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(oddball_web_single PRIVATE oddball_show)
 get_target_property(ODDBALL_WEB_LINK oddball_web LINK_OPTIONS)
