@@ -43,14 +43,22 @@ function miniBrowser() {
 }
 
 // Every helper process is started in a process group of its own, so that it
-// can be ended with whatever it started; all still running are killed if
-// node itself goes away.
+// can be ended with whatever it started; all still running, and the browsers,
+// are killed if node itself goes away or is told to stop.
 const running = new Set();
-process.on('exit', () => {
-  for (const child of running) {
-    try { process.kill(-child.pid, 'SIGKILL'); } catch (e) { /* gone */ }
+const browserGroups = new Set();
+function killAll() {
+  for (const pid of [...[...running].map((c) => c.pid), ...browserGroups]) {
+    try { process.kill(-pid, 'SIGCONT'); process.kill(-pid, 'SIGKILL'); } catch (e) { /* gone */ }
   }
-});
+}
+process.on('exit', killAll);
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+  process.on(signal, () => {
+    killAll();
+    process.exit(128 + os.constants.signals[signal]);
+  });
+}
 
 function startProcess(command, args, env, extraStdio = []) {
   const child = spawn(command, args, { env, detached: true, stdio: ['ignore', 'ignore', 'pipe', ...extraStdio] });
@@ -187,6 +195,9 @@ async function launchPuppeteer(engine, home, pulse, options) {
         '--no-first-run', '--no-default-browser-check', '--password-store=basic', '--use-mock-keychain',
         // Chromium's sandbox does not run as root (CI here is root).
         ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []), ...(options.args || [])] });
+  // puppeteer starts the browser in a process group of its own.
+  const group = browser.process() && browser.process().pid;
+  if (group) browserGroups.add(group);
   return {
     async newPage({ width, height, phone = false }) {
       const page = await browser.newPage();
@@ -200,7 +211,10 @@ async function launchPuppeteer(engine, home, pulse, options) {
       }
       return puppeteerPage(engine, page);
     },
-    close: () => browser.close(),
+    async close() {
+      await browser.close();
+      browserGroups.delete(group);
+    },
   };
 }
 
