@@ -130,12 +130,16 @@ function differingPixels(page, a, b) {
 }
 
 // The share of the picture's pixels that the visible canvas shows at their
-// places in the 4:3 box (sampled at each pixel's centre), two animation
-// frames after the picture was read.
+// places in the 4:3 box (sampled at each pixel's centre). Read two animation
+// frames after the call, the picture and the canvas in one task, so that both
+// are of the same painting.
 function shownOnScreen(page) {
   return page.call(async () => {
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 0))));
     const png = window.oddball.picture().png;
-    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    const screen = document.getElementById('screen');
+    const have = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+    const box = window.oddball.status().box;
     const img = new Image();
     img.src = png;
     await img.decode();
@@ -145,9 +149,6 @@ function shownOnScreen(page) {
     const g = c.getContext('2d');
     g.drawImage(img, 0, 0);
     const want = g.getImageData(0, 0, 320, 200).data;
-    const screen = document.getElementById('screen');
-    const have = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
-    const box = window.oddball.status().box;
     let same = 0;
     for (let y = 0; y < 200; ++y) {
       for (let x = 0; x < 320; ++x) {
