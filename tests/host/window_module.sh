@@ -11,6 +11,11 @@ loads_sdl() { LD_DEBUG=files bounded 60 "$@" 2>&1 >/dev/null | grep -q 'file=lib
 
 readelf -d "$oddball" | grep -q 'NEEDED.*SDL' && fail "the program itself needs SDL"
 readelf -d "$module" | grep -q 'NEEDED.*libSDL2' || fail "the module does not need SDL"
+# The module takes nothing of the program's C++: the program finds its one C
+# entry, and everything else it needs is its own.
+imports=$(nm -D --undefined-only -C "$module" | grep -E 'host::|pc::')
+[ -z "$imports" ] || fail "the module imports the program's code: $imports"
+nm -D --defined-only "$module" | grep -q ' T oddball_open_window$' || fail "the module has no oddball_open_window"
 loads_sdl "$oddball" --help && fail "--help loads SDL"
 loads_sdl "$oddball" --version || fail "--version does not ask the SDL that the window loads"
 loads_sdl "$oddball" --headless --key-at 0 N --trace "$tmp/t.txt" && fail "a headless run loads SDL"
