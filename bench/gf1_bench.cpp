@@ -20,7 +20,7 @@ namespace {
 
 struct NullSink : pc::AudioSink {
     std::int64_t checksum = 0;
-    void audioFrames(std::span<const std::int16_t> interleaved, double) override {
+    void audioFrames(std::span<const std::int16_t> interleaved, pc::AudioRate) override {
         checksum += interleaved.empty() ? 0 : interleaved.back();
     }
 };

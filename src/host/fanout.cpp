@@ -46,10 +46,10 @@ void Fanout::presentFrame(const pc::Frame& frame) {
     inner_->presentFrame(frame);
 }
 
-void Fanout::playAudio(std::span<const std::int16_t> frames, double rateHz) {
+void Fanout::playAudio(std::span<const std::int16_t> frames, pc::AudioRate rate) {
     for (auto& s : sinks_)
-        if (!s->failed()) s->audio(frames, rateHz);
-    inner_->playAudio(frames, rateHz);
+        if (!s->failed()) s->audio(frames, rate);
+    inner_->playAudio(frames, rate);
 }
 
 pc::HostAnswer Fanout::timePassed(pc::Time now) {

@@ -65,8 +65,8 @@ public:
     void begin() override {
         if (!wav_.begin()) failedWriting();
     }
-    void audio(std::span<const std::int16_t> frames, double rateHz) override {
-        if (!wav_.append(frames, static_cast<std::uint32_t>(rateHz + 0.5))) failedWriting();
+    void audio(std::span<const std::int16_t> frames, pc::AudioRate rate) override {
+        if (!wav_.append(frames, rate.nearestHz())) failedWriting();
     }
     void finish(pc::Time) override {
         if (wav_.isOpen() && !wav_.close() && !failed()) failedWriting();

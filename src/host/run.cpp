@@ -22,13 +22,13 @@ namespace {
 // every run's sound covers the whole show, as a card held silent gives it.
 class SilentLine final : public pc::AudioSource {
 public:
-    static constexpr std::uint32_t kRateHz = pc::Gf1::kClockPerVoiceHz / pc::Gf1::kMinActiveVoices;
+    static constexpr pc::AudioRate kRate{pc::Gf1::kClockPerVoiceHz, pc::Gf1::kMinActiveVoices};
 
     void renderUntil(pc::Time now, pc::AudioSink& sink) override {
-        const std::uint64_t due = pc::periodicEventsUntil(0, now, 1, kRateHz);
+        const std::uint64_t due = pc::periodicEventsUntil(0, now, kRate.divisor, kRate.clockHz);
         while (due > framesDone_) {
             const std::uint64_t n = std::min<std::uint64_t>(due - framesDone_, kZeros.size() / 2);
-            sink.audioFrames({kZeros.data(), static_cast<std::size_t>(2 * n)}, kRateHz);
+            sink.audioFrames({kZeros.data(), static_cast<std::size_t>(2 * n)}, kRate);
             framesDone_ += n;
         }
     }
@@ -63,6 +63,8 @@ RunResult runShow(pc::Host& host, const RunSetup& setup) {
     r.endTime = machine->now();
     return r;
 }
+
+pc::AudioRate songRate() { return show::kSongRate; }
 
 namespace {
 

@@ -25,6 +25,10 @@ struct RunResult {
 
 RunResult runShow(pc::Host& host, const RunSetup& setup);
 
+// The rate the show's song sets the card to: the card's output clock over the
+// song's voices.
+pc::AudioRate songRate();
+
 // SIGINT, SIGTERM and SIGHUP ask the run to stop: the hosts then switch the
 // machine off at the next moment of virtual time and finish their outputs.
 // A signal the process was started with ignored (nohup) stays ignored.

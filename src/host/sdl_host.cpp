@@ -94,13 +94,13 @@ public:
 
     void presentFrame(const pc::Frame& frame) override { view_->addFrame(frame); }
 
-    void playAudio(std::span<const std::int16_t> frames, double rateHz) override {
+    void playAudio(std::span<const std::int16_t> frames, pc::AudioRate rate) override {
         if (!audio_) return;
-        if (!stream_ || rateHz != streamRate_) {
+        if (!stream_ || !(rate == streamRate_)) {
             if (stream_) SDL_FreeAudioStream(stream_);
-            stream_ = SDL_NewAudioStream(AUDIO_S16SYS, 2, static_cast<int>(rateHz + 0.5), obtained_.format,
+            stream_ = SDL_NewAudioStream(AUDIO_S16SYS, 2, static_cast<int>(rate.nearestHz()), obtained_.format,
                                          obtained_.channels, obtained_.freq);
-            streamRate_ = rateHz;
+            streamRate_ = rate;
             if (!stream_) return;
         }
         SDL_AudioStreamPut(stream_, frames.data(), static_cast<int>(frames.size_bytes()));
@@ -210,7 +210,7 @@ private:
     SDL_AudioDeviceID audio_ = 0;
     SDL_AudioSpec obtained_{};
     SDL_AudioStream* stream_ = nullptr;
-    double streamRate_ = 0;
+    pc::AudioRate streamRate_;
     int bytesPerSecond_ = 0;
     std::vector<std::uint8_t> converted_;
     bool audioFlowing_ = false;

@@ -15,6 +15,7 @@ SessionOptions sessionOptions(const Config& config, const std::vector<std::strin
     s.outputs.files.tracePath = config.tracePath;
     s.outputs.video.path = config.videoPath;
     s.outputs.video.fps = config.videoFps;
+    s.outputs.video.soundRate = songRate();
     return s;
 }
 

@@ -19,7 +19,7 @@ class Sink {
 public:
     virtual ~Sink() = default;
     virtual void frame(const pc::Frame&) {}
-    virtual void audio(std::span<const std::int16_t> /*interleaved*/, double /*rateHz*/) {}
+    virtual void audio(std::span<const std::int16_t> /*interleaved*/, pc::AudioRate) {}
     virtual bool wantsTrace() const { return false; }
     virtual void traceLine(pc::Time, std::string_view) {}
     // The show starts: every output was made and the host is open. An output

@@ -31,21 +31,18 @@ namespace {
 
 constexpr int kWidth = 320, kHeight = 200;
 constexpr std::size_t kFrameBytes = kWidth * kHeight * 3;
-// A retrace's worth of sound that may be missing before silence fills it in:
-// the card hands over what it rendered at every retrace.
-constexpr std::uint64_t kSlackFrames = SoundTrack::kRateHz / 60;
 
 std::string errnoText(int error) { return std::strerror(error != 0 ? error : EIO); }
 
 // The streams' sizes in time, with `fps` as the sink picks frames (0: every retrace).
-EncoderStreams streamsAt(unsigned fps) {
+EncoderStreams streamsAt(unsigned fps, std::uint32_t soundHz) {
     const double rate = fps ? fps : static_cast<double>(pc::VgaTiming::kDotClockHz) / pc::VgaTiming::kDotsPerFrame;
-    return {kFrameBytes, rate, std::size_t{SoundTrack::kRateHz} * 4};
+    return {kFrameBytes, rate, std::size_t{soundHz} * 4};
 }
 
 // ffmpeg's arguments: the two raw inputs, then the encoding for the format.
-std::vector<std::string> ffmpegArgs(VideoFormat format, unsigned fps, const std::string& audioPath,
-                                    const std::string& outPath) {
+std::vector<std::string> ffmpegArgs(VideoFormat format, unsigned fps, std::uint32_t soundHz,
+                                    const std::string& audioPath, const std::string& outPath) {
     const std::string frameRate =
         fps ? std::to_string(fps)
             : std::to_string(pc::VgaTiming::kDotClockHz) + "/" + std::to_string(pc::VgaTiming::kDotsPerFrame);
@@ -55,7 +52,7 @@ std::vector<std::string> ffmpegArgs(VideoFormat format, unsigned fps, const std:
         "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
         "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", "320x200", "-framerate", frameRate,
         "-probesize", "32", "-i", "pipe:0",
-        "-f", sampleFormat, "-sample_rate", std::to_string(SoundTrack::kRateHz), "-channels", "2",
+        "-f", sampleFormat, "-sample_rate", std::to_string(soundHz), "-channels", "2",
         "-probesize", "32", "-i", "file:" + audioPath,
         "-map", "0:v", "-map", "1:a",
         // clang-format on
@@ -101,7 +98,8 @@ std::vector<std::string> ffmpegArgs(VideoFormat format, unsigned fps, const std:
 
 class VideoSink final : public Sink {
 public:
-    VideoSink(std::string path, unsigned fps) : path_(std::move(path)), encoder_(streamsAt(fps)), picker_(fps) {}
+    VideoSink(std::string path, unsigned fps, std::uint32_t soundHz)
+        : path_(std::move(path)), encoder_(streamsAt(fps, soundHz)), picker_(fps), track_(soundHz) {}
 
     // Everything that can fail before the show: the file must be writable
     // (it is not emptied: ffmpeg replaces it once the show begins), ffmpeg
@@ -115,7 +113,7 @@ public:
         close(fd);
         std::string why;
         if (FfmpegEncoder::findProgram(why) && encoder_.makeSoundPipe(why)) {
-            args_ = ffmpegArgs(format, fps, encoder_.audioPath(), path_);
+            args_ = ffmpegArgs(format, fps, track_.rateHz(), encoder_.audioPath(), path_);
             return true;
         }
         if (created_) removeOutputFile(path_);
@@ -134,18 +132,20 @@ public:
         begin();
         if (failed()) return;
         sound_.clear();
-        track_.fillTo(frame.time, kSlackFrames, sound_);
+        // A retrace's worth of sound may be missing before silence fills it
+        // in: the card hands over what it rendered at every retrace.
+        track_.fillTo(frame.time, track_.rateHz() / 60, sound_);
         if (!sendSound()) return;
         frameToRgb(frame, rgb_.data());
         for (std::uint64_t n = picker_.framesFor(frame.time); n > 0; --n)
             if (!encoder_.sendVideo(rgb_)) return failEncoding();
     }
 
-    void audio(std::span<const std::int16_t> frames, double rateHz) override {
+    void audio(std::span<const std::int16_t> frames, pc::AudioRate rate) override {
         begin();
         if (failed()) return;
         sound_.clear();
-        if (track_.add(frames, rateHz, sound_))
+        if (track_.add(frames, rate, sound_))
             sendSound();
         else
             fail("cannot make the video " + path_ + ": " + track_.error());
@@ -194,7 +194,11 @@ std::unique_ptr<Sink> makeVideoSink(const VideoOptions& options, Problems& probl
         problems.add("the video file " + options.path + " needs the extension .mkv or .mp4");
         return nullptr;
     }
-    auto sink = std::make_unique<VideoSink>(options.path, options.fps);
+    if (options.soundRate.nearestHz() == 0) {
+        problems.add("the video " + options.path + " has no rate for its sound");
+        return nullptr;
+    }
+    auto sink = std::make_unique<VideoSink>(options.path, options.fps, options.soundRate.nearestHz());
     std::string error;
     if (!sink->start(*format, options.fps, error)) {
         problems.add(error);

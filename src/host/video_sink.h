@@ -15,6 +15,7 @@
 
 #include "host/problems.h"
 #include "host/sink.h"
+#include "pc/io.h"
 
 namespace host {
 
@@ -26,6 +27,10 @@ std::optional<VideoFormat> videoFormatOf(std::string_view path);
 struct VideoOptions {
     std::string path;  // .mkv or .mp4; empty: no video
     unsigned fps = 0;  // 0: a frame per retrace
+    // The sound track's rate: the card's for the song, whose frames then pass
+    // unchanged (at a rate that is not a whole number of hertz, the nearest
+    // whole one, through the resampler).
+    pc::AudioRate soundRate{0, 1};
 };
 
 // The video output, or nullptr with one line in `problems` when the file

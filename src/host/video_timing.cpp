@@ -5,13 +5,9 @@
 
 #include <samplerate.h>
 
-#include "music/player.h"
-#include "pc/gf1_regs.h"
 #include "pc/vga.h"
 
 namespace host {
-
-static_assert(SoundTrack::kRateHz * music::kActiveVoices == pc::gf1::kClockPerVoiceHz);
 
 pc::Time FramePicker::startOf(std::uint64_t frame) const {
     return fps_ ? pc::periodicEventTime(0, frame, 1, fps_) : pc::VgaTiming::retraceStart(frame);
@@ -34,6 +30,8 @@ std::uint64_t FramePicker::framesToEnd(pc::Time end) {
 // stretch's end, and the stretch is then cut or padded to the length its input
 // had in time, so that nothing drifts however long the capture.
 struct SoundTrack::Resampler {
+    explicit Resampler(double track) : trackHz(track) {}
+    double trackHz;  // the track's rate
     SRC_STATE* state = nullptr;
     double rateHz = 0;  // the stretch's input rate, 0 between stretches
     std::uint64_t first = 0;  // the track's frames when the stretch began
@@ -44,22 +42,22 @@ struct SoundTrack::Resampler {
     ~Resampler() {
         if (state) src_delete(state);
     }
-    double ratio() const { return SoundTrack::kRateHz / rateHz; }
-    // The stretch's length at kRateHz so far, whole frames and the fraction.
+    double ratio() const { return trackHz / rateHz; }
+    // The stretch's length at the track's rate so far, whole frames and the fraction.
     std::uint64_t dueFrames() const { return static_cast<std::uint64_t>(std::floor(exactFrames())); }
     double fraction() const { return exactFrames() - std::floor(exactFrames()); }
 
 private:
-    double exactFrames() const { return carry + static_cast<double>(taken) * SoundTrack::kRateHz / rateHz; }
+    double exactFrames() const { return carry + static_cast<double>(taken) * trackHz / rateHz; }
 };
 
-SoundTrack::SoundTrack() = default;
+SoundTrack::SoundTrack(std::uint32_t rateHz) : rateHz_(rateHz) {}
 SoundTrack::~SoundTrack() = default;
 
-bool SoundTrack::add(std::span<const std::int16_t> interleaved, double rateHz, std::vector<std::int16_t>& out) {
+bool SoundTrack::add(std::span<const std::int16_t> interleaved, pc::AudioRate rate, std::vector<std::int16_t>& out) {
     const std::size_t n = interleaved.size() / 2;
     if (n == 0) return true;
-    if (rateHz != kRateHz) return convert(interleaved, rateHz, out);
+    if (!(rate == pc::AudioRate{rateHz_, 1})) return convert(interleaved, rate.hz(), out);
     endStretch(out);
     out.insert(out.end(), interleaved.begin(), interleaved.begin() + static_cast<std::ptrdiff_t>(2 * n));
     frames_ += n;
@@ -83,11 +81,11 @@ void SoundTrack::append(const float* frames, std::size_t count, std::vector<std:
 }
 
 bool SoundTrack::convert(std::span<const std::int16_t> in, double rateHz, std::vector<std::int16_t>& out) {
-    if (!(rateHz > 0) || !src_is_valid_ratio(kRateHz / rateHz)) {
+    if (!(rateHz > 0) || !src_is_valid_ratio(rateHz_ / rateHz)) {
         error_ = "cannot convert the card's sound at " + std::to_string(rateHz) + " Hz";
         return false;
     }
-    if (!resampler_) resampler_ = std::make_unique<Resampler>();
+    if (!resampler_) resampler_ = std::make_unique<Resampler>(rateHz_);
     Resampler& r = *resampler_;
     if (rateHz != r.rateHz) {
         endStretch(out);
@@ -158,7 +156,7 @@ void SoundTrack::endStretch(std::vector<std::int16_t>& out) {
 }
 
 void SoundTrack::fillTo(pc::Time t, std::uint64_t slackFrames, std::vector<std::int16_t>& out) {
-    const auto due = static_cast<std::uint64_t>(static_cast<pc::Wide>(t) * kRateHz / pc::kTimeUnitsPerSecond);
+    const auto due = static_cast<std::uint64_t>(static_cast<pc::Wide>(t) * rateHz_ / pc::kTimeUnitsPerSecond);
     const std::uint64_t held = resampler_ && resampler_->rateHz != 0 ? resampler_->first + stretchDue() - frames_ : 0;
     if (frames_ + held + slackFrames >= due) return;
     endStretch(out);  // no more came at that rate

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/io.h"
 #include "pc/time.h"
 
 namespace host {
@@ -34,7 +35,7 @@ private:
     std::uint64_t next_ = 0;
 };
 
-// The sound track at one rate, the card's with the song's 20 voices. The
+// The sound track at one whole rate, the card's for the song's voices. The
 // card's frames at that rate pass unchanged; a stretch at another rate (the
 // power-up rate of a card the show never starts, silent then) goes through a
 // resampler, and ends exactly as long in time as it came, the fraction of a
@@ -42,21 +43,20 @@ private:
 // (no card).
 class SoundTrack {
 public:
-    static constexpr std::uint32_t kRateHz = 30870;
-
-    SoundTrack();
+    explicit SoundTrack(std::uint32_t rateHz);
     ~SoundTrack();
     SoundTrack(const SoundTrack&) = delete;
     SoundTrack& operator=(const SoundTrack&) = delete;
 
-    // Appends `interleaved` left/right frames at `rateHz` to `out` at kRateHz;
-    // false, with `error()`, when the resampler cannot take that rate.
-    bool add(std::span<const std::int16_t> interleaved, double rateHz, std::vector<std::int16_t>& out);
+    // Appends `interleaved` left/right frames at `rate` to `out` at the track's
+    // rate; false, with `error()`, when the resampler cannot take that rate.
+    bool add(std::span<const std::int16_t> interleaved, pc::AudioRate rate, std::vector<std::int16_t>& out);
     // Appends silence to `out` up to virtual time `t` when the track is more
     // than `slackFrames` short of it (counting what the resampler still holds).
     void fillTo(pc::Time t, std::uint64_t slackFrames, std::vector<std::int16_t>& out);
     // The end of the run at `t`: what the resampler holds, then silence up to `t`.
     void end(pc::Time t, std::vector<std::int16_t>& out);
+    std::uint32_t rateHz() const { return rateHz_; }
     std::uint64_t frames() const { return frames_; }
     const std::string& error() const { return error_; }
 
@@ -67,6 +67,7 @@ private:
     void append(const float* frames, std::size_t count, std::vector<std::int16_t>& out);
     void endStretch(std::vector<std::int16_t>& out);
 
+    std::uint32_t rateHz_;
     std::uint64_t frames_ = 0;
     std::unique_ptr<Resampler> resampler_;  // made at the first stretch at another rate
     std::string error_;

@@ -5,11 +5,11 @@
 namespace music {
 
 void musicStartup(Music& music, std::uint8_t& soundOff) {
-    soundOff = startCard(music.player, 0) ? 0 : kSoundOff;  // 0: port from ULTRASND, else probed
+    soundOff = startCard(music.player, 0) ? 0 : pacing::kSilent;  // 0: port from ULTRASND, else probed
 }
 
 void preparePlayer(Music& music, std::uint8_t soundOff) {
-    if (soundOff == kSoundOff) return;
+    if (soundOff == pacing::kSilent) return;
     installPlayerTimer(music.player);
 }
 
@@ -20,19 +20,19 @@ void fixUpModule(Music& music, std::uint16_t moduleParagraph, std::uint16_t& pic
 }
 
 void startMusic(Music& music, std::uint8_t soundOff) {
-    if (soundOff == kSoundOff) return;
+    if (soundOff == pacing::kSilent) return;
     loadModule(music.player, pc::FarPtr{0, music.moduleParagraph});
     setMasterVolume(music.player, kStartVolume);
     startPlayback(music.player);
 }
 
 void stopMusic(Music& music, std::uint8_t soundOff) {
-    if (soundOff == kSoundOff) return;
+    if (soundOff == pacing::kSilent) return;
     silenceVoices(music.player);
 }
 
 void releasePlayer(Music& music, std::uint8_t soundOff) {
-    if (soundOff == kSoundOff) return;
+    if (soundOff == pacing::kSilent) return;
     restoreTimer(music.player);
 }
 

@@ -1,6 +1,6 @@
 // The music control layer: the only way show control touches the music. Every
 // operation but `musicStartup` and `fixUpModule` does nothing in silent mode
-// (`soundOff` 0xFF; any other value counts as music mode).
+// (`soundOff` pacing::kSilent, 0xFF; any other value counts as music mode).
 //
 // Show control calls them in this order: musicStartup (unless the command tail
 // asked for silence), preparePlayer, fixUpModule, startMusic, ... stopMusic,
@@ -11,11 +11,11 @@
 #include <cstdint>
 
 #include "music/player.h"
+#include "pacing/sync.h"
 #include "pc/machine.h"
 
 namespace music {
 
-inline constexpr std::uint8_t kSoundOff = 0xFF;
 inline constexpr std::uint8_t kStartVolume = 58;
 
 struct Music {

@@ -21,7 +21,7 @@ namespace music {
 
 // Where the player's timer handler lies in the program's code segment.
 inline constexpr pc::FarPtr kPlayerTickAddress{0x0200, 0x0880};
-inline constexpr std::uint8_t kActiveVoices = 20;
+inline constexpr std::uint8_t kSongVoices = 20;  // the voices the player sets the card to
 inline constexpr std::uint8_t kNoInstrument = 0xFF;
 inline constexpr std::uint8_t kNoPeriodTable = 0xFF;
 
@@ -58,7 +58,7 @@ struct Player {
     std::uint8_t masterVolume = 0;
     std::uint32_t nextCardAddress = 0;
     pc::FarPtr savedTimerVector{};
-    std::uint8_t activeVoices = kActiveVoices;
+    std::uint8_t activeVoices = kSongVoices;
     std::uint16_t playerPosition = 0;  // the row counter: SyncPosition in music mode
 
     pc::FarPtr module{};

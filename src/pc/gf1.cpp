@@ -234,7 +234,7 @@ void Gf1::setActiveVoices(std::uint8_t value) {
     const std::size_t lastEnd = segmentCount_ == 0 ? 0 : segments_[segmentCount_ - 1].endSample;
     if (out_.size() > lastEnd) {
         if (segmentCount_ < kMaxRateSegments) {
-            segments_[segmentCount_++] = {out_.size(), rateHz()};
+            segments_[segmentCount_++] = {out_.size(), rate()};
         } else {
             // More rate changes than stretches between two drains: the last
             // stretch absorbs the frames (never happens with one change per run).
@@ -291,10 +291,10 @@ void Gf1::renderUntil(Time now, AudioSink& sink) {
     std::size_t begin = 0;
     for (std::size_t i = 0; i < segmentCount_; ++i) {
         const RateSegment& s = segments_[i];
-        if (s.endSample > begin) sink.audioFrames({out_.data() + begin, s.endSample - begin}, s.rateHz);
+        if (s.endSample > begin) sink.audioFrames({out_.data() + begin, s.endSample - begin}, s.rate);
         begin = s.endSample;
     }
-    if (out_.size() > begin) sink.audioFrames({out_.data() + begin, out_.size() - begin}, rateHz());
+    if (out_.size() > begin) sink.audioFrames({out_.data() + begin, out_.size() - begin}, rate());
     out_.clear();
     segmentCount_ = 0;
 }

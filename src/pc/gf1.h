@@ -84,7 +84,7 @@
 //     a second at any rate) until `renderUntil` drains it; it grows only if
 //     nobody drains it for that long. Nothing is allocated per frame.
 //   - The mixing path (gf1_mix.h) is the fastest this CPU runs; every path
-//     gives the same bits (test Gf1MixingPaths.EveryPathMatchesThePlainLoopOnRandomVoices).
+//     gives the same bits (test Gf1MixingPaths.EveryPathMatchesTheScalarLoopOnRandomVoices).
 #pragma once
 
 #include <array>
@@ -127,7 +127,8 @@ public:
     const Gf1Voice& voice(unsigned v) const { return voices_[v % kVoices]; }
     std::span<const std::uint8_t> dram() const { return {dram_.data(), kDramBytes}; }
     unsigned activeVoices() const { return activeVoices_; }
-    double rateHz() const { return static_cast<double>(kClockPerVoiceHz) / activeVoices_; }
+    // The output rate: the output clock over the active voices.
+    AudioRate rate() const { return {kClockPerVoiceHz, activeVoices_}; }
     std::uint64_t framesRendered() const { return framesRendered_; }
     // When the frame `ahead` frames after the last one rendered is due.
     Time frameTime(std::uint64_t ahead) const {
@@ -150,7 +151,7 @@ private:
     };
     struct RateSegment {
         std::size_t endSample;  // index into out_ where the stretch ends
-        double rateHz;
+        AudioRate rate;
     };
 
     static constexpr std::size_t kReservedFrames = 1u << 16;

@@ -1,10 +1,10 @@
 // The card's synthesis, shared by the register side (gf1.cpp) and the mixing
 // paths: the arithmetic of one frame, a block being rendered, and the table of
-// mixing paths (plain loop, SSE2, AVX2), one of which is picked at run time.
+// mixing paths (scalar loop, SSE2, AVX2), one of which is picked at run time.
 //
 // Every path gives the same bits: the vector paths only compute the runs in
 // which no address boundary is crossed and no ramp limit is reached, with the
-// same integer operations as the plain loop, and the plain loop finishes
+// same integer operations as the scalar loop, and the scalar loop finishes
 // whatever they leave.
 #pragma once
 
@@ -124,9 +124,9 @@ struct PlainRun {
     unsigned period;
 };
 
-// The plain loop over frames from..frames-1 of a run, the reference for the paths.
+// The scalar loop over frames from..frames-1 of a run, the reference for the paths.
 template <bool SixteenBit, bool Moving, bool Ramping>
-void plainLoop(PlainRun& run, unsigned from) {
+void scalarLoop(PlainRun& run, unsigned from) {
     std::uint32_t position = run.position;
     int volume = run.volume;
     std::int32_t left = sideGain(volume, run.attenuationLeft);
@@ -149,7 +149,7 @@ void plainLoop(PlainRun& run, unsigned from) {
     run.volume = volume;
 }
 
-// The plain loop of a run of 8- or 16-bit samples from frame `from` on: what
+// The scalar loop of a run of 8- or 16-bit samples from frame `from` on: what
 // the paths leave.
 void finishRun8(PlainRun& run, unsigned from);
 void finishRun16(PlainRun& run, unsigned from);
@@ -171,13 +171,13 @@ struct Mixer {
     void (*saturate)(const Block&, std::int16_t* out);
 };
 
-extern const Mixer kPlainMixer;
+extern const Mixer kScalarMixer;
 #if defined(__x86_64__)
 extern const Mixer kSse2Mixer;
 extern const Mixer kAvx2Mixer;
 #endif
 
-// Every path built for this machine, fastest first, the plain loop last.
+// Every path built for this machine, fastest first, the scalar loop last.
 std::span<const Mixer* const> mixers();
 // The first path of `mixers()` this CPU runs.
 const Mixer& bestMixer();

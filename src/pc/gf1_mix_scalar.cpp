@@ -1,4 +1,4 @@
-// The plain mixing path: the reference every vector path is compared with,
+// The scalar mixing path: the reference every vector path is compared with,
 // and what the others use for the frames their vectors leave over. Also the
 // table of paths and the choice among them.
 #include "pc/gf1_mix.h"
@@ -17,27 +17,27 @@ bool always() { return true; }
 
 void finishRun8(PlainRun& run, unsigned from) {
     if (run.moving) {
-        run.ramping ? plainLoop<false, true, true>(run, from) : plainLoop<false, true, false>(run, from);
+        run.ramping ? scalarLoop<false, true, true>(run, from) : scalarLoop<false, true, false>(run, from);
     } else {
-        run.ramping ? plainLoop<false, false, true>(run, from) : plainLoop<false, false, false>(run, from);
+        run.ramping ? scalarLoop<false, false, true>(run, from) : scalarLoop<false, false, false>(run, from);
     }
 }
 
 void finishRun16(PlainRun& run, unsigned from) {
     if (run.moving) {
-        run.ramping ? plainLoop<true, true, true>(run, from) : plainLoop<true, true, false>(run, from);
+        run.ramping ? scalarLoop<true, true, true>(run, from) : scalarLoop<true, true, false>(run, from);
     } else {
-        run.ramping ? plainLoop<true, false, true>(run, from) : plainLoop<true, false, false>(run, from);
+        run.ramping ? scalarLoop<true, false, true>(run, from) : scalarLoop<true, false, false>(run, from);
     }
 }
 
-const Mixer kPlainMixer{"plain", always, run8, run16, saturate};
+const Mixer kScalarMixer{"scalar", always, run8, run16, saturate};
 
 std::span<const Mixer* const> mixers() {
 #if defined(__x86_64__)
-    static const Mixer* const all[] = {&kAvx2Mixer, &kSse2Mixer, &kPlainMixer};
+    static const Mixer* const all[] = {&kAvx2Mixer, &kSse2Mixer, &kScalarMixer};
 #else
-    static const Mixer* const all[] = {&kPlainMixer};
+    static const Mixer* const all[] = {&kScalarMixer};
 #endif
     return all;
 }
@@ -47,7 +47,7 @@ const Mixer& bestMixer() {
         for (const Mixer* m : mixers()) {
             if (m->available()) return m;
         }
-        return &kPlainMixer;
+        return &kScalarMixer;
     }();
     return *best;
 }

@@ -170,7 +170,7 @@ bool always() { return true; }
 
 }  // namespace
 
-// 16-bit samples take the plain loop here: SSE2 has neither gathers nor 32-bit multiplies.
+// 16-bit samples take the scalar loop here: SSE2 has neither gathers nor 32-bit multiplies.
 void run16(PlainRun& run) { finishRun16(run, 0); }
 
 const Mixer kSse2Mixer{"sse2", always, run8, run16, saturate};

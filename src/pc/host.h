@@ -11,6 +11,7 @@
 #include <span>
 #include <string_view>
 
+#include "pc/io.h"
 #include "pc/time.h"
 
 namespace pc {
@@ -38,8 +39,9 @@ public:
     virtual ~Host() = default;
     // At the start of every vertical retrace.
     virtual void presentFrame(const Frame&) {}
-    // Finished audio frames of the sound card, interleaved left/right.
-    virtual void playAudio(std::span<const std::int16_t>, double /*rateHz*/) {}
+    // Finished audio frames of the sound card, interleaved left/right, at the
+    // rate the card states.
+    virtual void playAudio(std::span<const std::int16_t>, AudioRate) {}
     // Virtual time has reached `now` (called at least at every retrace). The host may
     // block here to pace the show, and answers with the keys pressed since the last
     // call and whether to switch the machine off.

@@ -31,11 +31,27 @@ public:
     }
 };
 
+// A rate of audio frames as a device states it: `clockHz` / `divisor` frames
+// a second (the card: its output clock over its active voices), exact where a
+// number of hertz would be rounded (19,293.75 Hz at 32 voices).
+struct AudioRate {
+    std::uint32_t clockHz = 0;
+    std::uint32_t divisor = 1;
+
+    double hz() const { return static_cast<double>(clockHz) / divisor; }
+    // The nearest whole number of frames a second, halves up (a WAV header's rate).
+    std::uint32_t nearestHz() const { return (clockHz + divisor / 2) / divisor; }
+    // The same rate, however it is written (30,870 / 1 is 617,400 / 20).
+    friend bool operator==(AudioRate a, AudioRate b) {
+        return std::uint64_t{a.clockHz} * b.divisor == std::uint64_t{b.clockHz} * a.divisor;
+    }
+};
+
 // Receives finished stereo audio frames (interleaved left, right).
 class AudioSink {
 public:
     virtual ~AudioSink() = default;
-    virtual void audioFrames(std::span<const std::int16_t> interleaved, double rateHz) = 0;
+    virtual void audioFrames(std::span<const std::int16_t> interleaved, AudioRate rate) = 0;
 };
 
 // A device with an audio output. The machine asks it to render up to the

@@ -133,8 +133,8 @@ private:
     class AudioForwarder : public AudioSink {
     public:
         explicit AudioForwarder(Host& host) : host_(host) {}
-        void audioFrames(std::span<const std::int16_t> frames, double rateHz) override {
-            if (!frames.empty()) host_.playAudio(frames, rateHz);
+        void audioFrames(std::span<const std::int16_t> frames, AudioRate rate) override {
+            if (!frames.empty()) host_.playAudio(frames, rate);
         }
 
     private:

@@ -12,6 +12,7 @@
 #include "display/display.h"
 #include "music/music.h"
 #include "pacing/sync.h"
+#include "pc/gf1_regs.h"
 #include "pc/machine.h"
 #include "scenes/scenes.h"
 
@@ -21,6 +22,9 @@ namespace show {
 // where the two pictures go when the song has no sample to lie over.
 inline constexpr std::uint16_t kModuleSegment = 0x1000;
 inline constexpr std::uint16_t kSpareSegment = 0x3A00;
+
+// The rate the song sets the card to: its output clock over the song's voices.
+inline constexpr pc::AudioRate kSongRate{pc::gf1::kClockPerVoiceHz, music::kSongVoices};
 
 struct Show {
     explicit Show(pc::Machine& m);

@@ -25,10 +25,10 @@ using gf1test::CardBus;
 // Hands the card's frames to the WAV writer as the machine would hand them to a host.
 struct WavSink : pc::AudioSink {
     host::WavWriter* wav = nullptr;
-    double rateHz = 0;
-    void audioFrames(std::span<const std::int16_t> interleaved, double rate) override {
-        wav->append(interleaved, static_cast<std::uint32_t>(rate));
-        rateHz = rate;
+    pc::AudioRate rate;
+    void audioFrames(std::span<const std::int16_t> interleaved, pc::AudioRate r) override {
+        wav->append(interleaved, r.nearestHz());
+        rate = r;
     }
 };
 

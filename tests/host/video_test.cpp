@@ -15,6 +15,10 @@ namespace {
 
 using host::FramePicker;
 using host::SoundTrack;
+
+// The track at the song's rate, 20 voices.
+constexpr std::uint32_t kTrackHz = 30870;
+constexpr pc::AudioRate kTrack{617400, 20};
 using pc::VgaTiming;
 
 constexpr std::uint64_t kRetracesPerHour = 252'310;  // 3600 s x 70.086 Hz
@@ -73,10 +77,10 @@ std::vector<std::int16_t> ramp(std::size_t frames, std::int16_t from = 0) {
 }
 
 TEST(VideoSound, TheSongsRatePassesUnchanged) {
-    SoundTrack track;
+    SoundTrack track(kTrackHz);
     std::vector<std::int16_t> out;
     const auto in = ramp(1000);
-    track.add(in, SoundTrack::kRateHz, out);
+    track.add(in, kTrack, out);
     EXPECT_EQ(out, in);
     EXPECT_EQ(track.frames(), 1000u);
 }
@@ -101,7 +105,7 @@ struct Fit {
 Fit fitTone(const std::vector<std::int16_t>& v, int ch, std::size_t from, std::size_t to, double hz) {
     Fit f;
     for (std::size_t k = from; k < to; ++k) {
-        const double w = 2 * M_PI * hz * static_cast<double>(k) / SoundTrack::kRateHz;
+        const double w = 2 * M_PI * hz * static_cast<double>(k) / kTrackHz;
         f.sine += v[2 * k + ch] * std::sin(w);
         f.cosine += v[2 * k + ch] * std::cos(w);
     }
@@ -114,23 +118,24 @@ TEST(VideoSound, AnotherRateKeepsPitchLevelAndTimingAcrossAnyChunks) {
     std::vector<std::int16_t> whole;
     for (const std::size_t chunk : {44100u, 1u, 7u, 441u}) {
         SCOPED_TRACE(chunk);
-        SoundTrack track;
+        SoundTrack track(kTrackHz);
         std::vector<std::int16_t> out;
         for (std::size_t at = 0; at < in.size(); at += 2 * chunk)
-            ASSERT_TRUE(track.add({in.data() + at, std::min(2 * chunk, in.size() - at)}, 44100, out));
+            ASSERT_TRUE(
+                track.add({in.data() + at, std::min(2 * chunk, in.size() - at)}, pc::AudioRate{617400, 14}, out));
         track.end(pc::secondsToTime(0.5), out);  // the track is already longer than that
-        ASSERT_EQ(track.frames(), SoundTrack::kRateHz);
+        ASSERT_EQ(track.frames(), kTrackHz);
         ASSERT_EQ(out.size(), 2 * track.frames());
         // Away from the edges: the same sine, in phase (the resampler's delay
         // taken out), and nothing else.
-        const std::size_t from = 1000, to = SoundTrack::kRateHz - 1000;
+        const std::size_t from = 1000, to = kTrackHz - 1000;
         for (int ch = 0; ch < 2; ++ch) {
             const Fit f = fitTone(out, ch, from, to, 1000);
             EXPECT_NEAR(f.sine, ch == 0 ? 16000 : -16000, 16);
             EXPECT_NEAR(f.cosine, 0, 16);
             double residue = 0;
             for (std::size_t k = from; k < to; ++k) {
-                const double w = 2 * M_PI * 1000 * static_cast<double>(k) / SoundTrack::kRateHz;
+                const double w = 2 * M_PI * 1000 * static_cast<double>(k) / kTrackHz;
                 residue = std::max(residue, std::abs(out[2 * k + ch] - f.sine * std::sin(w)));
             }
             EXPECT_LT(residue, 16);
@@ -148,22 +153,23 @@ TEST(VideoSound, ARateChangeKeepsTheTrackOnTime) {
     // retrace it hands over the frames due at its rate since the change. The
     // resampler's lag is not mistaken for a missing card, the song's frames
     // come unchanged where their time falls, and the end is on time.
-    for (const double powerUpHz : {44100.0, 617400.0 / 19}) {
-        SCOPED_TRACE(powerUpHz);
+    for (const pc::AudioRate powerUp : {pc::AudioRate{617400, 14}, pc::AudioRate{617400, 19}}) {
+        SCOPED_TRACE(powerUp.divisor);
         const pc::Time change = VgaTiming::retraceStart(37) + 1234;
         const pc::Time end = VgaTiming::retraceStart(700) + 99;
-        SoundTrack track;
+        SoundTrack track(kTrackHz);
         std::vector<std::int16_t> out;
         std::uint64_t before = 0, after = 0;
-        const auto song = ramp(pc::periodicEventsUntil(change, end, 1, SoundTrack::kRateHz), 3);
+        const auto song = ramp(pc::periodicEventsUntil(change, end, 1, kTrackHz), 3);
         for (std::uint64_t k = 1; k <= 700; ++k) {
             const pc::Time t = VgaTiming::retraceStart(k);
-            const std::uint64_t early = pc::periodicEventsUntil(0, std::min(t, change), 1, powerUpHz);
-            ASSERT_TRUE(track.add(tone(early - before, 440, powerUpHz, 9000), powerUpHz, out));
+            const std::uint64_t early =
+                pc::periodicEventsUntil(0, std::min(t, change), powerUp.divisor, powerUp.clockHz);
+            ASSERT_TRUE(track.add(tone(early - before, 440, powerUp.hz(), 9000), powerUp, out));
             before = early;
             if (t > change) {
-                const std::uint64_t due = pc::periodicEventsUntil(change, t, 1, SoundTrack::kRateHz);
-                ASSERT_TRUE(track.add({song.data() + 2 * after, 2 * (due - after)}, SoundTrack::kRateHz, out));
+                const std::uint64_t due = pc::periodicEventsUntil(change, t, 1, kTrackHz);
+                ASSERT_TRUE(track.add({song.data() + 2 * after, 2 * (due - after)}, kTrack, out));
                 after = due;
             }
             const std::size_t size = out.size();
@@ -171,8 +177,8 @@ TEST(VideoSound, ARateChangeKeepsTheTrackOnTime) {
             ASSERT_EQ(out.size(), size) << k;
         }
         track.end(end, out);
-        const double at = pc::timeToSeconds(change) * SoundTrack::kRateHz;
-        const double total = pc::timeToSeconds(end) * SoundTrack::kRateHz;
+        const double at = pc::timeToSeconds(change) * kTrackHz;
+        const double total = pc::timeToSeconds(end) * kTrackHz;
         EXPECT_NEAR(static_cast<double>(track.frames()), total, 1.0);
         // Where the song starts in the track: within a frame of its time.
         const std::size_t first = 2 * static_cast<std::size_t>(std::lround(at));
@@ -187,52 +193,51 @@ TEST(VideoSound, ARateChangeKeepsTheTrackOnTime) {
 }
 
 TEST(VideoSound, ARateTheResamplerCannotTakeIsAnError) {
-    SoundTrack track;
+    SoundTrack track(kTrackHz);
     std::vector<std::int16_t> out;
     const auto in = ramp(10);
-    EXPECT_FALSE(track.add(in, 0, out));
+    EXPECT_FALSE(track.add(in, pc::AudioRate{0, 1}, out));
     EXPECT_NE(track.error().find("0"), std::string::npos);
-    EXPECT_FALSE(track.add(in, 1e9, out));
+    EXPECT_FALSE(track.add(in, pc::AudioRate{1000000000, 1}, out));
 }
 
 TEST(VideoSound, SilenceCoversARunWithoutCardExactly) {
-    SoundTrack track;
+    SoundTrack track(kTrackHz);
     std::vector<std::int16_t> out;
     for (std::uint64_t k = 1; k <= kRetracesPerHour; ++k) {
         out.clear();
         const pc::Time t = VgaTiming::retraceStart(k);
-        track.fillTo(t, SoundTrack::kRateHz / 60, out);
+        track.fillTo(t, kTrackHz / 60, out);
         for (std::int16_t s : out) ASSERT_EQ(s, 0);
         ASSERT_EQ(out.size() % 2, 0u);
         // Never ahead of the picture, never behind by more than the slack.
-        const std::uint64_t due = pc::periodicEventsUntil(0, t, 1, SoundTrack::kRateHz);
+        const std::uint64_t due = pc::periodicEventsUntil(0, t, 1, kTrackHz);
         ASSERT_LE(track.frames(), due);
-        ASSERT_GE(track.frames() + SoundTrack::kRateHz / 60, due);
+        ASSERT_GE(track.frames() + kTrackHz / 60, due);
     }
     const pc::Time end = VgaTiming::retraceStart(kRetracesPerHour) + 12345;
     out.clear();
     track.fillTo(end, 0, out);
-    const auto due =
-        static_cast<std::uint64_t>(static_cast<pc::Wide>(end) * SoundTrack::kRateHz / pc::kTimeUnitsPerSecond);
+    const auto due = static_cast<std::uint64_t>(static_cast<pc::Wide>(end) * kTrackHz / pc::kTimeUnitsPerSecond);
     EXPECT_EQ(track.frames(), due);
 }
 
 TEST(VideoSound, ACardThatKeepsUpGetsNoSilenceInserted) {
-    SoundTrack track;
+    SoundTrack track(kTrackHz);
     std::vector<std::int16_t> out;
     // The card renders its n-th frame at origin + n / rate, the origin where it last
     // changed rate (here half a frame after power-up); at each retrace it has
     // handed over all frames due.
-    const pc::Time origin = pc::kTimeUnitsPerSecond / SoundTrack::kRateHz / 2;
+    const pc::Time origin = pc::kTimeUnitsPerSecond / kTrackHz / 2;
     std::uint64_t rendered = 0;
     for (std::uint64_t k = 1; k <= 70'000; ++k) {
         const pc::Time t = VgaTiming::retraceStart(k);
-        const std::uint64_t due = pc::periodicEventsUntil(origin, t, 1, SoundTrack::kRateHz);
+        const std::uint64_t due = pc::periodicEventsUntil(origin, t, 1, kTrackHz);
         const auto chunk = ramp(due - rendered, 1);
         rendered = due;
-        track.add(chunk, SoundTrack::kRateHz, out);
+        track.add(chunk, kTrack, out);
         const std::size_t before = out.size();
-        track.fillTo(t, SoundTrack::kRateHz / 60, out);
+        track.fillTo(t, kTrackHz / 60, out);
         ASSERT_EQ(out.size(), before) << k;
     }
     EXPECT_EQ(track.frames(), rendered);

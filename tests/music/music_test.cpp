@@ -24,7 +24,7 @@ TEST(MusicControl, SilentModeTouchesNeitherCardNorTimerButStillFixesUp) {
     Rig rig;
     const Layout l = writeSong(rig.machine, kModuleParagraph, shortSong());
     const pc::FarPtr vector = rig.machine.vector(8);
-    const std::uint8_t soundOff = music::kSoundOff;
+    const std::uint8_t soundOff = pacing::kSilent;
     std::uint16_t pictureA = 0;
     music::preparePlayer(rig.music, soundOff);
     music::fixUpModule(rig.music, kModuleParagraph, pictureA);
@@ -44,7 +44,7 @@ TEST(MusicControl, StartupChoosesTheModeFromTheCard) {
         Rig rig(std::nullopt);
         std::uint8_t soundOff = 0;
         music::musicStartup(rig.music, soundOff);
-        EXPECT_EQ(soundOff, music::kSoundOff);
+        EXPECT_EQ(soundOff, pacing::kSilent);
         EXPECT_EQ(rig.recorder.basesTouched(), (std::vector<std::uint16_t>{0x210, 0x220, 0x230, 0x240, 0x250, 0x260}));
     }
     {

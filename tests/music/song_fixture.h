@@ -258,7 +258,7 @@ struct Rig {
     // The card renders lazily; brings its voices up to the current time.
     void catchUpCard() {
         struct Discard : pc::AudioSink {
-            void audioFrames(std::span<const std::int16_t>, double) override {}
+            void audioFrames(std::span<const std::int16_t>, pc::AudioRate) override {}
         } discard;
         card.renderUntil(machine.now(), discard);
     }

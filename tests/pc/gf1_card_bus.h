@@ -18,10 +18,10 @@ namespace gf1test {
 // Collects every frame the card hands over.
 struct FrameSink : pc::AudioSink {
     std::vector<std::int16_t> samples;
-    double rateHz = 0;
-    void audioFrames(std::span<const std::int16_t> interleaved, double rate) override {
+    pc::AudioRate rate;
+    void audioFrames(std::span<const std::int16_t> interleaved, pc::AudioRate r) override {
         samples.insert(samples.end(), interleaved.begin(), interleaved.end());
-        rateHz = rate;
+        rate = r;
     }
     std::size_t frames() const { return samples.size() / 2; }
     std::int16_t left(std::size_t frame) const { return samples[2 * frame]; }

@@ -1,4 +1,4 @@
-// Every mixing path this CPU runs against the plain loop: the same random
+// Every mixing path this CPU runs against the scalar loop: the same random
 // voices must give the same frames, bit for bit, and leave the same registers.
 #include <gtest/gtest.h>
 
@@ -129,23 +129,23 @@ FrameSink play(CardBus& bus) {
     return sink;
 }
 
-TEST(Gf1MixingPaths, EveryPathMatchesThePlainLoopOnRandomVoices) {
+TEST(Gf1MixingPaths, EveryPathMatchesTheScalarLoopOnRandomVoices) {
     std::mt19937 dataRng(7);
     const auto low = randomBytes(dataRng, kSampleArea);
     const auto top = randomBytes(dataRng, kDramBytes - kTopArea);
     unsigned compared = 0;
     for (const pc::gf1mix::Mixer* path : pc::gf1mix::mixers()) {
-        if (!path->available() || path == &pc::gf1mix::kPlainMixer) continue;
+        if (!path->available() || path == &pc::gf1mix::kScalarMixer) continue;
         ++compared;
         for (std::uint32_t seed = 1; seed <= 12; ++seed) {
             const Scenario s = randomScenario(seed);
-            CardBus plain;
+            CardBus scalar;
             CardBus fast;
-            plain.card.useMixer(pc::gf1mix::kPlainMixer);
+            scalar.card.useMixer(pc::gf1mix::kScalarMixer);
             fast.card.useMixer(*path);
-            setUp(plain, s, low, top);
+            setUp(scalar, s, low, top);
             setUp(fast, s, low, top);
-            const FrameSink expected = play(plain);
+            const FrameSink expected = play(scalar);
             const FrameSink got = play(fast);
             ASSERT_EQ(expected.samples.size(), got.samples.size());
             for (std::size_t i = 0; i < expected.samples.size(); ++i) {
@@ -153,7 +153,7 @@ TEST(Gf1MixingPaths, EveryPathMatchesThePlainLoopOnRandomVoices) {
                     << path->name << ", seed " << seed << ": frame " << i / 2 << (i % 2 ? " right" : " left");
             }
             for (unsigned v = 0; v < kVoices; ++v) {
-                const pc::Gf1Voice& a = plain.card.voice(v);
+                const pc::Gf1Voice& a = scalar.card.voice(v);
                 const pc::Gf1Voice& b = fast.card.voice(v);
                 EXPECT_EQ(a.position, b.position) << path->name << ", seed " << seed << ", voice " << v;
                 EXPECT_EQ(a.volume, b.volume) << path->name << ", seed " << seed << ", voice " << v;
@@ -162,14 +162,14 @@ TEST(Gf1MixingPaths, EveryPathMatchesThePlainLoopOnRandomVoices) {
             }
         }
     }
-    if (compared == 0) GTEST_SKIP() << "this CPU runs only the plain loop";
+    if (compared == 0) GTEST_SKIP() << "this CPU runs only the scalar loop";
 }
 
 // The fastest path the CPU runs is what a card uses unless told otherwise.
 TEST(Gf1MixingPaths, ACardStartsOnTheFirstPathTheCpuRuns) {
     const auto all = pc::gf1mix::mixers();
     ASSERT_FALSE(all.empty());
-    EXPECT_EQ(all.back(), &pc::gf1mix::kPlainMixer) << "the plain loop is the last resort";
+    EXPECT_EQ(all.back(), &pc::gf1mix::kScalarMixer) << "the scalar loop is the last resort";
     const pc::gf1mix::Mixer* first = nullptr;
     for (const pc::gf1mix::Mixer* m : all) {
         if (m->available()) {

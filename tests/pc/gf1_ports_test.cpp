@@ -125,11 +125,11 @@ TEST_F(Gf1Ports, ActiveVoicesSetTheRate) {
     for (const Case& c : cases) {
         bus.set8(gf1::kActiveVoices, c.written);
         EXPECT_EQ(bus.card.activeVoices(), c.voices);
-        EXPECT_DOUBLE_EQ(bus.card.rateHz(), 617400.0 / c.voices);
+        EXPECT_EQ(bus.card.rate(), (pc::AudioRate{617400, c.voices}));
         EXPECT_EQ(bus.read8(gf1::readNumber(gf1::kActiveVoices)), c.read);
     }
     bus.set8(gf1::kActiveVoices, 0xD3);
-    EXPECT_DOUBLE_EQ(bus.card.rateHz(), 30870.0);
+    EXPECT_EQ(bus.card.rate(), (pc::AudioRate{30870, 1}));
 }
 
 TEST_F(Gf1Ports, GlobalRegistersAcceptZeroAndAlias) {

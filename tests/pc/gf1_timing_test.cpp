@@ -21,13 +21,34 @@ using gf1test::FrameSink;
 struct CallSink : pc::AudioSink {
     struct Call {
         std::size_t frames;
-        double rateHz;
+        pc::AudioRate rate;
     };
     std::vector<Call> calls;
-    void audioFrames(std::span<const std::int16_t> interleaved, double rateHz) override {
-        calls.push_back({interleaved.size() / 2, rateHz});
+    void audioFrames(std::span<const std::int16_t> interleaved, pc::AudioRate rate) override {
+        calls.push_back({interleaved.size() / 2, rate});
     }
 };
+
+// The rate as the card states it: exact, compared as a fraction, rounded
+// halves up only where a whole number is wanted.
+TEST(Gf1Rate, StatedAsTheClockOverTheVoicesComparedAsAFraction) {
+    struct Case {
+        pc::AudioRate rate;
+        double hz;
+        std::uint32_t nearest;
+    } cases[] = {
+        {{617400, 20}, 30870.0, 30870}, {{617400, 14}, 44100.0, 44100},       {{617400, 32}, 19293.75, 19294},
+        {{617400, 16}, 38587.5, 38588}, {{617400, 27}, 617400.0 / 27, 22867},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate.divisor);
+        EXPECT_DOUBLE_EQ(c.rate.hz(), c.hz);
+        EXPECT_EQ(c.rate.nearestHz(), c.nearest);
+    }
+    EXPECT_EQ((pc::AudioRate{617400, 20}), (pc::AudioRate{30870, 1}));
+    EXPECT_FALSE((pc::AudioRate{617400, 20}) == (pc::AudioRate{30871, 1}));
+    EXPECT_FALSE((pc::AudioRate{617400, 32}) == (pc::AudioRate{19294, 1}));
+}
 
 pc::Time frameAt20(std::uint64_t m) { return pc::periodicEventTime(0, m, 20, 617'400); }
 
@@ -196,9 +217,9 @@ TEST_F(Gf1Timing, NewVoiceCountRestartsTheClockAtItsRate) {
     bus.card.renderUntil(bus.now, sink);
     ASSERT_EQ(sink.calls.size(), 2u);
     EXPECT_EQ(sink.calls[0].frames, 7717u);
-    EXPECT_DOUBLE_EQ(sink.calls[0].rateHz, 30870.0);
+    EXPECT_EQ(sink.calls[0].rate, (pc::AudioRate{617400, 20}));
     EXPECT_EQ(sink.calls[1].frames, 22050u);
-    EXPECT_DOUBLE_EQ(sink.calls[1].rateHz, 44100.0);
+    EXPECT_EQ(sink.calls[1].rate, (pc::AudioRate{617400, 14}));
     // One sample per frame whatever the rate.
     bus.selectVoice(0);
     const std::uint32_t position = static_cast<std::uint32_t>(bus.read16(gf1::readNumber(gf1::kPositionHigh)) & 0x1FFF)

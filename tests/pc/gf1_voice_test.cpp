@@ -84,7 +84,7 @@ TEST_F(Gf1Voices, LoopedToneHasTheFrequencyOfItsFrequencyControl) {
     playVoice(0, kStart, kStart + 32, kFc, 0x08);
     const FrameSink sink = renderFrames(30870);  // one second at 20 voices
     EXPECT_EQ(sink.frames(), 30870u);
-    EXPECT_DOUBLE_EQ(sink.rateHz, 30870.0);
+    EXPECT_EQ(sink.rate, (pc::AudioRate{617400, 20}));
     int rising = 0;
     for (std::size_t i = 1; i < sink.frames(); ++i) rising += sink.left(i - 1) < 0 && sink.left(i) >= 0;
     // FC / 1024 samples per frame at 30,870 frames/s over 32 samples: 942.08 Hz.

@@ -46,8 +46,8 @@ public:
                   pc::timeToSeconds(frame.time));
     }
 
-    void playAudio(std::span<const std::int16_t> frames, double rateHz) override {
-        pageAudio(frames.data(), static_cast<int>(frames.size()), rateHz);
+    void playAudio(std::span<const std::int16_t> frames, pc::AudioRate rate) override {
+        pageAudio(frames.data(), static_cast<int>(frames.size()), rate.hz());
     }
 
     pc::HostAnswer timePassed(pc::Time now) override {

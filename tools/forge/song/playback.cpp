@@ -26,16 +26,16 @@ constexpr int kTicksPerSecond = 50;
 struct NullHost : pc::Host {};
 
 // Keeps the card's line output.
-struct Capture : pc::Host {
+struct SoundKeeper : pc::Host {
     std::vector<std::int16_t> frames;
-    void playAudio(std::span<const std::int16_t> f, double) override {
+    void playAudio(std::span<const std::int16_t> f, pc::AudioRate) override {
         frames.insert(frames.end(), f.begin(), f.end());
     }
 };
 
 // A PC playing the block from power-on, with the player's timer interrupts counted.
 struct Playback {
-    Capture host;
+    SoundKeeper host;
     pc::Machine machine{host};
     pc::Gf1 card;
     music::Music music{machine};
@@ -50,7 +50,7 @@ struct Playback {
         std::copy(block.begin(), block.end(), machine.at(kModuleParagraph, 0));
         std::uint8_t soundOff = 0;
         music::musicStartup(music, soundOff);
-        if (soundOff == music::kSoundOff) throw std::runtime_error("Module: the player found no card");
+        if (soundOff == pacing::kSilent) throw std::runtime_error("Module: the player found no card");
         music::preparePlayer(music, soundOff);
         // Stands in front of the player's handler at its address, as a counter.
         machine.defineHandler(music::kPlayerTickAddress, [this] {

@@ -19,7 +19,7 @@
 namespace forge::song {
 
 // The card's output rate with the player's 20 active voices: 30,870 frames a second.
-inline constexpr int kFrameRateHz = pc::Gf1::kClockPerVoiceHz / music::kActiveVoices;
+inline constexpr int kFrameRateHz = pc::Gf1::kClockPerVoiceHz / music::kSongVoices;
 
 // Playback rate of a sample at note code 60 on the card as the show sets it
 // up (20 active voices): frequency control 270, i.e. 270 / 1024 samples per
