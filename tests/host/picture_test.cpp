@@ -274,6 +274,13 @@ TEST(PresentSlots, KeepAFixedGridOrLockOntoTheBlanksAPresentWaitsFor) {
 
     grid.skipped(blank + 5.0);  // far behind (the window was hidden): start afresh
     EXPECT_NEAR(grid.next(), blank + 5.0 + p, 1e-9);
+
+    // Every retrace: no slot to wait for, whatever was presented.
+    host::PresentSlots every(host::PresentMode::EveryRetrace, p);
+    every.presented(10.0, 10.012);
+    every.skipped(10.013);
+    EXPECT_TRUE(every.due(10.0131));
+    EXPECT_TRUE(std::isinf(every.next()));
 }
 
 }  // namespace

@@ -65,12 +65,13 @@ const FrameStore::Shown& FrameStore::show(double showSeconds) {
         pick = &e;
         if (e.seconds <= showSeconds) break;
     }
-    if (!pick || (shown_.picture && pick->seconds < shown_.seconds)) return shown_;
+    if (!pick) return shown_;
     ++refs_[static_cast<std::size_t>(pick->picture)];
     release(shownPicture_);
     shownPicture_ = pick->picture;
     shown_ = {pictures_[static_cast<std::size_t>(pick->picture)].get(), pick->seconds, pick->retrace};
-    // Frames older than the one shown will never be shown: their pictures are free.
+    // Frames older than the one shown are never to be shown (the picture
+    // holds rather than runs back): their pictures are free.
     for (Entry& e : entries_)
         if (e.picture >= 0 && e.seconds < shown_.seconds) {
             release(e.picture);
