@@ -31,9 +31,9 @@ bool writeImage(png_structp png, png_infop info, std::FILE* f, int w, int h, con
 }  // namespace
 
 bool writePng(const std::string& path, const pc::Frame& frame) {
-    std::vector<std::uint8_t> rgb(320 * 200 * 3);
+    std::vector<std::uint8_t> rgb(pc::Frame::kPixelBytes * 3);
     frameToRgb(frame, rgb.data());
-    return writePngRgb(path, 320, 200, rgb.data());
+    return writePngRgb(path, pc::Frame::kWidth, pc::Frame::kHeight, rgb.data());
 }
 
 bool writePngRgb(const std::string& path, int w, int h, const std::uint8_t* rgb) {

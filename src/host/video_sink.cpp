@@ -29,8 +29,7 @@ std::optional<VideoFormat> videoFormatOf(std::string_view path) {
 
 namespace {
 
-constexpr int kWidth = 320, kHeight = 200;
-constexpr std::size_t kFrameBytes = kWidth * kHeight * 3;
+constexpr std::size_t kFrameBytes = pc::Frame::kPixelBytes * 3;  // as RGB
 
 std::string errnoText(int error) { return std::strerror(error != 0 ? error : EIO); }
 

@@ -7,6 +7,7 @@
 // as fast as it can); the machine never sleeps or reads a clock itself.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -19,11 +20,19 @@ namespace pc {
 // What the display shows during one frame: the visible 64,000 bytes of the
 // video window and the colour table, captured at the start of a retrace.
 struct Frame {
-    std::span<const std::uint8_t> pixels;  // 320 x 200 palette indices, top row first
+    static constexpr int kWidth = 320;
+    static constexpr int kHeight = 200;
+    static constexpr std::size_t kPixelBytes = std::size_t{kWidth} * kHeight;  // one palette index each
+    static constexpr std::size_t kDacBytes = 256 * 3;
+    static constexpr std::uint8_t kPictureMode = 0x13;  // the one mode that shows the pixels
+
+    std::span<const std::uint8_t> pixels;  // kPixelBytes palette indices, top row first
     std::span<const std::uint8_t> dac;  // 256 x (red, green, blue), 6-bit components
-    std::uint8_t videoMode = 0;  // 13h for the picture; anything else shows black
+    std::uint8_t videoMode = 0;  // kPictureMode for the picture; anything else shows black
     std::uint64_t retrace = 0;  // k of the k-th retrace since power-on
     Time time = 0;  // when the retrace began
+
+    bool showsPicture() const { return videoMode == kPictureMode; }
 };
 
 // The host's answer when virtual time has come to a moment: what the user did

@@ -113,8 +113,8 @@ void Machine::scheduleKeyPress(Time at) {
 void Machine::beginRetrace(std::uint64_t k) {
     retraces_ = k;
     flushAudio();
-    const Frame frame{std::span<const std::uint8_t>(at(kVideoWindow), 64000), vga_.dac(), bios::getVideoMode(*this), k,
-                      now_};
+    const Frame frame{std::span<const std::uint8_t>(at(kVideoWindow), Frame::kPixelBytes), vga_.dac(),
+                      bios::getVideoMode(*this), k, now_};
     host_.presentFrame(frame);
     const HostAnswer answer = host_.timePassed(now_);
     for (unsigned i = 0; i < answer.keysPressed; ++i) pressKey();

@@ -24,7 +24,7 @@ std::uint32_t inLayout(PixelLayout layout, std::uint8_t r, std::uint8_t g, std::
 
 void frameToPixels(const pc::Frame& frame, PixelLayout layout, std::uint8_t* out) {
     const int n = bytesPerPixel(layout);
-    if (frame.videoMode != 0x13) {  // not the picture mode: the screen is black
+    if (!frame.showsPicture()) {  // the screen is black
         const std::uint32_t black = inLayout(layout, 0, 0, 0);
         for (int p = 0; p < kPixels; ++p) std::memcpy(out + p * n, &black, n);
         return;

@@ -16,7 +16,7 @@ namespace {
 
 bool looksTheSame(const FrameStore::Picture& p, const pc::Frame& f) {
     if (p.videoMode != f.videoMode) return false;
-    if (f.videoMode != 0x13) return true;  // black either way
+    if (!f.showsPicture()) return true;  // black either way
     return std::equal(f.pixels.begin(), f.pixels.end(), p.pixels.begin()) &&
            std::equal(f.dac.begin(), f.dac.end(), p.dac.begin());
 }

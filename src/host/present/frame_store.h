@@ -25,8 +25,8 @@ public:
     static constexpr std::size_t kFrames = 64;
 
     struct Picture {
-        std::array<std::uint8_t, 64000> pixels{};
-        std::array<std::uint8_t, 768> dac{};
+        std::array<std::uint8_t, pc::Frame::kPixelBytes> pixels{};
+        std::array<std::uint8_t, pc::Frame::kDacBytes> dac{};
         std::uint8_t videoMode = 0;
         std::uint64_t version = 0;  // the same for pictures that look the same; 0 for none
         pc::Frame frame() const;  // as a frame, for the colour conversion and the shots

@@ -7,9 +7,11 @@
 
 #include <cstdint>
 
+#include "pc/host.h"
+
 namespace host {
 
-inline constexpr int kPictureWidth = 320, kPictureHeight = 200;
+inline constexpr int kPictureWidth = pc::Frame::kWidth, kPictureHeight = pc::Frame::kHeight;
 
 enum class Filter : std::uint8_t {
     Nearest,  // every output pixel takes the source pixel under its centre
