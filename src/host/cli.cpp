@@ -1,5 +1,7 @@
 #include "host/cli.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -76,6 +78,34 @@ bool parsePort(const std::string& text, std::uint16_t& out) {
     return true;
 }
 
+// The file an output would write, to tell two outputs apart: a plain file
+// that exists by its device and inode (a hard link or a symbolic one is the
+// same file), any other that exists (a device, a pipe) by its name, and one
+// that does not exist yet by its path with every link resolved (a link to it,
+// a folder reached through a link). `shown` is the path for the message.
+std::string outputIdentity(const std::string& path, std::string& shown) {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    fs::path p = fs::absolute(path, ignored);
+    struct stat st {};
+    if (stat(p.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            shown = p.lexically_normal().string();
+            return "name " + shown;
+        }
+        shown = fs::canonical(p, ignored).string();
+        return "file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    }
+    // Not there yet: follow the links to where it would be made.
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(p, ignored)); ++hops) {
+        const fs::path target = fs::read_symlink(p, ignored);
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    shown = fs::weakly_canonical(p, ignored).string();
+    if (shown.empty()) shown = p.lexically_normal().string();
+    return "name " + shown;
+}
+
 // Two outputs that would write one file; empty when every output has its own.
 std::string sharedOutputPath(const Config& c) {
     struct Output {
@@ -93,10 +123,9 @@ std::string sharedOutputPath(const Config& c) {
     }
     std::map<std::string, std::string> owner;
     for (const Output& o : outputs) {
-        std::error_code ignored;
-        const std::string path = std::filesystem::absolute(o.path, ignored).lexically_normal().string();
-        const auto [at, added] = owner.emplace(path, o.what);
-        if (!added) return at->second + " and " + o.what + " would both write " + path;
+        std::string shown;
+        const auto [at, added] = owner.emplace(outputIdentity(o.path, shown), o.what);
+        if (!added) return at->second + " and " + o.what + " would both write " + shown;
     }
     return {};
 }
