@@ -17,6 +17,7 @@ bool Fanout::failed() const {
 
 bool Fanout::begin(Problems& problems) {
     for (auto& s : sinks_) {
+        s->waitWith([this] { return inner_->waiting(); });
         s->begin();
         if (s->failed()) {
             problems.add(s->problems());

@@ -34,6 +34,7 @@ public:
     void presentFrame(const pc::Frame& frame) override;
     void playAudio(std::span<const std::int16_t> frames, pc::AudioRate rate) override;
     pc::HostAnswer timePassed(pc::Time now) override;
+    bool waiting() override { return inner_->waiting(); }
     bool tracing() const override { return tracing_ || inner_->tracing(); }
     void traceEvent(pc::Time t, std::string_view line) override;
 

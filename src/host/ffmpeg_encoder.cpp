@@ -37,10 +37,19 @@ constexpr double kVideoBacklogLimitSeconds = 2;
 constexpr std::size_t kAudioBacklogSeconds = 4;
 constexpr std::size_t kAudioBacklogLimitSeconds = 60;
 constexpr auto kPatience = std::chrono::milliseconds(100);
-// ffmpeg taking nothing for this long is stuck, not slow; after a stop signal
-// the user is waiting, and a shorter silence gives up on the file.
+// ffmpeg taking nothing of a stream that waits for it for this long, measured
+// from the last byte it took of that stream, whatever the show did meanwhile,
+// is stuck, not slow; so is one that, having both streams' ends, neither
+// exits nor changes its file for this long. After a stop signal (or the
+// window's close) the user is waiting, and a shorter silence gives up on the
+// file; a finished file is not waited for at all then.
 constexpr auto kStallLimit = std::chrono::seconds(60);
 constexpr auto kStoppedStallLimit = std::chrono::milliseconds(500);
+// How often the host is given the chance to handle its window while the show waits.
+constexpr auto kKeepAliveEvery = std::chrono::milliseconds(10);
+// A killed ffmpeg that does not go (blocked in the kernel, on a stalled
+// network file system) is not waited for longer than this.
+constexpr auto kReapLimit = std::chrono::seconds(2);
 
 // The bytes of `seconds` of pictures, at least one.
 std::size_t videoBytesFor(double seconds, const EncoderStreams& s) {
@@ -108,7 +117,10 @@ bool FfmpegEncoder::makeSoundPipe(std::string& error) {
     return true;
 }
 
-bool FfmpegEncoder::start(const std::vector<std::string>& args, std::string& error) {
+bool FfmpegEncoder::start(const std::vector<std::string>& args, const std::string& outputPath, std::string& error) {
+    outputPath_ = outputPath;
+    videoTaken_ = audioTaken_ = Clock::now();
+    videoLastByte_ = audioLastByte_ = Clock::time_point{};
     // A reader that went away shows as EPIPE from write, not as a signal.
     signal(SIGPIPE, SIG_IGN);
     int pipeFds[2];
@@ -199,16 +211,49 @@ bool FfmpegEncoder::writeSome(Stream& s) {
     return true;
 }
 
+void FfmpegEncoder::waitWith(std::function<bool()> keepAlive) { keepAlive_ = std::move(keepAlive); }
+
+bool FfmpegEncoder::stopped() {
+    if (!closed_ && keepAlive_) {
+        const auto now = Clock::now();
+        if (now - lastKeepAlive_ >= kKeepAliveEvery) {
+            lastKeepAlive_ = now;
+            closed_ = !keepAlive_();
+        }
+    }
+    return closed_ || stopSignal() != 0;
+}
+
+std::string FfmpegEncoder::stopName() const { return stopSignal() != 0 ? "the stop signal" : "the window was closed"; }
+
+// A stream that has nothing waiting, or has ended, waits for nobody: its
+// clock starts again. Else it is stuck when ffmpeg took none of it for the
+// stall limit; the line names which, and says whether ffmpeg went on taking
+// the other.
+bool FfmpegEncoder::checkStall(Clock::time_point now) {
+    const bool videoWaits = video_.pending() > 0, audioWaits = audio_.pending() > 0 && !audioEnded_;
+    if (!videoWaits) videoTaken_ = now;
+    if (!audioWaits) audioTaken_ = now;
+    const bool videoStuck = now - videoTaken_ > kStallLimit, audioStuck = now - audioTaken_ > kStallLimit;
+    if (!videoStuck && !audioStuck) return true;
+    const bool tookVideo = now - videoLastByte_ < kStallLimit / 2, tookAudio = now - audioLastByte_ < kStallLimit / 2;
+    if (audioStuck && tookVideo) return failWith("ffmpeg took none of the sound for a minute (it took the pictures)");
+    if (videoStuck && tookAudio) return failWith("ffmpeg took none of the pictures for a minute (it took the sound)");
+    return failWith("ffmpeg took nothing for a minute");
+}
+
 // Writes until no more than `videoLeft` and `audioLeft` bytes wait; or, while
 // taking, until ffmpeg takes nothing for a moment, unless the backlog is full,
-// or until a stop signal came (what waits is written at the end). Ending,
-// each stream is closed as soon as all of it is written, whichever first:
-// ffmpeg may want the end of one before it takes the rest of the other.
+// or until a stop signal came or the window closed (what waits is written at
+// the end). Ending, each stream is closed as soon as all of it is written,
+// whichever first: ffmpeg may want the end of one before it takes the rest of
+// the other. Meanwhile the host keeps its window alive.
 bool FfmpegEncoder::pump(std::size_t videoLeft, std::size_t audioLeft, Wait wait) {
-    auto lastProgress = std::chrono::steady_clock::now();
+    auto lastProgress = Clock::now();
     for (;;) {
         const bool wasOpen = audio_.fd >= 0;
         if (!openAudio()) return false;
+        if (audio_.fd >= 0 && !wasOpen) audioTaken_ = audioLastByte_ = lastProgress = Clock::now();
         bool progress = audio_.fd >= 0 && !wasOpen;
         if (wait == Wait::UntilEnded) {
             if (video_.fd >= 0 && video_.pending() == 0) {
@@ -223,21 +268,29 @@ bool FfmpegEncoder::pump(std::size_t videoLeft, std::size_t audioLeft, Wait wait
         } else if (video_.pending() <= videoLeft && audio_.pending() <= audioLeft) {
             return true;
         }
-        const bool stopped = stopSignal() != 0;
-        if (stopped && wait == Wait::WhileTaking) return true;
+        const bool stop = stopped();
+        if (stop && wait == Wait::WhileTaking) return true;
         pollfd fds[2];
         nfds_t count = 0;
         if (video_.pending() > 0 && video_.fd >= 0) fds[count++] = {video_.fd, POLLOUT, 0};
         if (audio_.pending() > 0 && audio_.fd >= 0) fds[count++] = {audio_.fd, POLLOUT, 0};
-        const int ready = poll(fds, count, audio_.fd < 0 || stopped ? 5 : 100);
+        const int ready = poll(fds, count, audio_.fd < 0 || stop ? 5 : keepAlive_ ? 10 : 100);
         if (ready < 0 && errno != EINTR) return failWith("cannot wait for ffmpeg: " + errnoText(errno));
-        const std::size_t before = video_.pending() + audio_.pending();
+        const auto now = Clock::now();
         for (nfds_t i = 0; i < count && ready > 0; ++i) {
             if (fds[i].revents == 0) continue;
-            if (!writeSome(fds[i].fd == video_.fd ? video_ : audio_)) return false;
+            Stream& s = fds[i].fd == video_.fd ? video_ : audio_;
+            const std::size_t before = s.pending();
+            if (!writeSome(s)) return false;
+            if (s.pending() < before) {
+                (&s == &video_ ? videoTaken_ : audioTaken_) = now;
+                (&s == &video_ ? videoLastByte_ : audioLastByte_) = now;
+                progress = true;
+            }
         }
-        if (progress || video_.pending() + audio_.pending() < before) {
-            lastProgress = std::chrono::steady_clock::now();
+        if (!checkStall(now)) return false;
+        if (progress) {
+            lastProgress = now;
             continue;
         }
         int status = 0;
@@ -245,13 +298,67 @@ bool FfmpegEncoder::pump(std::size_t videoLeft, std::size_t audioLeft, Wait wait
             pid_ = -1;
             return failWith(exitReason(status));
         }
-        const auto idle = std::chrono::steady_clock::now() - lastProgress;
+        const auto idle = now - lastProgress;
         if (wait == Wait::WhileTaking && idle > kPatience && video_.pending() <= videoBacklogLimit_ &&
             audio_.pending() <= audioBacklogLimit_)
             return true;
-        if (stopped && idle > kStoppedStallLimit)
-            return failWith("ffmpeg took nothing after the stop signal; the file is not finished");
-        if (idle > kStallLimit) return failWith("ffmpeg took nothing for a minute");
+        if (stop && idle > kStoppedStallLimit)
+            return failWith("ffmpeg took nothing after " + stopName() + "; the file is not finished");
+    }
+}
+
+namespace {
+
+// What ffmpeg did to its file last: a change in size or time is progress.
+struct FileState {
+    off_t size = -1;
+    timespec modified{};
+    bool operator==(const FileState& o) const {
+        return size == o.size && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+FileState stateOf(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || stat(path.c_str(), &st) != 0) return {};
+    return {st.st_size, st.st_mtim};
+}
+
+}  // namespace
+
+// ffmpeg has both streams' ends and finishes its file: waited for while it
+// works on the file, up to the stall limit without a change, and no longer
+// once a stop signal came or the window closed.
+void FfmpegEncoder::awaitExit() {
+    auto lastChange = Clock::now();
+    FileState seen = stateOf(outputPath_);
+    for (;;) {
+        int status = 0;
+        const pid_t got = waitpid(pid_, &status, WNOHANG);
+        if (got == pid_) {
+            pid_ = -1;
+            if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) failWith(exitReason(status));
+            return;
+        }
+        if (got < 0 && errno != EINTR) {
+            pid_ = -1;
+            failWith("cannot wait for ffmpeg: " + errnoText(errno));
+            return;
+        }
+        if (stopped()) {
+            failWith("ffmpeg had not finished the file when " + stopName() + " came; it is not finished");
+            return;
+        }
+        const auto now = Clock::now();
+        if (const FileState state = stateOf(outputPath_); !(state == seen)) {
+            seen = state;
+            lastChange = now;
+        }
+        if (now - lastChange > kStallLimit) {
+            failWith("ffmpeg did not finish the file in a minute after its last input, nor changed it; stopped it");
+            return;
+        }
+        poll(nullptr, 0, 10);
     }
 }
 
@@ -259,15 +366,22 @@ bool FfmpegEncoder::finish() {
     if (error_.empty()) pump(0, 0, Wait::UntilEnded);
     closeFd(video_.fd);
     closeFd(audio_.fd);
-    if (pid_ > 0) {
-        if (!error_.empty()) kill(pid_, SIGKILL);  // what it made is incomplete anyway
-        int status = 0;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
-        pid_ = -1;
-        if (error_.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) failWith(exitReason(status));
-    }
+    if (pid_ > 0 && error_.empty()) awaitExit();
+    kill();  // what it made is incomplete anyway
     removeFolder();
     return error_.empty();
+}
+
+void FfmpegEncoder::kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    const auto until = Clock::now() + kReapLimit;
+    for (;;) {
+        const pid_t got = waitpid(pid_, nullptr, WNOHANG);
+        if (got == pid_ || (got < 0 && errno != EINTR) || Clock::now() > until) break;
+        poll(nullptr, 0, 5);
+    }
+    pid_ = -1;
 }
 
 bool FfmpegEncoder::failWith(std::string what) {
@@ -308,11 +422,7 @@ void FfmpegEncoder::closeFd(int& fd) {
 void FfmpegEncoder::abandon() {
     closeFd(video_.fd);
     closeFd(audio_.fd);
-    if (pid_ > 0) {
-        kill(pid_, SIGKILL);
-        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
-        pid_ = -1;
-    }
+    kill();
     removeFolder();
 }
 

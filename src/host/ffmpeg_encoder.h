@@ -5,8 +5,10 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -36,10 +38,16 @@ public:
     static bool findProgram(std::string& error);
     // The private folder and the sound pipe in it, before ffmpeg is started.
     bool makeSoundPipe(std::string& error);
-    bool start(const std::vector<std::string>& args, std::string& error);
+    // Starts ffmpeg with `args`, which make it write `outputPath`.
+    bool start(const std::vector<std::string>& args, const std::string& outputPath, std::string& error);
+    // Called every few milliseconds while the show waits for ffmpeg, so that
+    // a window stays alive; false from it (the window was closed) ends the
+    // wait as a stop signal does.
+    void waitWith(std::function<bool()> keepAlive);
     bool sendVideo(std::span<const std::uint8_t> bytes);
     bool sendAudio(std::span<const std::int16_t> samples);
-    // Ends both streams and waits for ffmpeg; false with `error()` when it failed.
+    // Ends both streams and waits for ffmpeg, within bounds: false with
+    // `error()` when it failed or did not finish. ffmpeg never outlives it.
     bool finish();
     // Ends ffmpeg without finishing the file, and leaves no process or folder behind.
     void abandon();
@@ -62,9 +70,15 @@ private:
         }
     };
 
+    using Clock = std::chrono::steady_clock;
     enum class Wait { WhileTaking, UntilEnded };
     bool pump(std::size_t videoLeft, std::size_t audioLeft, Wait wait = Wait::WhileTaking);
     bool openAudio();
+    bool stopped();
+    std::string stopName() const;
+    bool checkStall(Clock::time_point now);
+    void awaitExit();
+    void kill();
     bool writeSome(Stream& s);
     bool failWith(std::string what);
     std::string whyReaderLeft();
@@ -78,6 +92,14 @@ private:
     Stream video_, audio_;
     bool audioEnded_ = false;  // written to its end and closed
     int log_ = -1;  // ffmpeg's standard error
+    std::string outputPath_;
+    // Each stream's last byte taken, or the last moment it had nothing waiting;
+    // and its last byte taken.
+    Clock::time_point videoTaken_ = Clock::now(), audioTaken_ = Clock::now();
+    Clock::time_point videoLastByte_{}, audioLastByte_{};
+    std::function<bool()> keepAlive_;
+    Clock::time_point lastKeepAlive_{};
+    bool closed_ = false;  // the window was closed while the show waited
     std::string error_;
 };
 

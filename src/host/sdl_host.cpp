@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "host/display_watch.h"
 #include "host/present/pacer.h"
 #include "host/problems.h"
 #include "host/sdl_view.h"
@@ -66,6 +67,12 @@ public:
     ~WindowHost() override {
         if (stream_) SDL_FreeAudioStream(stream_);
         if (audio_) SDL_CloseAudioDevice(audio_);
+        if (displayLost()) {
+            // Closing a window or SDL on a dead connection waits for the
+            // server's answer for ever: both are left to the process's exit.
+            (void)view_.release();
+            return;
+        }
         view_.reset();
         SDL_Quit();
     }
@@ -85,8 +92,9 @@ public:
             error = "no display to open a window on; try --headless";
             return false;
         }
-        view_.emplace(options_);
+        view_ = std::make_unique<View>(options_);
         if (!view_->open(error)) return false;
+        watchDisplay(view_->window());
         openAudio();
         pacer_.start(realSeconds());
         return true;
@@ -118,11 +126,24 @@ public:
     }
 
     pc::HostAnswer timePassed(pc::Time now) override {
-        keysPressed_ = 0;
         pollEvents();
         if (!quit_) pace(now);
-        return {.keysPressed = keysPressed_, .powerOff = quit_};
+        noteLostDisplay();
+        const unsigned keys = keysPressed_;  // with those pressed while an output kept the show waiting
+        keysPressed_ = 0;
+        return {.keysPressed = keys, .powerOff = quit_};
     }
+
+    // The window keeps handling its events and showing the latest picture.
+    bool waiting() override {
+        pollEvents();
+        if (!quit_) view_->present(realSeconds(), shownSeconds_);
+        noteLostDisplay();
+        return !quit_;
+    }
+
+    // Where a display that went away is said.
+    void reportTo(Problems& problems) { problems_ = &problems; }
 
 private:
     // Display and sound libraries print their own complaints on stderr while SDL
@@ -184,17 +205,27 @@ private:
                 pacer_.soundPlayed(real, static_cast<double>(played) / bytesPerSecond_, deviceBufferSeconds_);
             }
             const Pacer::Step step = pacer_.step(real, virtualSeconds);
+            shownSeconds_ = step.showSeconds;
             view_->present(real, step.showSeconds);
-            if (step.waitSeconds <= 0 || quit_) return;
+            if (step.waitSeconds <= 0 || quit_ || displayLost()) return;
             const double sleep = std::min(step.waitSeconds, view_->nextSlot() - realSeconds());
             if (sleep > 0) SDL_Delay(static_cast<Uint32>(std::max(1.0, sleep * 1000.0)));
             pollEvents();
         }
     }
 
+    // A display that went away ends the run as a stop would: the outputs are
+    // finished, and the window touches the display no more.
+    void noteLostDisplay() {
+        if (!displayLost() || lostNoted_) return;
+        lostNoted_ = quit_ = true;
+        if (problems_)
+            problems_->add("the display went away (its X server closed the connection); the show was stopped");
+    }
+
     void pollEvents() {
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
+        while (!displayLost() && SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) {
                 quit_ = true;
             } else if (e.type == SDL_KEYDOWN && !e.key.repeat) {
@@ -206,7 +237,7 @@ private:
     }
 
     WindowOptions options_;
-    std::optional<View> view_;
+    std::unique_ptr<View> view_;
     SDL_AudioDeviceID audio_ = 0;
     SDL_AudioSpec obtained_{};
     SDL_AudioStream* stream_ = nullptr;
@@ -216,6 +247,9 @@ private:
     bool audioFlowing_ = false;
     bool quit_ = false;
     unsigned keysPressed_ = 0;  // since the last answer
+    double shownSeconds_ = 0;  // the virtual time of the picture last shown
+    Problems* problems_ = nullptr;
+    bool lostNoted_ = false;
     double deviceBufferSeconds_ = 0;  // what the device holds beyond the queue
     std::uint64_t sentBytes_ = 0;  // queued on the device since the start
     Pacer pacer_;
@@ -230,6 +264,7 @@ pc::Host* openSdlWindow(const WindowOptions& options, Problems& problems) {
         problems.add(error);
         return nullptr;
     }
+    window->reportTo(problems);
     return window.release();
 }
 

@@ -47,6 +47,7 @@ public:
     void screenshot();
     // Where the picture lies in the window's drawable, for tests.
     const Rect& place() const { return place_; }
+    SDL_Window* window() const { return window_; }
 
 private:
     bool createRenderer(std::string& error);

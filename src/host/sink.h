@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +28,9 @@ public:
     // that a run that fails before its show leaves every file as it was.
     // A sink that is handed data first begins then.
     virtual void begin() {}
+    // What to call while this output keeps the show waiting (ffmpeg slow or
+    // stuck): the host's `waiting`, so that a window stays alive.
+    virtual void waitWith(std::function<bool()> /*keepAlive*/) {}
     // The run is over at virtual time `end`: complete the output (a header, the
     // last line, a note for what never came).
     virtual void finish(pc::Time /*end*/) {}

@@ -120,11 +120,13 @@ public:
         return false;
     }
 
+    void waitWith(std::function<bool()> keepAlive) override { encoder_.waitWith(std::move(keepAlive)); }
+
     void begin() override {
         if (begun_) return;
         begun_ = true;
         std::string why;
-        if (!encoder_.start(args_, why)) fail("cannot make the video " + path_ + ": " + why);
+        if (!encoder_.start(args_, path_, why)) fail("cannot make the video " + path_ + ": " + why);
     }
 
     void frame(const pc::Frame& frame) override {

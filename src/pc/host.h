@@ -55,6 +55,11 @@ public:
     // block here to pace the show, and answers with the keys pressed since the last
     // call and whether to switch the machine off.
     virtual HostAnswer timePassed(Time /*now*/) { return {}; }
+    // Real time passes while virtual time stands still (an output keeps the
+    // show waiting, called every few milliseconds): the host stays responsive
+    // (a window handles its events) and answers false once it is asked to end
+    // (the window was closed).
+    virtual bool waiting() { return true; }
     // One line of the show's event trace, without the time stamp.
     virtual bool tracing() const { return false; }
     virtual void traceEvent(Time, std::string_view) {}

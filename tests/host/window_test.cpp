@@ -6,6 +6,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
 #include <chrono>
@@ -27,6 +29,7 @@
 #include "host/sdl_host.h"
 #include "host/sdl_view.h"
 #include "support/bounded_run.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -347,6 +350,34 @@ TEST(Window, AMinimisedWindowDrawsNothingUntilRestored) {
         presentsOf(3.0, {windowEvent(SDL_WINDOWEVENT_MINIMIZED), windowEvent(SDL_WINDOWEVENT_RESTORED)});
     ASSERT_GE(back.real.size(), 2u);
     EXPECT_GT(back.shown.back(), back.shown.front() + 2.0) << "restored, the window shows the show again";
+}
+
+// An ffmpeg that takes nothing keeps the show waiting: the window still
+// handles its events meanwhile, and closing it ends the run at once (within
+// playFor's second), the reason said, the stand-in ffmpeg not left running.
+TEST(Window, ClosesAtOnceWhileAStuckFfmpegKeepsTheShowWaiting) {
+    const testing_support::ScratchDir dir("stuck-ffmpeg");
+    const std::string pidFile = (dir / "pid").string();
+    {
+        std::ofstream fake(dir / "ffmpeg");
+        fake << "#!/bin/sh\necho $$ >'" << pidFile << "'\nexec sleep 600\n";
+    }
+    chmod((dir / "ffmpeg").c_str(), 0755);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir.path().string() + ":" + oldPath).c_str(), 1);
+    host::Config config;
+    config.videoPath = (dir / "stuck.mkv").string();
+    const host::Report r = playFor(2.5, "dummy", config).result;
+    setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_EQ(r.problems.lines().size(), 1u) << r.problems;
+    EXPECT_NE(r.problems.lines()[0].find("ffmpeg took nothing after the window was closed"), std::string::npos)
+        << r.problems;
+    std::ifstream in(pidFile);
+    pid_t pid = 0;
+    ASSERT_TRUE(in >> pid) << "the stand-in ffmpeg never ran";
+    EXPECT_NE(kill(pid, 0), 0) << "the stand-in ffmpeg was left running";
+    if (pid > 0) kill(pid, SIGKILL);
 }
 
 TEST(Window, RunsOnTheDummyAudioDriver) {
