@@ -327,8 +327,8 @@ FileState stateOf(const std::string& path) {
 }  // namespace
 
 // ffmpeg has both streams' ends and finishes its file: waited for while it
-// works on the file, up to the stall limit without a change, and no longer
-// once a stop signal came or the window closed.
+// works on the file, up to the stall limit without a change to it, or half a
+// second once a stop signal came or the window closed.
 void FfmpegEncoder::awaitExit() {
     auto lastChange = Clock::now();
     FileState seen = stateOf(outputPath_);
@@ -345,14 +345,14 @@ void FfmpegEncoder::awaitExit() {
             failWith("cannot wait for ffmpeg: " + errnoText(errno));
             return;
         }
-        if (stopped()) {
-            failWith("ffmpeg had not finished the file when " + stopName() + " came; it is not finished");
-            return;
-        }
         const auto now = Clock::now();
         if (const FileState state = stateOf(outputPath_); !(state == seen)) {
             seen = state;
             lastChange = now;
+        }
+        if (stopped() && now - lastChange > kStoppedStallLimit) {
+            failWith("ffmpeg had not finished the file when " + stopName() + " came; it is not finished");
+            return;
         }
         if (now - lastChange > kStallLimit) {
             failWith("ffmpeg did not finish the file in a minute after its last input, nor changed it; stopped it");
