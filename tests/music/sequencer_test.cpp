@@ -147,6 +147,12 @@ TEST(Sequencer, PatternRecordOrder) {
         cases.push_back({"break on the last row", s, {0, 1, 2, 0, 1}});
     }
     {
+        Song s;  // a break's parameter is no row: the next record starts at its first
+        s.streams = {{effect(1, Effect::PatternBreak, 40)}};
+        s.records = {Record(64, {0}), Record(64), Record(2)};
+        cases.push_back({"break to row 40", s, {0, 1}});
+    }
+    {
         Song s;  // a break on row 0 of the last record restarts the song
         s.streams = {{effect(0, Effect::PatternBreak, 0)}};
         s.records = {Record(2), Record(64, {0})};
