@@ -83,7 +83,7 @@ stopped() {
     shift
     "$oddball" --key-at 90 --video "$file" "$@" 2>"$tmp/err" &
     local pid=$! i
-    for i in $(seq 100); do [ -s "$file" ] && break; sleep 0.1; done
+    for i in $(seq 100); do [ -s "$file" ] && break; kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     sleep 0.5
     stop "$pid" TERM
     local code=$got

@@ -13,7 +13,7 @@ bounded() { timeout -k 5 "$@"; }
 # group, and $got says so.
 stop() {
     local pid=$1 i
-    kill -"$2" "$pid"
+    kill -"$2" "$pid" 2>/dev/null  # (a run that has ended already is waited for below)
     for i in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     if kill -0 "$pid" 2>/dev/null; then
         kill -KILL -- -"$pid" 2>/dev/null || kill -KILL "$pid"
