@@ -46,6 +46,7 @@ struct World {
     double latencySeconds = 0.04;  // from the output to the ear (Messages)
     double reportSeconds = 1024.0 / 48000;  // between two messages
     double rate = 1;  // seconds of sound the output plays per real second: its drift
+    double startSeconds = 0;  // the real second the output begins to play (and to report)
     Event event{}, then{};  // at most two things happen
     double runSeconds = 20;
 };
@@ -78,7 +79,7 @@ Outcome play(const World& w) {
     for (double t = 0; t < w.runSeconds; t += kTick) {
         // The output plays on its own clock; through a gap in the host's
         // time (a tab in the background) it plays what it has and runs dry.
-        if (w.reports != Reports::None && !during(Event::Stall, t)) {
+        if (w.reports != Reports::None && !during(Event::Stall, t) && t >= w.startSeconds) {
             if (played < sent)
                 played = std::min(sent, played + kTick * w.rate);
             else if (t > 1 && !during(Event::Gap, t) && out.dryFrom < 0)
@@ -98,7 +99,7 @@ Outcome play(const World& w) {
         const auto report = [&] {
             if (w.reports == Reports::Queue) pacer.soundPlayed(t, played > 0 ? taken : 0, w.bufferSeconds);
         };
-        if (w.reports == Reports::Messages && t >= nextReport) {
+        if (w.reports == Reports::Messages && t >= nextReport && t >= w.startSeconds) {
             pacer.soundPlayed(t, played, w.latencySeconds);
             nextReport = t + w.reportSeconds;
         }
@@ -231,6 +232,45 @@ TEST(Pacer, AStalledOutputHandsOverToTheRealClockAndBack) {
         EXPECT_GT(o.virtualAt[8] - o.virtualAt[5], 3 - stall - 0.3) << "the show went on through the stall";
         expectNeverBack(o);
         expectSmoothAndInStep(w, o, 12.5, w.runSeconds, kSlack);
+    }
+}
+
+// An output that closes hands over to the real clock at once, not after a
+// stall; a report brings it back. No answer waits longer than the longest
+// wait, however far ahead the sound is.
+TEST(Pacer, ALostOutputHandsOverAtOnceAndNoWaitIsLong) {
+    const host::PacerParams params;
+    host::Pacer pacer;
+    pacer.start(10);
+    pacer.soundSent(1.0);
+    pacer.soundPlayed(10.2, 0.2, 0.02);
+    host::Pacer::Step s = pacer.step(10.2, 1.0);
+    EXPECT_TRUE(s.soundPaces);
+    EXPECT_EQ(s.waitSeconds, params.longestWaitSeconds) << "0.8 s queued, 0.7 s beyond the lead";
+    pacer.soundLost();
+    s = pacer.step(10.21, 1.0);
+    EXPECT_FALSE(s.soundPaces);
+    EXPECT_GT(s.waitSeconds, 0) << "the real clock paces from where the sound was";
+    pacer.soundPlayed(10.3, 0.3, 0.02);
+    EXPECT_TRUE(pacer.step(10.3, 1.0).soundPaces);
+}
+
+// An output that takes a moment to start is waited for, so the show does
+// not run ahead of it; one that takes long is not, and the picture holds for
+// the sound once it plays.
+TEST(Pacer, AnOutputStartingLateIsWaitedForAWhile) {
+    for (const Reports r : {Reports::Queue, Reports::Messages}) {
+        SCOPED_TRACE(static_cast<int>(r));
+        const World soon{.name = "0.3 s late", .reports = r, .startSeconds = 0.3};
+        const Outcome a = play(soon);
+        EXPECT_LT(a.virtualAt[1], 0.85) << "the show waited for the output";
+        EXPECT_LT(a.dryFrom, 0) << "the sound ran dry at " << a.dryFrom;
+        expectSmoothAndInStep(soon, a, 1, soon.runSeconds, kSlack);
+        const World late{.name = "2 s late", .reports = r, .startSeconds = 2};
+        const Outcome b = play(late);
+        EXPECT_GT(b.virtualAt[2], 1.3) << "the real clock paced while there was no sound";
+        expectNeverBack(b);
+        expectSmoothAndInStep(late, b, 4, late.runSeconds, kSlack);
     }
 }
 

@@ -46,17 +46,18 @@ void Pacer::soundPlayed(double real, double playedSeconds, double latencySeconds
         played_ = playedSeconds;
     }
     reported_ = true;
+    lost_ = false;
     latency_ = std::max(0.0, latencySeconds);
 }
 
 void Pacer::soundLost() {
+    lost_ = true;
     reported_ = false;
     runOn_ = 0;
-    progressAt_ = -std::numeric_limits<double>::infinity();
 }
 
 bool Pacer::soundPaces(double real) const {
-    return reported_ && sent_ > 0 && played_ > 0 && real - progressAt_ < params_.stallSeconds;
+    return !lost_ && sent_ > 0 && real - progressAt_ < params_.stallSeconds;
 }
 
 double Pacer::queuedSeconds(double real) const {
@@ -73,6 +74,10 @@ void Pacer::follow(double real) {
 
 Pacer::Step Pacer::step(double real, double virtualSeconds) {
     virtual_ = virtualSeconds;
+    // An output sent its first sound is waited for as if it had just played
+    // some: the show does not run ahead of an output that takes a moment to
+    // start, and goes on without one that never does.
+    if (sent_ > 0 && !reported_ && !lost_ && !std::isfinite(progressAt_)) progressAt_ = real;
     follow(real);
     Step s;
     s.soundPaces = soundPaces(real);

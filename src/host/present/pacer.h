@@ -41,7 +41,8 @@ struct PacerParams {
     double leadSeconds = 0.1;
     // Played sound that has not moved for this long: the output has stalled
     // (a device that stopped, a page whose sound was suspended), and the real
-    // clock takes over.
+    // clock takes over. An output that has not played yet is waited for as
+    // long from its first sound.
     double stallSeconds = 0.5;
     // Without sound: a show further behind the real clock than this resumes
     // from where it is.
@@ -124,7 +125,8 @@ private:
     double progressAt_ = -std::numeric_limits<double>::infinity();  // real second the count last moved
     double runOn_ = 0;  // how long it may be taken to run on after that: its last move
     static constexpr double kLongestRunOnSeconds = 0.1;  // a jump is not a step to run on from
-    bool reported_ = false;
+    bool reported_ = false;  // the output has said what it played
+    bool lost_ = false;  // soundLost() since the last report
 };
 
 // How the window presents.
