@@ -393,6 +393,29 @@ TEST(Effects, CountedEffects) {
     EXPECT_EQ(ch.effectMode, EffectMode::None);
 }
 
+// Counts of 1, the smallest that act: on the first tick after the row.
+TEST(Effects, CountedEffectsOfOneActOnTheFirstTick) {
+    for (Effect e : {Effect::NoteCut, Effect::Retrigger, Effect::RestartDelay}) {
+        Bench b;
+        music::ChannelState& ch = b.ch();
+        ch.instrument = 0;
+        ch.volume = 40;
+        b.effect(e, 1);
+        ch.triggerPending = false;
+        const std::uint8_t voice = ch.currentVoice;
+        b.tick();
+        if (e == Effect::NoteCut) {
+            EXPECT_EQ(ch.volume, 0) << "cut";
+        } else {
+            EXPECT_NE(ch.currentVoice, voice) << int(e) << ": the note starts again";
+        }
+        if (e == Effect::Retrigger) {
+            b.tick();
+            EXPECT_EQ(ch.currentVoice, voice) << "and again on every tick";
+        }
+    }
+}
+
 TEST(Effects, InstrumentFinetuneAndPan) {
     Bench b;
     music::ChannelState& ch = b.ch();

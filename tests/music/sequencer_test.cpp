@@ -67,6 +67,7 @@ TEST(Sequencer, RowTiming) {
         {"tempo 45, the last of two interrupts a tick", {effect(1, Effect::Tempo, 45)}, {15, 21, 33, 45}, {1, 2, 3, 4}},
         {"tempo 46, the first of one", {effect(1, Effect::Tempo, 46)}, {15, 21, 27, 33}, {1, 2, 3, 4}},
         {"tempo 255, the fastest", {effect(1, Effect::Tempo, 255)}, {15, 21, 27, 33}, {1, 2, 3, 4}},
+        {"tempo 31, below the table, does nothing", {effect(1, Effect::Tempo, 31)}, {15, 21, 27, 33}, {1, 2, 3, 4}},
         // clang-format on
     };
     for (const Case& c : cases) {
