@@ -234,6 +234,13 @@ async function playsWithSound(t, browser, url, { phone = false, width = 800, hei
     assert.ok(last.peak > 0.1, `peak level ${last.peak}`);
     assert.ok(last.side > 0.05, `left and right differ by at most ${last.side}`);
     if (!(last.underruns < 0.01 * last.played)) clock.push(`${last.underruns} frames of silence in ${last.played}`);
+    // Whatever the start did, from the first moment checked to the last the
+    // sound keeps time with the wall clock and plays without gaps.
+    const first = seen[0], latest = seen[seen.length - 1];
+    const heard = latest.status.audio.heardSeconds - first.status.audio.heardSeconds, wall = latest.wall - first.wall;
+    assert.ok(Math.abs(heard - wall) < 0.25, `${heard} s heard in ${wall} s`);
+    const silence = last.underruns - first.status.audio.underruns, played = last.played - first.status.audio.played;
+    assert.ok(silence < 0.01 * played, `${silence} frames of silence in ${played}`);
 
     // The pictures are the headless program's frames of the same retraces.
     const frames = headlessFrames(seen.map((m) => m.status.frame.seconds));
