@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -450,10 +451,11 @@ std::string headlessHashAt(const std::vector<KeptFrame>& frames, double seconds)
 
 // The name that the show reveals at 8.7 s fades in by its palette alone, its
 // pixels drawn once: the window must show each step of the fade as the
-// headless frame of that time, read back from the window itself. A view that
-// redrew only when pixels change would leave the name dark, then show it at
-// once. The view is given the frames and the times one by one, as the host
-// does, presenting every changed picture.
+// headless frame of that time, read back from the window itself, and F12 in
+// the middle of the fade must save that step. A view that redrew only when
+// pixels change would leave the name dark, then show it at once. The view is
+// given the frames and the times one by one, as the host does, presenting
+// every changed picture.
 TEST(Window, ShowsEachStepOfAPaletteFadeAsHeadlessRendersIt) {
     const std::vector<KeptFrame> frames = headlessFrames(8.3, 10.8);
     ASSERT_GT(frames.size(), 150u);
@@ -472,23 +474,48 @@ TEST(Window, ShowsEachStepOfAPaletteFadeAsHeadlessRendersIt) {
     options.fit.aspect = host::Aspect::Square;
     options.fit.filter = host::Filter::Nearest;
     options.present = host::PresentMode::EveryRetrace;
+    options.rawScreenshots = true;
+    const auto shots = std::filesystem::path(testing::TempDir()) / ("oddball-fade-f12-" + std::to_string(getpid()));
+    std::filesystem::create_directories(shots);
+    options.outDir = shots.string();
+    // F12 on the tenth step that changes the palette alone.
+    std::size_t f12At = 0;
+    for (std::size_t i = 1, steps = 0; i < frames.size() && !f12At; ++i)
+        if (frames[i].samePixels && frames[i].hash != frames[i - 1].hash && ++steps == 10) f12At = i;
     std::string error;
     bool opened;
     {
         host::View view(options);
         opened = view.open(error);
         if (opened)
-            for (const KeptFrame& f : frames) {
-                view.addFrame(f.frame());
-                view.present(f.seconds(), f.seconds());
+            for (std::size_t i = 0; i < frames.size(); ++i) {
+                view.addFrame(frames[i].frame());
+                view.present(frames[i].seconds(), frames[i].seconds());
+                if (i != f12At) continue;
+                testing::internal::CaptureStderr();
+                view.handleEvent(keyDown(SDLK_F12));
+                testing::internal::GetCapturedStderr();
             }
     }
+    std::vector<std::uint8_t> saved;
+    for (const auto& e : std::filesystem::directory_iterator(shots)) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, e.path().c_str())) continue;
+        image.format = PNG_FORMAT_RGB;
+        saved.resize(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, saved.data(), 0, nullptr)) saved.clear();
+    }
+    std::filesystem::remove_all(shots);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     unsetenv("ODDBALL_PRESENT_LOG");
     unsetenv("ODDBALL_PRESENT_HASH");
     const Presents p = readPresentLog(log);
     std::filesystem::remove(log);
     ASSERT_TRUE(opened) << error;
+    std::vector<std::uint8_t> expected(64000 * 3);
+    host::frameToRgb(frames[f12At].frame(), expected.data());
+    EXPECT_TRUE(saved == expected) << "F12 at " << frames[f12At].seconds() << " s did not save the fade's step";
 
     // The window's picture by the virtual microsecond of the frame it showed.
     std::map<long long, std::string> shown;
