@@ -67,14 +67,11 @@ public:
     ~WindowHost() override {
         if (stream_) SDL_FreeAudioStream(stream_);
         if (audio_) SDL_CloseAudioDevice(audio_);
-        if (displayLost()) {
-            // Closing a window or SDL on a dead connection waits for the
-            // server's answer for ever: both are left to the process's exit.
-            (void)view_.release();
-            return;
-        }
+        // Closing a window or SDL on a dead connection waits for the server's
+        // answer for ever: both are then left to the process's exit.
+        if (displayLost() && view_) view_->forgetWindow();
         view_.reset();
-        SDL_Quit();
+        if (!displayLost()) SDL_Quit();
     }
 
     bool open(std::string& error) {
@@ -92,7 +89,7 @@ public:
             error = "no display to open a window on; try --headless";
             return false;
         }
-        view_ = std::make_unique<View>(options_);
+        view_.emplace(options_);
         if (!view_->open(error)) return false;
         watchDisplay(view_->window());
         openAudio();
@@ -237,7 +234,7 @@ private:
     }
 
     WindowOptions options_;
-    std::unique_ptr<View> view_;
+    std::optional<View> view_;
     SDL_AudioDeviceID audio_ = 0;
     SDL_AudioSpec obtained_{};
     SDL_AudioStream* stream_ = nullptr;

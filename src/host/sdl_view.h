@@ -48,6 +48,9 @@ public:
     // Where the picture lies in the window's drawable, for tests.
     const Rect& place() const { return place_; }
     SDL_Window* window() const { return window_; }
+    // The display went away: the window and what draws into it are never
+    // touched again, not even to close them.
+    void forgetWindow() { texture_ = nullptr, renderer_ = nullptr, window_ = nullptr; }
 
 private:
     bool createRenderer(std::string& error);

@@ -148,6 +148,10 @@ display)
     exec 3>&-
     trap 'kill -KILL $xpid 2>/dev/null; rm -rf "$tmp"' EXIT
     wait_for '[ -s "$tmp/display" ]' || { fail "Xvfb did not start"; exit 1; }
+    # SDL cannot be shut down on a dead connection (it would wait for the
+    # server for ever), so what it holds is left to the process's exit: no
+    # leak check for this run in a sanitized build.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
     DISPLAY=":$(cat "$tmp/display")" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy timeout -k 5 60 "$oddball" \
         --card none --trace t.txt --wav w.wav 2>"$tmp/err" &
     pid=$!
