@@ -28,7 +28,9 @@ bool Fanout::begin(Problems& problems) {
 }
 
 void Fanout::finish(pc::Time end, Problems& problems) {
+    const bool cut = failed();
     for (auto& s : sinks_) {
+        if (!finished_ && cut && !s->failed()) s->cutShort();
         if (!finished_) s->finish(end);
         problems.add(s->problems());
     }

@@ -33,8 +33,9 @@ public:
             ++next_;
         }
     }
+    void cutShort() override { cut_ = true; }
     void finish(pc::Time end) override {
-        if (failed()) return;
+        if (failed() || cut_) return;
         for (std::size_t i = next_; i < shots_.size(); ++i) {
             char when[32];
             std::snprintf(when, sizeof when, "%g", shots_[i].seconds);
@@ -53,6 +54,7 @@ private:
     std::string outDir_;
     std::vector<Shot> shots_;
     std::size_t next_ = 0;
+    bool cut_ = false;  // the show was stopped by another output's failure
 };
 
 // The card's line output.

@@ -34,6 +34,9 @@ public:
     // The run is over at virtual time `end`: complete the output (a header, the
     // last line, a note for what never came).
     virtual void finish(pc::Time /*end*/) {}
+    // Before finish: another output failed and stopped the show, and said so;
+    // what this one still waited for is no problem of its own.
+    virtual void cutShort() {}
     // The run failed before the show started: remove the files this run made,
     // so that no empty output is left behind, and leave alone the ones that
     // were there before. Instead of finish.

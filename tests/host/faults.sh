@@ -107,8 +107,9 @@ limits)
     # ending on a whole line, no temporary left (and no SIGXFSZ: exit 153).
     limited=(bash -c 'ulimit -f "$1"; shift; exec "$@"' -)  # limited KIB COMMAND...
     mkdir shots
+    # The shot due later is not a second problem: the show was stopped by the WAV.
     expect 1 "cannot write the WAV file w.wav: File too large" -- "${limited[@]}" 100 "$oddball" --headless \
-        --wav w.wav --trace t.txt
+        --wav w.wav --trace t.txt --shot 5 --out shots
     whole_wav w.wav || fail "the WAV cut by the limit has no header for what it holds: $(od -An -tx1 -N16 w.wav)"
     [ "$(stat -c %s w.wav)" -gt 90000 ] || fail "the WAV cut by the limit kept only $(stat -c %s w.wav) bytes"
     ends_on_a_line t.txt || fail "the trace beside the cut WAV does not end on a whole line"
