@@ -111,9 +111,11 @@ public:
     // The virtual second heard at `real`, for a host that draws on a beat of
     // its own (a page's animation frames) between steps.
     double showAt(double real);
+    // Whether the output's clock paces the show at `real` (else the real
+    // clock), for a host that tells its user whether the sound is heard.
+    bool soundPaces(double real) const;
 
 private:
-    bool soundPaces(double real) const;
     double queuedSeconds(double real) const;  // sent, not yet taken by the output
     void follow(double real);
 
