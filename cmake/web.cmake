@@ -3,7 +3,11 @@
 set(ODDBALL_SITE ${CMAKE_BINARY_DIR}/site)
 set(ODDBALL_PAGE_FILES index.html page.js audio-worklet.js)
 
-set(web_host_sources web/web_host.cpp run.cpp session.cpp fanout.cpp problems.cpp)
+# The web host, the session every host runs through, and the presentation
+# core the window uses too (pacer, frame store, colours, placement).
+set(web_host_sources web/web_host.cpp run.cpp session.cpp fanout.cpp problems.cpp
+  present/pacer.cpp present/frame_store.cpp present/colour.cpp present/placement.cpp
+  present/scaler.cpp)
 list(TRANSFORM web_host_sources PREPEND ${CMAKE_SOURCE_DIR}/src/host/)
 add_executable(oddball_web ${web_host_sources})
 target_include_directories(oddball_web PRIVATE ${CMAKE_SOURCE_DIR}/src)
@@ -13,7 +17,7 @@ target_link_options(oddball_web PRIVATE
   --no-entry
   -sASYNCIFY
   -sMODULARIZE -sEXPORT_NAME=createOddball
-  -sEXPORTED_FUNCTIONS=_oddball_play
+  -sEXPORTED_FUNCTIONS=_oddball_play,_oddball_sound_played,_oddball_sound_lost,_oddball_picture,_oddball_canvas,_oddball_shown_retrace,_oddball_shown_seconds,_oddball_shown_heard,_oddball_virtual_seconds,_oddball_heard,_oddball_place
   -sEXPORTED_RUNTIME_METHODS=ccall
   -sENVIRONMENT=web
   -sFILESYSTEM=0

@@ -9,7 +9,7 @@
 // have one (plain http from another machine) the page loads this file as a
 // script and drives the same ring from a script processor.
 const RING_FRAMES = 32768;     // about one second at the card's rate
-const REPORT_FRAMES = 1024;    // output frames between two reports
+const REPORT_FRAMES = 2048;    // output frames between two reports (the show's clock runs on between them)
 
 class OddballRing {
   constructor() {
@@ -17,6 +17,7 @@ class OddballRing {
     this.right = new Float32Array(RING_FRAMES);
     this.run = 0;
     this.step = 1;        // source frames per output frame
+    this.outputRate = 1;
     this.restart(0);
   }
 
@@ -26,6 +27,7 @@ class OddballRing {
     this.write = 0;       // frames put into the ring since the start
     this.phase = 0;       // fraction of a source frame between read and read + 1
     this.received = this.dropped = this.underruns = this.peak = this.side = this.sinceReport = 0;
+    this.playedSeconds = 0;   // of the card's sound: output frames played from the ring, and frames dropped
   }
 
   // { reset: run } before a new run, else { rate, samples }.
@@ -35,6 +37,7 @@ class OddballRing {
       return;
     }
     this.step = m.rate / outputRate;
+    this.outputRate = outputRate;
     const s = m.samples;
     const n = s.length >> 1;
     for (let i = 0; i < n; ++i) {
@@ -50,12 +53,13 @@ class OddballRing {
     if (over > 0) {
       this.read += over;
       this.dropped += over;
+      this.playedSeconds += over / m.rate;
     }
   }
 
   // Fills one block of output; returns a report when one is due.
   render(l, r) {
-    let peak = this.peak, side = this.side;
+    let peak = this.peak, side = this.side, fed = 0;
     for (let i = 0; i < l.length; ++i) {
       if (this.write - this.read < 2) {   // nothing to step towards: silence
         l[i] = r[i] = 0;
@@ -67,6 +71,7 @@ class OddballRing {
       const vr = this.right[a] + (this.right[b] - this.right[a]) * f;
       l[i] = vl;
       r[i] = vr;
+      ++fed;
       peak = Math.max(peak, Math.abs(vl), Math.abs(vr));
       side = Math.max(side, Math.abs(vl - vr));
       this.phase += this.step;
@@ -76,11 +81,12 @@ class OddballRing {
     }
     this.peak = peak;
     this.side = side;
+    this.playedSeconds += fed / this.outputRate;   // each output frame took one output frame's time of sound
     this.sinceReport += l.length;
     if (this.sinceReport < REPORT_FRAMES) return null;
     this.sinceReport = 0;
     return {
-      run: this.run, played: this.read, received: this.received, dropped: this.dropped,
+      run: this.run, played: this.read, playedSeconds: this.playedSeconds, received: this.received, dropped: this.dropped,
       underruns: this.underruns, peak: this.peak, side: this.side,
     };
   }

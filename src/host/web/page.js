@@ -1,187 +1,288 @@
-// The page around the show: the canvas, the sound, the input and the pacing
-// of virtual time. The program (oddball.js, oddball.wasm) calls the hooks in
-// `hooks` from its host: a frame at every retrace, the card's output, trace
-// lines, and at every step of virtual time a question: how long to wait?
+// The page around the show: what only a browser can do. The program
+// (oddball.js, oddball.wasm) paces the show, chooses the frame being heard,
+// converts it to colours and says where it goes; this script gives it a
+// canvas to be drawn on, an audio output whose reports are the show's master
+// clock, the keys, and the page's own controls (the start click, full
+// screen, the notes at the foot of the page).
 //
-// The count of frames played by the audio output (an audio worklet, else a
-// script processor) is the master clock: virtual time may lead what was heard
-// by a small fixed time, and the picture shown is the newest frame whose time
-// has been heard. Without sound (?silent, ?autostart, no Web Audio, a context
-// that does not run) the real clock paces the show.
+// The picture is handed to the browser at 320 x 200, once per change, and
+// the browser enlarges it: `nearest` as a pixelated image, `smooth` with its
+// own filter, `sharp` (the default) with a small WebGL shader that enlarges
+// by the whole multiples the program's plan gives and blends only along the
+// pixels' edges (as nearest where there is no WebGL).
 'use strict';
 
 const oddballPage = (() => {
-  const WIDTH = 320, HEIGHT = 200, ASPECT_HEIGHT = 240;   // shown at 4:3
-  const CARD_RATE = 30870;    // the card's output rate with the show's voices
-  const LEAD = 0.1;           // seconds virtual time may lead what was played (a page's thread can stall)
+  const WIDTH = 320, HEIGHT = 200;
+  const CARD_RATE = 30870;    // the card's output rate with the show's voices, asked of the context
   const SCRIPT_FRAMES = 2048;  // a script processor's block, when there is no worklet
-  const STALL_MS = 500;       // no word from the output this long: the real clock paces
-  const BEHIND = 0.25;        // further behind the real clock than this: do not race
-  const YIELD_MS = 20;        // the browser gets control back at least this often
+  const SOUND_NOTE_MS = 700;  // a sound still starting after this gets a note
+  const SOUND_GIVE_UP_MS = 6000;  // a sound not running after this: the show plays without it
   const CLICK_MS = 300;       // a second click within this makes a double click
-  const QUEUED_FRAMES = 64;   // frames kept for the picture to catch up with the sound
+  const QUERY_NOTE_MS = 12000;
+
+  // --- the query ---------------------------------------------------------------
 
   const params = new URLSearchParams(location.search);
-  const silent = params.has('silent');
-  const autostart = params.has('autostart');
+  const queryProblems = [];
+  // A flag is on when present with no value or with 1 or true, off when
+  // absent or 0 or false; any other value is named in the page's note.
+  function flag(name) {
+    if (!params.has(name)) return false;
+    const v = params.get(name).toLowerCase();
+    if (v === '' || v === '1' || v === 'true') return true;
+    if (v !== '0' && v !== 'false') queryProblems.push(`?${name}=${params.get(name)} is not 1, true, 0 or false: off`);
+    return false;
+  }
+  function choice(name, values) {
+    if (!params.has(name)) return values[0];
+    const v = params.get(name).toLowerCase();
+    if (values.includes(v)) return v;
+    queryProblems.push(`?${name}=${params.get(name)} is not ${values.join(', ')}: ${values[0]}`);
+    return values[0];
+  }
+  const silent = flag('silent');
+  const autostart = flag('autostart');
+  const filter = choice('filter', ['sharp', 'nearest', 'smooth']);
+  const aspect = choice('aspect', ['4:3', 'square']);
   const click = window.matchMedia && matchMedia('(pointer: coarse)').matches ? 'tap' : 'click';
 
-  const canvas = document.getElementById('screen');
-  const screen = canvas.getContext('2d', { alpha: false });
   const overlay = document.getElementById('overlay');
   const headline = document.getElementById('headline');
   const detail = document.getElementById('detail');
-  const note = document.getElementById('note');
-
-  // The picture at its own size; the test reads it back, so it stays on the CPU.
-  const picture = document.createElement('canvas');
-  picture.width = WIDTH;
-  picture.height = HEIGHT;
-  const pictureContext = picture.getContext('2d', { willReadFrequently: true });
-  const image = pictureContext.createImageData(WIDTH, HEIGHT);
-  const rgba = new Uint32Array(image.data.buffer);
-  const palette = new Uint32Array(256);
-  // The picture enlarged sharply by a whole factor, before it is fitted to the window.
-  const enlarged = document.createElement('canvas');
-  const enlargedContext = enlarged.getContext('2d', { alpha: false });
+  const noteLine = document.getElementById('note');
 
   let program = null;
   let state = 'loading';      // loading, ready, starting, playing, ended, failed
   let exitCode = null;
   let run = 0;                // plays since the page was loaded
-  let virtualSeconds = 0;
   let keys = 0;
-  let lastAct = false;        // the trace said the last act began: keys and clicks count now
+  let lastAct = false;        // the trace said the last act began
   let clickTimer = 0;
   let events = [];            // the show's trace, the latest lines
-  let wallOrigin = 0, lastYield = 0;
-
-  const queue = [], spare = [];   // frames waiting to be shown, and free ones
-  let shown = { retrace: -1, seconds: 0, heardSeconds: null };   // heard when it was chosen
-  let redraw = true;
-  let box = { x: 0, y: 0, width: 0, height: 0 };   // where the picture lies on the canvas
+  let place = { x: 0, y: 0, width: 0, height: 0, across: 1, down: 1, stretch: 0 };
+  let placedFor = '';
 
   const audio = {
-    context: null, node: null, output: 'none', note: '', lead: LEAD,
+    context: null, node: null, output: 'none', on: false, starting: false,
     post: null,                // hands the output a message: samples, or a reset
-    rate: CARD_RATE, sent: 0, played: 0, reportAt: 0,
+    rate: CARD_RATE, sent: 0, played: 0, playedSeconds: 0,
     received: 0, dropped: 0, underruns: 0, peak: 0, side: 0,
   };
 
-  // --- the program's hooks ---------------------------------------------------
+  // --- the notes at the foot of the page ----------------------------------------
+  // Each says something that is true now, and goes as soon as it is not.
 
-  const hooks = {
-    frame(pixels, dac, mode, retrace, seconds) {
-      const f = spare.pop() || { pixels: new Uint8Array(WIDTH * HEIGHT), dac: new Uint8Array(768) };
-      f.pixels.set(pixels);
-      f.dac.set(dac);
-      f.mode = mode;
-      f.retrace = retrace;
-      f.seconds = seconds;
-      queue.push(f);
-      if (queue.length > QUEUED_FRAMES) spare.push(queue.shift());
-    },
+  const notes = new Map();
+  function setNote(key, text) {
+    if (text) notes.set(key, text); else notes.delete(key);
+    const all = [...notes.values()].join(' · ');
+    if (noteLine.textContent !== all) noteLine.textContent = all;
+    noteLine.style.opacity = all ? 1 : 0;
+  }
 
-    audio(samples, rate) {
-      if (!audio.post) return;
-      const copy = samples.slice();
-      audio.sent += copy.length >> 1;
-      audio.rate = rate;
-      audio.post({ rate, samples: copy }, [copy.buffer]);
-    },
+  // --- the picture ---------------------------------------------------------------
 
-    event(seconds, line) {
-      events.push(seconds + ' ' + line);   // as the trace file has them
-      if (events.length > 4000) events = events.slice(-2000);
-      if (line === 'animation') lastAct = true;
-    },
-
-    wait(seconds) {
-      virtualSeconds = seconds;
-      const now = performance.now();
-      let ms = -1;
-      if (audioFlowing(now)) {
-        const ahead = (audio.sent - playedFrames(now)) / audio.rate;
-        if (ahead > audio.lead) ms = Math.min(1000 * (ahead - audio.lead), 100);
-        wallOrigin = now - 1000 * seconds;   // so that the real clock could take over here
-      } else {
-        let real = (now - wallOrigin) / 1000;
-        if (real - seconds > BEHIND) {
-          wallOrigin = now - 1000 * seconds;
-          real = seconds;
-        }
-        if (seconds > real) ms = 1000 * (seconds - real);
-      }
-      if (ms < 0 && now - lastYield > YIELD_MS) ms = 0;
-      if (ms >= 0) lastYield = now + ms;
-      return ms;
-    },
-
-    takeKeys() {
-      const n = keys;
-      keys = 0;
-      return n;
-    },
+  const screens = {
+    // nearest and smooth: the 320 x 200 picture itself, enlarged by the compositor
+    plain: document.getElementById('picture'),
+    // sharp: a canvas of the place's size, drawn by the shader
+    sharp: document.getElementById('sharp'),
   };
+  const plain = screens.plain.getContext('2d', { alpha: false });
+  let image = plain.createImageData(WIDTH, HEIGHT);
+  let gl = null, glTexture = null, glScale = null;
+  let shownScreen = screens.plain;
 
-  // --- sound -------------------------------------------------------------------
+  const SHARP_SHADER = `
+    precision mediump float;
+    uniform sampler2D picture;
+    uniform vec2 multiple;      // the whole enlargement across and down
+    varying vec2 at;            // in source pixels
+    void main() {
+      // Bilinear sampling of the picture enlarged by whole multiples: inside
+      // each enlarged pixel the colour is flat, and only the last output pixel
+      // at its edge blends with the next.
+      vec2 pixel = floor(at), inside = at - pixel - 0.5;
+      vec2 plateau = 0.5 - 0.5 / multiple;
+      vec2 f = (inside - clamp(inside, -plateau, plateau)) * multiple + 0.5;
+      gl_FragColor = texture2D(picture, (pixel + f) / vec2(${WIDTH}.0, ${HEIGHT}.0));
+    }`;
+  const SHARP_VERTICES = `
+    attribute vec2 corner;
+    varying vec2 at;
+    void main() {
+      at = vec2(corner.x, 1.0 - corner.y) * vec2(${WIDTH}.0, ${HEIGHT}.0);
+      gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+    }`;
 
-  function audioFlowing(now) {
-    return audio.context !== null && audio.context.state === 'running' && audio.reportAt > 0 &&
-      now - audio.reportAt < STALL_MS;
+  // A WebGL context that runs on a GPU, or null: where WebGL is drawn on the
+  // CPU (a software rasteriser), a shader costs far more than the plain path.
+  function openSharp() {
+    const c = screens.sharp.getContext('webgl', { alpha: false, antialias: false, depth: false,
+      preserveDrawingBuffer: false, failIfMajorPerformanceCaveat: true });
+    if (!c) return null;
+    const info = c.getExtension('WEBGL_debug_renderer_info');
+    const renderer = info ? String(c.getParameter(info.UNMASKED_RENDERER_WEBGL)) : '';
+    if (/swiftshader|llvmpipe|softpipe|software|basic render/i.test(renderer)) return null;
+    const shader = (type, source) => {
+      const s = c.createShader(type);
+      c.shaderSource(s, source);
+      c.compileShader(s);
+      if (!c.getShaderParameter(s, c.COMPILE_STATUS)) throw new Error(c.getShaderInfoLog(s));
+      return s;
+    };
+    const p = c.createProgram();
+    c.attachShader(p, shader(c.VERTEX_SHADER, SHARP_VERTICES));
+    c.attachShader(p, shader(c.FRAGMENT_SHADER, SHARP_SHADER));
+    c.linkProgram(p);
+    if (!c.getProgramParameter(p, c.LINK_STATUS)) throw new Error(c.getProgramInfoLog(p));
+    c.useProgram(p);
+    c.bindBuffer(c.ARRAY_BUFFER, c.createBuffer());
+    c.bufferData(c.ARRAY_BUFFER, new Float32Array([0, 0, 1, 0, 0, 1, 1, 1]), c.STATIC_DRAW);
+    const corner = c.getAttribLocation(p, 'corner');
+    c.enableVertexAttribArray(corner);
+    c.vertexAttribPointer(corner, 2, c.FLOAT, false, 0, 0);
+    glTexture = c.createTexture();
+    c.bindTexture(c.TEXTURE_2D, glTexture);
+    c.texParameteri(c.TEXTURE_2D, c.TEXTURE_MIN_FILTER, c.LINEAR);
+    c.texParameteri(c.TEXTURE_2D, c.TEXTURE_MAG_FILTER, c.LINEAR);
+    c.texParameteri(c.TEXTURE_2D, c.TEXTURE_WRAP_S, c.CLAMP_TO_EDGE);
+    c.texParameteri(c.TEXTURE_2D, c.TEXTURE_WRAP_T, c.CLAMP_TO_EDGE);
+    c.texImage2D(c.TEXTURE_2D, 0, c.RGBA, WIDTH, HEIGHT, 0, c.RGBA, c.UNSIGNED_BYTE, null);
+    glScale = c.getUniformLocation(p, 'multiple');
+    return c;
   }
 
-  // Frames played by now: the last report, plus what has played since.
-  function playedFrames(now) {
-    const since = Math.max(0, now - audio.reportAt) / 1000 * audio.rate;
-    return Math.min(audio.sent, audio.played + since);
+  // The program's picture, 320 x 200 RGBA, and the one to hand the browser
+  // (the same, or enlarged by whole multiples), in its memory.
+  const bytesAt = (at, n) => program.HEAPU8.subarray(at, at + n);
+  const pictureBytes = () => bytesAt(program._oddball_picture(), WIDTH * HEIGHT * 4);
+
+  function upload() {
+    if (shownScreen === screens.sharp) {
+      gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, WIDTH, HEIGHT, gl.RGBA, gl.UNSIGNED_BYTE, pictureBytes());
+      gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+    } else {
+      image.data.set(bytesAt(program._oddball_canvas(), image.data.length));
+      plain.putImageData(image, 0, 0);
+    }
   }
 
-  // Virtual time of what is being heard now.
-  function heardSeconds(now) {
-    const latency = audio.context.outputLatency || audio.context.baseLatency || 0;
-    return virtualSeconds - (audio.sent - playedFrames(now)) / audio.rate - latency;
+  // Places the picture where the program's plan says, for the page's size now.
+  function layout() {
+    const ratio = window.devicePixelRatio || 1;
+    const w = Math.max(1, Math.round(window.innerWidth * ratio));
+    const h = Math.max(1, Math.round(window.innerHeight * ratio));
+    const key = `${w}x${h}`;
+    if (!program || key === placedFor) return false;   // the program places it
+    placedFor = key;
+    const shader = gl !== null && filter === 'sharp';
+    const at = program._oddball_place(w, h, ['sharp', 'nearest', 'smooth'].indexOf(filter),
+      aspect === 'square' ? 1 : 0, shader ? 1 : 0) >> 2;
+    const v = program.HEAP32.subarray(at, at + 9);
+    place = { x: v[0], y: v[1], width: v[2], height: v[3], handedWidth: v[4], handedHeight: v[5],
+      across: v[6], down: v[7], stretch: v[8] };
+    const sharp = shader && place.stretch === 2;
+    shownScreen = sharp ? screens.sharp : screens.plain;
+    screens.sharp.hidden = !sharp;
+    screens.plain.hidden = sharp;
+    if (!sharp && (screens.plain.width !== place.handedWidth || screens.plain.height !== place.handedHeight)) {
+      screens.plain.width = place.handedWidth;
+      screens.plain.height = place.handedHeight;
+      image = plain.createImageData(place.handedWidth, place.handedHeight);
+    }
+    screens.plain.style.imageRendering = place.stretch === 2 ? 'auto' : 'pixelated';
+    const s = shownScreen.style;
+    s.left = place.x / ratio + 'px';
+    s.top = place.y / ratio + 'px';
+    s.width = place.width / ratio + 'px';
+    s.height = place.height / ratio + 'px';
+    if (sharp) {
+      screens.sharp.width = place.width;
+      screens.sharp.height = place.height;
+      gl.viewport(0, 0, place.width, place.height);
+      gl.uniform2f(glScale, place.across, place.down);
+    }
+    return true;
   }
+
+  // The program has a new picture: it goes to the browser at the next
+  // animation frame (the page asks for none while the picture stands still).
+  let drawPending = false;
+  function draw() {
+    if (drawPending) return;
+    drawPending = true;
+    requestAnimationFrame(() => {
+      drawPending = false;
+      layout();
+      upload();
+    });
+  }
+  function relayout() {
+    if (layout()) draw();
+  }
+  window.addEventListener('resize', relayout);
+  document.addEventListener('fullscreenchange', relayout);
+
+  // --- sound -----------------------------------------------------------------------
 
   function report(m) {
     if (m.run !== run) return;   // from a play that has ended
     audio.played = m.played;
+    audio.playedSeconds = m.playedSeconds;
     audio.received = m.received;
     audio.dropped = m.dropped;
     audio.underruns = m.underruns;
     audio.peak = m.peak;
     audio.side = m.side;
-    audio.reportAt = performance.now();
+    if (!audio.on || state !== 'playing') return;
+    const c = audio.context;
+    program._oddball_sound_played(performance.now(), m.playedSeconds, c.outputLatency || c.baseLatency || 0);
   }
 
-  // Called in the click's handler: browsers let a context start only there.
+  // Made in the click's (or key's) handler: browsers let a context start only there.
   async function openAudio() {
     if (!audio.context) {
       const Context = window.AudioContext || window.webkitAudioContext;
-      if (!Context) {
-        audio.note = 'this browser has no Web Audio; playing without sound';
-        return;
-      }
+      if (!Context) throw new Error('this browser has no Web Audio');
       try {
         audio.context = new Context({ sampleRate: CARD_RATE, latencyHint: 'interactive' });
       } catch (e) {
         audio.context = new Context();   // the ring steps between the two rates
       }
     }
-    const resumed = audio.context.resume().catch(() => {});
+    audio.context.resume().catch(() => {});
     if (!audio.node) {
-      try {
-        // A browser that refuses the worklet (some do from a file) gets the script processor.
-        if (!audio.context.audioWorklet || !(await openWorklet(audio.context).then(() => true, () => false))) {
-          await openScriptProcessor(audio.context);
-        }
-      } catch (e) {
-        audio.note = 'the sound did not start (' + e.message + '); playing without sound';
-        return;
-      }
+      // A browser that refuses the worklet (some do from a file) gets the script processor.
+      let refused = !audio.context.audioWorklet ? 'gives no audio worklet' : '';
+      if (!refused) await openWorklet(audio.context).catch((e) => { refused = `did not take the audio worklet (${e.message})`; });
+      if (refused) await openScriptProcessor(audio.context, refused);
       audio.node.connect(audio.context.destination);
     }
-    await Promise.race([resumed, new Promise((r) => setTimeout(r, 500))]);
+  }
+
+  // Resolves when the context runs: true, or false after SOUND_GIVE_UP_MS. A
+  // context may take a while to start (a sound server that wakes up); the
+  // show waits for it, so that what is heard starts with the show.
+  function soundRuns() {
+    const c = audio.context;
+    if (c.state === 'running') return Promise.resolve(true);
+    return new Promise((resolve) => {
+      const t0 = performance.now();
+      const poll = () => {
+        if (c.state === 'running') return done(true);
+        const waited = performance.now() - t0;
+        if (waited > SOUND_GIVE_UP_MS) return done(false);
+        if (waited > SOUND_NOTE_MS) setNote('sound', 'starting the sound…');
+        setTimeout(poll, 25);
+      };
+      const done = (ok) => {
+        setNote('sound', '');
+        resolve(ok);
+      };
+      poll();
+    });
   }
 
   // The page as one file carries the worklet's source in a script element;
@@ -210,10 +311,11 @@ const oddballPage = (() => {
     audio.output = 'worklet';
   }
 
-  // Browsers give audio worklets only to pages from https or localhost; elsewhere
-  // the same ring plays on the page's own thread, with a longer lead for its
-  // larger blocks.
-  async function openScriptProcessor(context) {
+  // Browsers give audio worklets only to secure pages (https, localhost);
+  // elsewhere (and where a browser refuses one) the same ring plays from a
+  // script processor on the page's own thread. Browsers call that
+  // deprecated; the page says once why it uses it.
+  async function openScriptProcessor(context, refused) {
     if (typeof OddballRing === 'undefined') {
       await new Promise((resolve, reject) => {
         const script = document.createElement('script');
@@ -223,6 +325,10 @@ const oddballPage = (() => {
         document.head.appendChild(script);
       });
     }
+    const why = 'oddball: the sound plays through a script processor, because ' + (window.isSecureContext === false
+      ? 'browsers give audio worklets only to secure pages (https or localhost)' : `this browser ${refused}`);
+    console.info(why);
+    audio.fallback = why;
     const ring = new OddballRing();
     const node = context.createScriptProcessor(SCRIPT_FRAMES, 0, 2);
     node.onaudioprocess = (e) => {
@@ -233,106 +339,34 @@ const oddballPage = (() => {
     audio.post = (m) => ring.receive(m, context.sampleRate);
     audio.node = node;
     audio.output = 'script';
-    audio.lead = LEAD + 2 * SCRIPT_FRAMES / context.sampleRate;
   }
 
-  // --- the picture -------------------------------------------------------------
+  // --- the program's hooks --------------------------------------------------------
 
-  // The last frame drawn, to skip drawing one that looks the same (most do).
-  const last = { pixels: new Uint32Array(WIDTH * HEIGHT / 4), dac: new Uint8Array(768), mode: -1 };
+  const hooks = {
+    audio(samples, rate) {
+      const copy = samples.slice();
+      audio.sent += copy.length >> 1;
+      audio.rate = rate;
+      audio.post({ rate, samples: copy }, [copy.buffer]);
+    },
 
-  function sameAsLast(f) {
-    if (f.mode !== last.mode) return false;
-    if (f.mode !== 0x13) return true;
-    const p = new Uint32Array(f.pixels.buffer, f.pixels.byteOffset, WIDTH * HEIGHT / 4);
-    for (let i = 0; i < p.length; ++i) if (p[i] !== last.pixels[i]) return false;
-    for (let i = 0; i < 768; ++i) if (f.dac[i] !== last.dac[i]) return false;
-    return true;
-  }
+    event(seconds, line) {
+      events.push(seconds + ' ' + line);   // as the trace file has them
+      if (events.length > 4000) events = events.slice(-2000);
+      if (line === 'animation') lastAct = true;
+    },
 
-  function showFrame(f, heard) {
-    shown = { retrace: f.retrace, seconds: f.seconds, heardSeconds: heard };
-    if (sameAsLast(f)) return;
-    last.pixels.set(new Uint32Array(f.pixels.buffer, f.pixels.byteOffset, WIDTH * HEIGHT / 4));
-    last.dac.set(f.dac);
-    last.mode = f.mode;
-    if (f.mode === 0x13) {
-      for (let i = 0; i < 256; ++i) {
-        const r = f.dac[3 * i] & 63, g = f.dac[3 * i + 1] & 63, b = f.dac[3 * i + 2] & 63;
-        palette[i] = 0xff000000 | ((b << 2 | b >> 4) << 16) | ((g << 2 | g >> 4) << 8) | (r << 2 | r >> 4);
-      }
-      for (let p = 0; p < WIDTH * HEIGHT; ++p) rgba[p] = palette[f.pixels[p]];
-    } else {
-      rgba.fill(0xff000000);   // not the graphics mode: the screen is black
-    }
-    pictureContext.putImageData(image, 0, 0);
-    redraw = true;
-  }
+    takeKeys() {
+      const n = keys;
+      keys = 0;
+      return n;
+    },
 
-  function blank() {
-    last.mode = -1;
-    rgba.fill(0xff000000);
-    pictureContext.putImageData(image, 0, 0);
-    shown = { retrace: -1, seconds: 0, heardSeconds: null };
-    spare.push(...queue.splice(0));
-    redraw = true;
-  }
+    draw,
+  };
 
-  // The newest frame that is due: heard, or simply the newest without sound.
-  function nextFrame(now) {
-    const heard = audioFlowing(now) ? heardSeconds(now) : null;
-    const due = heard === null ? Infinity : heard;
-    let pick = null;
-    while (queue.length > 0 && queue[0].seconds <= due) {
-      if (pick) spare.push(pick);
-      pick = queue.shift();
-    }
-    if (pick) {
-      showFrame(pick, heard);
-      spare.push(pick);
-    }
-  }
-
-  // At 4:3, filling the window: the picture is first enlarged sharply by the
-  // whole factor that reaches the box (or passes it by less than a pixel's
-  // width), then brought to the box with a smooth filter. At a whole factor
-  // that is the sharp enlargement with the rows stretched 1.2 times; between
-  // two, the smooth step blends only the edges between pixels.
-  function paint() {
-    const ratio = window.devicePixelRatio || 1;
-    const w = Math.max(1, Math.round(canvas.clientWidth * ratio));
-    const h = Math.max(1, Math.round(canvas.clientHeight * ratio));
-    if (canvas.width !== w || canvas.height !== h) {
-      canvas.width = w;
-      canvas.height = h;
-    }
-    screen.fillStyle = '#000';
-    screen.fillRect(0, 0, w, h);
-    const width = Math.max(1, Math.floor(Math.min(w, h * WIDTH / ASPECT_HEIGHT)));
-    const height = Math.round(width * ASPECT_HEIGHT / WIDTH);
-    box = { x: (w - width) >> 1, y: (h - height) >> 1, width, height };
-    const s = Math.max(1, Math.ceil(width / WIDTH));
-    if (enlarged.width !== WIDTH * s) {
-      enlarged.width = WIDTH * s;
-      enlarged.height = HEIGHT * s;
-    }
-    enlargedContext.imageSmoothingEnabled = false;
-    enlargedContext.drawImage(picture, 0, 0, WIDTH * s, HEIGHT * s);
-    screen.imageSmoothingEnabled = true;
-    screen.imageSmoothingQuality = 'high';
-    screen.drawImage(enlarged, box.x, box.y, box.width, box.height);
-  }
-
-  function animate() {
-    requestAnimationFrame(animate);
-    nextFrame(performance.now());
-    if (redraw || canvas.width !== Math.round(canvas.clientWidth * (window.devicePixelRatio || 1))) {
-      redraw = false;
-      paint();
-    }
-  }
-
-  // --- the show ----------------------------------------------------------------
+  // --- the show ----------------------------------------------------------------------
 
   function say(big, small) {
     headline.textContent = big;
@@ -341,42 +375,42 @@ const oddballPage = (() => {
     document.body.classList.remove('playing');
   }
 
-  // A line at the foot of the page for a while, when something is amiss.
-  function remark(text) {
-    note.textContent = text;
-    note.style.opacity = 1;
-    setTimeout(() => { note.style.opacity = 0; }, 8000);
-  }
-
   async function start(withSound) {
     if (state !== 'ready' && state !== 'ended') return;
     state = 'starting';
     ++run;
+    Object.assign(audio, { on: false, sent: 0, played: 0, playedSeconds: 0, received: 0, dropped: 0, underruns: 0,
+      peak: 0, side: 0 });
+    setNote('sound', '');
+    overlay.hidden = true;
+    document.body.classList.add('playing');
     if (withSound) {
-      await openAudio();
-      const held = audio.context && audio.context.state !== 'running';
-      if (audio.note || held) remark(audio.note || 'the browser holds the sound back; a click lets it play');
+      try {
+        await openAudio();
+        if (audio.post) audio.post({ reset: run });
+        audio.on = await soundRuns();
+        if (!audio.on) setNote('sound', 'the browser did not start the sound: the show plays without it');
+      } catch (e) {
+        setNote('sound', `the sound did not start (${e.message}): the show plays without it`);
+      }
+      if (audio.fallback) setNote('fallback', audio.fallback.replace('oddball: ', ''));
+      if (!audio.on && audio.context) audio.context.suspend().catch(() => {});
     }
-    if (audio.post) audio.post({ reset: run });
-    Object.assign(audio, { sent: 0, played: 0, reportAt: 0, received: 0, dropped: 0, underruns: 0, peak: 0, side: 0 });
-    blank();
     events = [];
     keys = 0;
     lastAct = false;
     exitCode = null;
-    wallOrigin = lastYield = performance.now();
     state = 'playing';
-    overlay.hidden = true;
-    document.body.classList.add('playing');
-    program.ccall('oddball_play', 'number', ['string'], [silent ? 'N' : ''], { async: true })
-      .then(ended, (e) => failed('the show stopped: ' + e));
+    program.ccall('oddball_play', 'number', ['string', 'number'], [silent ? 'N' : '', audio.on ? 1 : 0],
+      { async: true }).then(ended, (e) => failed('the show stopped: ' + e));
   }
 
   function ended(code) {
     state = 'ended';
     exitCode = code;
-    blank();
     if (audio.context) audio.context.suspend().catch(() => {});
+    audio.on = false;
+    setNote('sound', '');
     say('the end', click + ' to play again');
   }
 
@@ -392,7 +426,11 @@ const oddballPage = (() => {
     if (state === 'ready' || state === 'ended') start(!silent);
   }
 
-  // --- input -------------------------------------------------------------------
+  // --- input -------------------------------------------------------------------------
+  // Every key and click during the show is a key of the show, which waits in
+  // the BIOS buffer as on DOS until the show looks for one after the
+  // credits. The page's own gestures are not: the click or key that starts
+  // it, F or a double click for full screen, a click that lets the sound start.
 
   function toggleFullscreen() {
     const d = document, e = d.documentElement;
@@ -412,7 +450,9 @@ const oddballPage = (() => {
     if (e.key === 'f' || e.key === 'F') {
       toggleFullscreen();
     } else if (state === 'playing') {
-      if (lastAct) ++keys;
+      ++keys;
+    } else if (state === 'starting') {
+      // the show has not begun
     } else if (e.key === 'Enter' || e.key === ' ') {
       startFromGesture();
     } else {
@@ -421,56 +461,80 @@ const oddballPage = (() => {
     e.preventDefault();
   });
 
-  // One click (or tap) in the last act is the key; two toggle full screen.
-  // Before the last act the page keeps keys and clicks from the show, which
-  // would otherwise hold them and end it as soon as the last act began.
-  canvas.addEventListener('click', (e) => {
+  // One click (or tap) is a key; two toggle full screen.
+  function clicked(e) {
+    if (state === 'starting' && audio.context) {
+      audio.context.resume().catch(() => {});
+      return;
+    }
     if (state !== 'playing') return;
-    if (audio.context && audio.context.state === 'suspended') audio.context.resume().catch(() => {});
     clearTimeout(clickTimer);
     if (e.detail >= 2) {
       toggleFullscreen();
-    } else if (lastAct) {
+    } else {
       clickTimer = setTimeout(() => { if (state === 'playing') ++keys; }, CLICK_MS);
     }
-  });
+  }
+  for (const s of Object.values(screens)) s.addEventListener('click', clicked);
+  document.body.addEventListener('click', (e) => { if (e.target === document.body) clicked(e); });
   overlay.addEventListener('click', startFromGesture);
-  document.addEventListener('fullscreenchange', () => { redraw = true; });
-  window.addEventListener('resize', () => { redraw = true; });
 
-  // --- for tests and the curious: what the page is doing, read-only -----------
+  // --- for tests and the curious: what the page is doing, read-only ---------------
 
   function status() {
     const now = performance.now();
     const c = audio.context;
+    const p = program;
+    const heard = p && audio.on ? p._oddball_heard(now) : -1;
     return {
-      state, exitCode, run, silent, autostart, virtualSeconds, lastAct,
-      frame: { ...shown }, box: { ...box },
+      state, exitCode, run, silent, autostart, filter, aspect, lastAct,
+      virtualSeconds: p ? p._oddball_virtual_seconds() : 0,
+      frame: p ? { retrace: p._oddball_shown_retrace(), seconds: p._oddball_shown_seconds(),
+        heardSeconds: audio.on ? p._oddball_shown_heard() : null } : { retrace: -1, seconds: 0, heardSeconds: null },
+      box: { ...place }, screen: shownScreen.id,
       events: events.slice(),
+      note: noteLine.textContent,
       audio: {
         context: c ? c.state : 'none', sampleRate: c ? c.sampleRate : 0, output: audio.output,
-        flowing: audioFlowing(now), heardSeconds: c && audioFlowing(now) ? heardSeconds(now) : null,
+        flowing: heard >= 0, heardSeconds: heard >= 0 ? heard : null,
         cardRate: audio.rate, sent: audio.sent, received: audio.received, played: audio.played,
         dropped: audio.dropped, underruns: audio.underruns, peak: audio.peak, side: audio.side,
-        note: audio.note,
+        fallback: audio.fallback || '',
       },
     };
   }
 
-  window.oddball = Object.freeze({
-    status,
-    // The shown picture at 320 x 200 as a PNG data URL, with its retrace.
-    picture: () => ({ ...shown, png: picture.toDataURL('image/png') }),
-  });
+  // The picture drawn last, at 320 x 200, as a PNG data URL, with its retrace.
+  function picture() {
+    const c = document.createElement('canvas');
+    c.width = WIDTH;
+    c.height = HEIGHT;
+    const g = c.getContext('2d');
+    const copy = g.createImageData(WIDTH, HEIGHT);
+    if (program) copy.data.set(pictureBytes());
+    g.putImageData(copy, 0, 0);
+    return { ...status().frame, png: c.toDataURL('image/png') };
+  }
 
-  // --- start -------------------------------------------------------------------
+  window.oddball = Object.freeze({ status, picture });
+
+  // --- start ---------------------------------------------------------------------------
 
   function boot() {
-    requestAnimationFrame(animate);
+    if (queryProblems.length) {
+      setNote('query', queryProblems.join('; '));
+      setTimeout(() => setNote('query', ''), QUERY_NOTE_MS);
+    }
+    try {
+      if (filter === 'sharp') gl = openSharp();
+    } catch (e) {
+      gl = null;   // nearest stands in: the same at whole multiples
+    }
     if (typeof createOddball !== 'function') return;   // failed() already said why
     createOddball({ page: hooks }).then((m) => {
       program = m;
       state = 'ready';
+      relayout();
       if (autostart) start(false);
       else if (click === 'tap') say('tap to start', (silent ? 'silent mode' : 'with sound') +
         '\nafter the credits, a tap ends the show\na double tap: full screen');

@@ -1,17 +1,33 @@
 // The web host: the show in a browser page, built with Emscripten.
 //
-// The page's script (page.js, beside it) owns the canvas, the audio worklet and the
-// input; this host hands it every frame, the card's output and the trace, and
-// asks it at every step of virtual time how long to wait. Waiting is an
-// Asyncify sleep, which returns control to the browser, so the program's busy
-// waits stay as they are and the show is the same code as in the other hosts.
+// Everything that decides what is shown when and where is the presentation
+// core that the window uses too: the pacer (the sound the audio worklet has
+// played is the master clock), the frame store, the frame's colours and the
+// placement plan. The page's script (page.js, beside it) keeps what only a
+// browser can do: the canvas, the audio worklet, the input and the page's own
+// controls. It hands this host the worklet's reports and the keys, and at
+// each animation frame asks for the picture to draw and, when the page's size
+// changes, where to draw it.
+//
+// Waiting is an Asyncify sleep, which returns control to the browser, so the
+// program's busy waits stay as they are and the show is the same code as in
+// the other hosts. While the show sleeps, the page calls the exports below.
 #include <emscripten.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "host/present/colour.h"
+#include "host/present/frame_store.h"
+#include "host/present/pacer.h"
+#include "host/present/placement.h"
+#include "host/present/scaler.h"
 #include "host/run.h"
 #include "host/session.h"
 #include "pc/host.h"
@@ -20,40 +36,108 @@ namespace {
 
 // The page's side of the host, on the module object as `page`.
 // clang-format off
-EM_JS(void, pageFrame, (const std::uint8_t* pixels, const std::uint8_t* dac, int mode, double retrace, double seconds), {
-    Module["page"].frame(HEAPU8.subarray(pixels, pixels + 64000), HEAPU8.subarray(dac, dac + 768), mode, retrace, seconds);
-});
 EM_JS(void, pageAudio, (const std::int16_t* samples, int count, double rateHz), {
     Module["page"].audio(HEAP16.subarray(samples >> 1, (samples >> 1) + count), rateHz);
 });
 EM_JS(void, pageEvent, (const char* seconds, const char* line, int length), {
     Module["page"].event(UTF8ToString(seconds), UTF8ToString(line, length));
 });
-// Milliseconds to wait before virtual time may go on; negative: go on now.
-EM_JS(double, pageWait, (double seconds), {
-    return Module["page"].wait(seconds);
-});
 // Key presses (keys, clicks, taps) since the last call.
 EM_JS(int, pageKeys, (), {
     return Module["page"].takeKeys();
 });
+// There is a new picture (oddball_picture) to hand to the browser.
+EM_JS(void, pageDraw, (), {
+    Module["page"].draw();
+});
 // clang-format on
+
+double realSeconds() { return emscripten_get_now() / 1000.0; }
+
+// The browser gets control back at least this often, even while the show
+// runs ahead without waiting, so that the page stays responsive.
+constexpr double kYieldSeconds = 0.02;
+// The card's output goes to the page in blocks of at most this many frames
+// (about 15 ms), each a message to the audio output's thread.
+constexpr std::size_t kAudioBlockFrames = 480;
+
+// One play of the show and what the page reads of it.
+struct Page {
+    host::Pacer pacer;
+    host::FrameStore frames;
+    bool sound = false;  // the card's output goes to the page's audio output
+    double virtualSeconds = 0;
+    double lastYield = 0;
+    // The picture drawn last, as the browser takes it (RGBA, 320 x 200), and
+    // which picture it is.
+    std::array<std::uint8_t, host::kPictureWidth * host::kPictureHeight * 4> rgba{};
+    std::uint64_t drawn = ~std::uint64_t{0};
+    double shownHeard = 0;  // the virtual second heard when the shown frame was chosen
+    // The card's output not yet handed to the page, all at one rate.
+    std::vector<std::int16_t> pending;
+    pc::AudioRate pendingRate;
+    // Where the picture goes on the page, as the page reads it (see oddball_place).
+    std::array<int, 9> place{};
+    // The picture enlarged on the CPU, where the plan says so (sharp on a
+    // page without a GPU shader).
+    std::optional<host::PictureScaler> enlarger;
+    std::vector<std::uint8_t> enlarged;
+};
+
+Page& page() {
+    static Page p;
+    return p;
+}
+
+// Hands the page the sound kept back.
+void flushAudio(Page& p) {
+    if (p.pending.empty()) return;
+    p.pacer.soundSent(static_cast<double>(p.pending.size() / 2) / p.pendingRate.hz());
+    pageAudio(p.pending.data(), static_cast<int>(p.pending.size()), p.pendingRate.hz());
+    p.pending.clear();
+}
+
+// Chooses the frame being heard at `real` and, when it looks different from
+// the one drawn last, converts it and asks the page to draw it.
+void choosePicture(Page& p, double real) {
+    p.shownHeard = p.pacer.showAt(real);
+    const host::FrameStore::Shown& shown = p.frames.show(p.shownHeard);
+    const std::uint64_t version = shown.picture ? shown.picture->version : 0;
+    if (version == p.drawn) return;
+    p.drawn = version;
+    host::frameToPixels(shown.picture ? shown.picture->frame() : pc::Frame{}, host::PixelLayout::Rgba, p.rgba.data());
+    if (p.enlarger) p.enlarger->scale(p.rgba.data(), p.enlarged.data());
+    pageDraw();
+}
 
 class WebHost : public pc::Host {
 public:
-    void presentFrame(const pc::Frame& frame) override {
-        pageFrame(frame.pixels.data(), frame.dac.data(), frame.videoMode, static_cast<double>(frame.retrace),
-                  pc::timeToSeconds(frame.time));
-    }
+    void presentFrame(const pc::Frame& frame) override { page().frames.add(frame); }
 
     void playAudio(std::span<const std::int16_t> frames, pc::AudioRate rate) override {
-        pageAudio(frames.data(), static_cast<int>(frames.size()), rate.hz());
+        Page& p = page();
+        if (!p.sound || rate.clockHz == 0) return;
+        if (!(rate == p.pendingRate)) flushAudio(p);
+        p.pendingRate = rate;
+        p.pending.insert(p.pending.end(), frames.begin(), frames.end());
+        if (p.pending.size() >= 2 * kAudioBlockFrames) flushAudio(p);
     }
 
     pc::HostAnswer timePassed(pc::Time now) override {
-        const int keys = pageKeys();
-        const double ms = pageWait(pc::timeToSeconds(now));
-        if (ms >= 0) emscripten_sleep(static_cast<unsigned>(ms + 0.5));
+        Page& p = page();
+        p.virtualSeconds = pc::timeToSeconds(now);
+        int keys = pageKeys();
+        for (;;) {
+            const double real = realSeconds();
+            choosePicture(p, real);
+            const double wait = p.pacer.step(real, p.virtualSeconds).waitSeconds;
+            if (wait <= 0 && real - p.lastYield < kYieldSeconds) break;
+            flushAudio(p);
+            emscripten_sleep(wait > 0 ? static_cast<unsigned>(wait * 1000 + 0.5) : 0);
+            p.lastYield = realSeconds();
+            keys += pageKeys();
+            if (wait <= 0) break;
+        }
         return {.keysPressed = keys > 0 ? static_cast<unsigned>(keys) : 0u};
     }
 
@@ -65,11 +149,114 @@ public:
 
 }  // namespace
 
+extern "C" {
+
 // Plays the whole show once with `commandTail` as the DOS command tail and
-// returns the program's exit code. The page calls it again to play again.
-extern "C" EMSCRIPTEN_KEEPALIVE int oddball_play(const char* commandTail) {
-    WebHost page;
+// returns the program's exit code; `withSound`: the page's audio output runs
+// and its reports pace the show, else the real clock does. The page calls it
+// again to play again.
+EMSCRIPTEN_KEEPALIVE int oddball_play(const char* commandTail, int withSound) {
+    Page& p = page();
+    p.frames.clear();
+    p.pacer.start(realSeconds());
+    p.sound = withSound != 0;
+    p.virtualSeconds = 0;
+    p.lastYield = realSeconds();
+    p.drawn = ~std::uint64_t{0};
+    p.pending.clear();
+    WebHost host;
     host::RunSetup setup;
     setup.commandTail = commandTail ? commandTail : "";
-    return host::runSession(setup, {}, [&](host::Problems&) { return &page; }).exitCode;
+    const int code = host::runSession(setup, {}, [&](host::Problems&) { return &host; }).exitCode;
+    p.frames.clear();
+    choosePicture(p, realSeconds());  // none left: black
+    return code;
 }
+
+// The audio output's report, made at `realMs` (the page's clock): it has
+// played `playedSeconds` of the sound sent since the start of the play, and
+// `latencySeconds` more lie between it and the ear.
+EMSCRIPTEN_KEEPALIVE void oddball_sound_played(double realMs, double playedSeconds, double latencySeconds) {
+    Page& p = page();
+    if (p.sound) p.pacer.soundPlayed(realMs / 1000.0, playedSeconds, latencySeconds);
+}
+
+// The page's sound will not run for this play: the real clock paces from now.
+EMSCRIPTEN_KEEPALIVE void oddball_sound_lost() {
+    Page& p = page();
+    p.sound = false;
+    p.pacer.soundLost();
+}
+
+// The picture drawn last: 320 x 200 RGBA.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* oddball_picture() { return page().rgba.data(); }
+
+// The frame shown last: its retrace (-1 for none), its virtual second, and
+// the second heard when it was chosen.
+EMSCRIPTEN_KEEPALIVE double oddball_shown_retrace() {
+    const auto& s = page().frames.shown();
+    return s.picture ? static_cast<double>(s.retrace) : -1;
+}
+EMSCRIPTEN_KEEPALIVE double oddball_shown_seconds() {
+    const auto& s = page().frames.shown();
+    return s.picture ? s.seconds : 0;
+}
+EMSCRIPTEN_KEEPALIVE double oddball_shown_heard() { return page().shownHeard; }
+
+// How far the show has come, and the second being heard at `realMs` when the
+// sound paces it (negative when the real clock does).
+EMSCRIPTEN_KEEPALIVE double oddball_virtual_seconds() { return page().virtualSeconds; }
+EMSCRIPTEN_KEEPALIVE double oddball_heard(double realMs) {
+    Page& p = page();
+    const double real = realMs / 1000.0;
+    return p.sound && p.pacer.soundPaces(real) ? p.pacer.showAt(real) : -1;
+}
+
+// Where the picture goes on a page of w x h device pixels with `filter` (0
+// sharp, 1 nearest, 2 smooth) and `aspect` (0 4:3, 1 square pixels), the
+// browser stretching it. `shader`: the page enlarges a sharp picture with a
+// shader of its own on a GPU, from the 320 x 200 picture by the whole
+// multiples given; else the picture handed over (oddball_canvas) is already
+// sharp at the place's size. Returns x, y, w, h of the place in device
+// pixels, the size of the picture handed over, the whole multiples of a
+// sharp enlargement across and down, and the browser's stretch (0 none, 1
+// nearest, 2 linear).
+EMSCRIPTEN_KEEPALIVE const int* oddball_place(int w, int h, int filter, int aspect, int shader) {
+    Page& p = page();
+    host::Fit fit;
+    fit.filter = filter == 1 ? host::Filter::Nearest : filter == 2 ? host::Filter::Smooth : host::Filter::Sharp;
+    fit.aspect = aspect == 1 ? host::Aspect::Square : host::Aspect::Tv;
+    const host::Rect r = host::placePicture(w, h, fit);
+    // Nearest and smooth are the browser's own stretches; sharp is a shader's
+    // where the page has one on a GPU, else the CPU's, straight to the place.
+    const bool cpuSharp = fit.filter == host::Filter::Sharp && !shader;
+    const host::StretchPlan plan = host::planStretch(r, fit.filter, !cpuSharp);
+    const bool enlarge = plan.cpuW != host::kPictureWidth || plan.cpuH != host::kPictureHeight;
+    if (!enlarge) {
+        p.enlarger.reset();
+    } else if (!p.enlarger || p.enlarger->width() != plan.cpuW || p.enlarger->height() != plan.cpuH) {
+        p.enlarger.emplace(4, plan.cpuW, plan.cpuH, plan.cpuFilter);
+        p.enlarged.assign(static_cast<std::size_t>(plan.cpuW) * plan.cpuH * 4, 0);
+    }
+    if (p.enlarger) p.enlarger->scale(p.rgba.data(), p.enlarged.data());
+    const host::StretchPlan sharp = host::planStretch(r, host::Filter::Sharp, true);
+    p.place = {r.x,
+               r.y,
+               r.w,
+               r.h,
+               plan.cpuW,
+               plan.cpuH,
+               sharp.cpuW / host::kPictureWidth,
+               sharp.cpuH / host::kPictureHeight,
+               static_cast<int>(plan.stretch)};
+    return p.place.data();
+}
+
+// The picture to hand the browser: 320 x 200 RGBA, or enlarged as the last
+// oddball_place said.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* oddball_canvas() {
+    Page& p = page();
+    return p.enlarger ? p.enlarged.data() : p.rgba.data();
+}
+
+}  // extern "C"
