@@ -12,7 +12,7 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
+const { execFile, execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
@@ -129,17 +129,24 @@ function differingPixels(page, a, b) {
   }, a, b);
 }
 
-// The share of the picture's pixels that the visible canvas shows at their
-// places in the 4:3 box (sampled at each pixel's centre). Read two animation
-// frames after the call, the picture and the canvas in one task, so that both
-// are of the same painting.
+// The share of the picture's pixels that the shown canvas holds at their
+// places in the 4:3 box (sampled at each pixel's centre), and whether the
+// canvas lies in the box on the page. The browser enlarges the canvas to the
+// box: it holds the 320 x 200 picture, or the picture already enlarged. Read
+// two animation frames after the call, the picture and the canvas in one
+// task, so that both are of the same painting.
 function shownOnScreen(page) {
   return page.call(async () => {
     await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 0))));
     const png = window.oddball.picture().png;
-    const screen = document.getElementById('screen');
-    const have = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
-    const box = window.oddball.status().box;
+    const s = window.oddball.status(), box = s.box;
+    const screen = document.getElementById(s.screen);
+    const copy = document.createElement('canvas');
+    copy.width = screen.width;
+    copy.height = screen.height;
+    const cg = copy.getContext('2d');
+    cg.drawImage(screen, 0, 0);
+    const have = cg.getImageData(0, 0, copy.width, copy.height).data;
     const img = new Image();
     img.src = png;
     await img.decode();
@@ -152,13 +159,15 @@ function shownOnScreen(page) {
     let same = 0;
     for (let y = 0; y < 200; ++y) {
       for (let x = 0; x < 320; ++x) {
-        const sx = Math.floor(box.x + (x + 0.5) * box.width / 320);
-        const sy = Math.floor(box.y + (y + 0.5) * box.height / 200);
-        const i = (y * 320 + x) * 4, j = (sy * screen.width + sx) * 4;
+        const sx = Math.floor((x + 0.5) * copy.width / 320), sy = Math.floor((y + 0.5) * copy.height / 200);
+        const i = (y * 320 + x) * 4, j = (sy * copy.width + sx) * 4;
         if (Math.abs(want[i] - have[j]) + Math.abs(want[i + 1] - have[j + 1]) + Math.abs(want[i + 2] - have[j + 2]) <= 12) ++same;
       }
     }
-    return { same: same / 64000, aspect: box.width / box.height, canvas: [screen.width, screen.height] };
+    const r = screen.getBoundingClientRect(), ratio = window.devicePixelRatio || 1;
+    const placed = [r.left, r.top, r.width, r.height].map((v) => Math.round(v * ratio));
+    return { same: same / 64000, aspect: box.width / box.height, canvas: [screen.width, screen.height],
+      placed, box: [box.x, box.y, box.width, box.height] };
   });
 }
 
@@ -171,10 +180,14 @@ async function pageErrors(page) {
 }
 
 // Fails on any error; a warning passes only if it is the one Chromium gives
-// for the script processor, and only where the page played through one.
+// for the script processor, and only where the page played through one, or
+// the one it gives when a page asks for WebGL that runs on the CPU, and only
+// where the page then declined it.
 async function noErrors(page, { scriptProcessor = false } = {}) {
+  const declinedWebGl = await page.call(() => window.oddball.status().sharpBy === 'program');
   const bad = (await pageErrors(page)).filter((e) =>
-    !(scriptProcessor && /^console warning: .*ScriptProcessorNode is deprecated/.test(e)));
+    !(scriptProcessor && /^console warning: .*ScriptProcessorNode is deprecated/.test(e)) &&
+    !(declinedWebGl && /^console warning: .*Automatic fallback to software WebGL has been deprecated/.test(e)));
   assert.deepEqual(bad, []);
 }
 
@@ -214,15 +227,6 @@ async function playsWithSound(t, browser, url, { phone = false, width = 800, hei
       assert.ok(s.audio.heardSeconds - f.heardSeconds < 0.25, `${m.name}: the picture lags the sound`);
       if (!(Math.abs(wall - s.audio.heardSeconds) < 0.5)) clock.push(`${m.name}: ${s.audio.heardSeconds} s heard after ${wall} s`);
       for (const step of m.steps) assert.ok(s.events.some((e) => e.endsWith(' ' + step)), `${m.name}: no "${step}" yet`);
-      // Before the last act the page keeps keys and clicks from the show.
-      if (m === MOMENTS[0]) {
-        if (phone) {
-          await page.tap(width / 2, height / 2);
-        } else {
-          await page.press('Space');
-          await page.clickAt(width / 2, height / 2);
-        }
-      }
     }
 
     // The sound: the worklet runs at the card's rate and plays what it gets.
@@ -253,6 +257,7 @@ async function playsWithSound(t, browser, url, { phone = false, width = 800, hei
     const screen = await shownOnScreen(page);
     assert.ok(Math.abs(screen.aspect - 4 / 3) < 0.01, `aspect ${screen.aspect}`);
     assert.ok(screen.same > 0.97, `only ${screen.same} of the picture is on the canvas`);
+    assert.deepEqual(screen.placed, screen.box, 'the canvas is not where the program placed it');
     if (phone) assert.equal(screen.canvas[0], 3 * width, `a canvas of ${screen.canvas} on a phone of scale 3`);
 
     // A key (a tap) after the credits ends the show, and the page says so.
@@ -393,6 +398,131 @@ async function playsWithScriptProcessor(browser, url) {
   }
 }
 
+// One key rule, DOS's: a key pressed during the credits waits in the BIOS
+// buffer and ends the show as the last act begins. The page's own gestures
+// (the click that starts it, F and a double click for full screen) are no
+// keys of the show. Headless, the window (SDL's dummy drivers, in real time
+// beside the page) and the page end at the same virtual time.
+async function keyDuringTheCredits(browser, base) {
+  const traceOf = (args, env) => new Promise((resolve, reject) => {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'oddball-web-'));
+    const file = path.join(dir, 'trace.txt');
+    execFile(program, [...args, '--key-at', '20', '--trace', file], { timeout: 90000, env: { ...process.env, ...env } },
+      (err, stdout, stderr) => {
+        const lines = err ? null : fs.readFileSync(file, 'utf8').trim().split('\n');
+        fs.rmSync(dir, { recursive: true, force: true });
+        if (err) reject(new Error(`${args.join(' ')}: ${err.message} ${stderr}`)); else resolve(lines);
+      });
+  });
+  const headless = traceOf(['--headless'], {});
+  const windowed = traceOf([], { SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy' });
+  const page = await browser.newPage({ width: 400, height: 300 });
+  try {
+    await page.goto(base);
+    await waitUntil(page, () => window.oddball && window.oddball.status().state === 'ready', null, 30000);
+    await page.click('#overlay');
+    await waitUntil(page, () => window.oddball.status().virtualSeconds >= 4, null, 15000);
+    await page.press('f');
+    await page.doubleClickAt(200, 150);
+    await waitUntil(page, () => window.oddball.status().virtualSeconds >= 20, null, 30000);
+    await page.press('Space');
+    const events = (await waitUntil(page, () => {
+      const s = window.oddball.status();
+      return s.state === 'ended' && s;
+    }, null, 20000)).events;
+    const keys = events.filter((e) => e.endsWith(' key'));
+    assert.equal(keys.length, 1, `keys of the show: ${keys}`);
+    const pressed = parseFloat(keys[0]);
+    assert.ok(pressed >= 20 && pressed < 20.5, keys[0]);
+    sameTraceUntil(events, [], pressed);
+    // From the key on the three traces are the same lines: the last act's
+    // first pass, and the end at the same virtual time.
+    const after = (lines) => lines.filter((l) => parseFloat(l) > 20.5);
+    const [h, w] = [await headless, await windowed];
+    assert.match(h.at(-1), /^27\.\d+ exit 0$/);
+    assert.deepEqual(after(events), after(h));
+    assert.deepEqual(after(w), after(h));
+    await noErrors(page);
+  } finally {
+    await page.close();
+  }
+}
+
+// A flag of the query is on with no value, 1 or true, off with 0 or false
+// (or absent); any other value is off and named in the page's note.
+async function queryFlags(browser, base) {
+  const cases = [
+    ['?silent', true, false], ['?silent=1', true, false], ['?silent=true', true, false],
+    ['?silent=0', false, false], ['?silent=false', false, false], ['?silent=yes', false, false, '?silent=yes'],
+    ['?autostart=0', false, false], ['?autostart=TRUE', false, true], ['?autostart=2', false, false, '?autostart=2'],
+  ];
+  for (const [query, silent, autostart, named] of cases) {
+    const page = await browser.newPage({ width: 400, height: 300 });
+    try {
+      await page.goto(base + query);
+      const s = await waitUntil(page, () => window.oddball && window.oddball.status().state !== 'loading' &&
+        window.oddball.status(), null, 30000);
+      assert.deepEqual([s.silent, s.autostart, s.state], [silent, autostart, autostart ? 'playing' : 'ready'], query);
+      if (named) assert.ok(s.note.includes(named), `${query}: the note says "${s.note}"`);
+      else assert.equal(s.note, '', query);
+      await noErrors(page);
+    } finally {
+      await page.close();
+    }
+  }
+}
+
+// A context held back by the browser (a wrapper around it here): one that
+// runs `ms` after the click is waited for, with a note while it takes long
+// that goes once it runs, and none of the sound is dropped; one that never
+// runs (ms < 0) leaves the show playing silently on the real clock, saying so.
+async function heldSound(browser, base, ms) {
+  const page = await browser.newPage({ width: 400, height: 300 });
+  try {
+    await page.beforeLoad((ms) => {
+      const Real = window.AudioContext;
+      window.AudioContext = class extends Real {
+        constructor(o) {
+          super(o);
+          this.held = true;
+          super.suspend();
+          if (ms >= 0) setTimeout(() => { this.held = false; super.resume(); }, ms);
+        }
+        resume() { return this.held ? Promise.resolve() : super.resume(); }
+      };
+    }, ms);
+    await page.goto(base);
+    await waitUntil(page, () => window.oddball && window.oddball.status().state === 'ready', null, 30000);
+    await page.click('#overlay');
+    const t0 = await page.call(() => performance.now());
+    const waiting = await waitUntil(page, () => {
+      const s = window.oddball.status();
+      return s.note.includes('starting the sound') && s;
+    }, null, 3000);
+    assert.ok(waiting.virtualSeconds < 0.1, `the show went on to ${waiting.virtualSeconds} s before its sound`);
+    if (ms >= 0) {
+      const s = await waitUntil(page, () => window.oddball.status().audio.heardSeconds >= 3 && window.oddball.status(), null, 10000);
+      const wall = (await page.call(() => performance.now()) - t0) / 1000;
+      assert.equal(s.note, '');
+      assert.equal(s.audio.dropped, 0, `${s.audio.dropped} frames of sound dropped`);
+      assert.ok(Math.abs(wall - ms / 1000 - s.audio.heardSeconds) < 0.5, `${s.audio.heardSeconds} s heard ${wall} s after the click`);
+    } else {
+      await waitUntil(page, () => window.oddball.status().note.includes('plays without'), null, 10000);
+      const { s, wall } = await page.call(async () => {
+        const t1 = performance.now();
+        await new Promise((r) => setTimeout(r, 2000));
+        return { s: window.oddball.status(), wall: (performance.now() - t1) / 1000 };
+      });
+      assert.equal(s.state, 'playing');
+      assert.equal(s.audio.flowing, false);
+      assert.ok(s.virtualSeconds > wall - 0.5 && s.virtualSeconds < wall + 0.6, `${s.virtualSeconds} s of show`);
+    }
+    await noErrors(page);
+  } finally {
+    await page.close();
+  }
+}
+
 module.exports = { serve, pageFile, pathToFileURL, playsWithSound, playsWithoutSound, lateSound, QUERIES, noErrors };
 
 // The page's checks in one engine, under one node test. `what`: 'served'
@@ -401,13 +531,16 @@ module.exports = { serve, pageFile, pathToFileURL, playsWithSound, playsWithoutS
 // Faults of the page that only some engines show and that are not fixed
 // yet: their checks run and report as todo, with the reason.
 const TODO = {
-  // Its context runs at once, but its worklet's first blocks come up to
-  // 1.5 s later, sometimes after a first one.
-  webkit: { start: 'the page does not yet wait for the first sound in WebKit' },
-  firefox: { late: 'the page does not yet wait for a late sound' },
+  // The page waits for the late sound and drops none of it, but the picture
+  // still stands still for a little over 100 ms (116 and 117 ms seen) once.
+  firefox: { late: 'the picture stands still for a little over 100 ms once after a late sound' },
 };
 
-function engineTests(engine, what = 'served', { late = false, insecure = false } = {}) {
+// `late`: a sound server that answers late; `insecure`: an origin that is not
+// secure; `page`: the checks of the page's own rules, the same in every
+// engine (the key rule against headless and the window, the query's flags, a
+// context held back), run in one.
+function engineTests(engine, what = 'served', { late = false, insecure = false, page = false } = {}) {
   const startTodo = (TODO[engine] || {}).start || false, lateTodo = (TODO[engine] || {}).late || false;
   const { test } = require('node:test');
   const { launch } = require('./engines');
@@ -441,6 +574,15 @@ function engineTests(engine, what = 'served', { late = false, insecure = false }
     if (late) {
       await t.test('a sound that starts late', { todo: lateTodo },
         () => lateSound(browser, server.base));
+    }
+    if (page) {
+      await t.test('a key at 20 s ends the show as the last act begins, headless, in the window and on the page',
+        () => keyDuringTheCredits(browser, server.base));
+      await t.test('the query\'s flags', () => queryFlags(browser, server.base));
+      await t.test('a sound held back is waited for; one that never runs is played without', async () => {
+        await heldSound(browser, server.base, 1500);
+        await heldSound(browser, server.base, -1);
+      });
     }
   });
 }

@@ -1,4 +1,5 @@
 // The page's checks in Debian's chromium, served from 127.0.0.1, and from a
-// name that is not a secure origin through the script processor.
+// name that is not a secure origin through the script processor; and the
+// checks of the page's own rules.
 'use strict';
-require('./checks').engineTests('chromium', 'served', { insecure: true });
+require('./checks').engineTests('chromium', 'served', { insecure: true, page: true });

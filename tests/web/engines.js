@@ -7,8 +7,9 @@
 //
 // A page has: goto(url), call(fn, ...args) (fn runs in the page, may be
 // async; args and result are JSON), click(selector), clickAt(x, y),
-// tap(x, y), press(key) ('Space' or 'Enter'), errors() (what the driver saw;
-// the page's own list is read by the checks) and close().
+// doubleClickAt(x, y), tap(x, y), press(key) ('Space', 'Enter' or a
+// letter), errors() (what the driver saw; the page's own list is read by the
+// checks) and close(); Chromium and Firefox pages also beforeLoad(fn, arg).
 'use strict';
 
 const { spawn, execFileSync } = require('node:child_process');
@@ -175,7 +176,10 @@ function puppeteerPage(engine, page) {
     call: (fn, ...args) => page.evaluate(`(${fn})(...${JSON.stringify(args)})`),
     click: (selector) => page.click(selector),
     clickAt: (x, y) => page.mouse.click(x, y),
+    doubleClickAt: (x, y) => page.mouse.click(x, y, { count: 2 }),
     tap: (x, y) => page.touchscreen.tap(x, y),
+    // Runs fn(arg) in every document of the page before its own scripts.
+    beforeLoad: (fn, arg) => page.evaluateOnNewDocument(fn, arg),
     press: (key) => page.keyboard.press(KEYS[engine][key] || key),
     errors: () => seen.slice(),
     close: () => page.close(),
@@ -269,8 +273,9 @@ async function launchWebKit(home, pulse) {
         call,
         click: async (selector) => (await driver.findElement(By.css(selector))).click(),
         clickAt: (x, y) => driver.actions({ async: true }).move({ x, y, origin: Origin.VIEWPORT }).click().perform(),
+        doubleClickAt: (x, y) => driver.actions({ async: true }).move({ x, y, origin: Origin.VIEWPORT }).doubleClick().perform(),
         tap: () => { throw new Error('no touch in WebKit here'); },
-        press: (key) => driver.actions({ async: true }).keyDown(keys[key]).keyUp(keys[key]).perform(),
+        press: (key) => driver.actions({ async: true }).keyDown(keys[key] || key).keyUp(keys[key] || key).perform(),
         errors: () => [],   // no console here: the page's own list says it all
         close: async () => {
           open = false;

@@ -64,7 +64,7 @@ const oddballPage = (() => {
   let placedFor = '';
 
   const audio = {
-    context: null, node: null, output: 'none', on: false, starting: false,
+    context: null, node: null, output: 'none', on: false, reports: 0,
     post: null,                // hands the output a message: samples, or a reset
     rate: CARD_RATE, sent: 0, played: 0, playedSeconds: 0,
     received: 0, dropped: 0, underruns: 0, peak: 0, side: 0,
@@ -92,6 +92,7 @@ const oddballPage = (() => {
   const plain = screens.plain.getContext('2d', { alpha: false });
   let image = plain.createImageData(WIDTH, HEIGHT);
   let gl = null, glTexture = null, glScale = null;
+  let sharpBy = '';   // who enlarges a sharp picture: a shader on the GPU, or the program
   let shownScreen = screens.plain;
 
   const SHARP_SHADER = `
@@ -120,11 +121,15 @@ const oddballPage = (() => {
   // CPU (a software rasteriser), a shader costs far more than the plain path.
   function openSharp() {
     const c = screens.sharp.getContext('webgl', { alpha: false, antialias: false, depth: false,
-      preserveDrawingBuffer: false, failIfMajorPerformanceCaveat: true });
+      preserveDrawingBuffer: true, failIfMajorPerformanceCaveat: true });   // kept, so it can be read back
     if (!c) return null;
     const info = c.getExtension('WEBGL_debug_renderer_info');
     const renderer = info ? String(c.getParameter(info.UNMASKED_RENDERER_WEBGL)) : '';
-    if (/swiftshader|llvmpipe|softpipe|software|basic render/i.test(renderer)) return null;
+    if (/swiftshader|llvmpipe|softpipe|software|basic render/i.test(renderer)) {
+      // Chromium warns of its software WebGL when asked for one; say why it was asked.
+      console.info(`oddball: WebGL here is drawn on the CPU (${renderer}), so the program enlarges the sharp picture itself`);
+      return null;
+    }
     const shader = (type, source) => {
       const s = c.createShader(type);
       c.shaderSource(s, source);
@@ -229,6 +234,7 @@ const oddballPage = (() => {
 
   function report(m) {
     if (m.run !== run) return;   // from a play that has ended
+    ++audio.reports;
     audio.played = m.played;
     audio.playedSeconds = m.playedSeconds;
     audio.received = m.received;
@@ -262,16 +268,18 @@ const oddballPage = (() => {
     }
   }
 
-  // Resolves when the context runs: true, or false after SOUND_GIVE_UP_MS. A
-  // context may take a while to start (a sound server that wakes up); the
-  // show waits for it, so that what is heard starts with the show.
+  // Resolves when the sound runs (the context runs and the output has
+  // reported twice: some engines run a context a while before its output
+  // takes blocks): true, or false after SOUND_GIVE_UP_MS. A sound may take a
+  // while to start (a sound server that wakes up); the show waits for it, so
+  // that what is heard starts with the show and none of it is dropped.
   function soundRuns() {
     const c = audio.context;
-    if (c.state === 'running') return Promise.resolve(true);
+    const runs = () => c.state === 'running' && audio.reports >= 2;
     return new Promise((resolve) => {
       const t0 = performance.now();
       const poll = () => {
-        if (c.state === 'running') return done(true);
+        if (runs()) return done(true);
         const waited = performance.now() - t0;
         if (waited > SOUND_GIVE_UP_MS) return done(false);
         if (waited > SOUND_NOTE_MS) setNote('sound', 'starting the sound…');
@@ -379,7 +387,7 @@ const oddballPage = (() => {
     if (state !== 'ready' && state !== 'ended') return;
     state = 'starting';
     ++run;
-    Object.assign(audio, { on: false, sent: 0, played: 0, playedSeconds: 0, received: 0, dropped: 0, underruns: 0,
+    Object.assign(audio, { on: false, reports: 0, sent: 0, played: 0, playedSeconds: 0, received: 0, dropped: 0, underruns: 0,
       peak: 0, side: 0 });
     setNote('sound', '');
     overlay.hidden = true;
@@ -491,7 +499,7 @@ const oddballPage = (() => {
       virtualSeconds: p ? p._oddball_virtual_seconds() : 0,
       frame: p ? { retrace: p._oddball_shown_retrace(), seconds: p._oddball_shown_seconds(),
         heardSeconds: audio.on ? p._oddball_shown_heard() : null } : { retrace: -1, seconds: 0, heardSeconds: null },
-      box: { ...place }, screen: shownScreen.id,
+      box: { ...place }, screen: shownScreen.id, sharpBy,
       events: events.slice(),
       note: noteLine.textContent,
       audio: {
@@ -528,8 +536,9 @@ const oddballPage = (() => {
     try {
       if (filter === 'sharp') gl = openSharp();
     } catch (e) {
-      gl = null;   // nearest stands in: the same at whole multiples
+      gl = null;   // the program enlarges the sharp picture itself
     }
+    sharpBy = filter !== 'sharp' ? '' : gl ? 'shader' : 'program';
     if (typeof createOddball !== 'function') return;   // failed() already said why
     createOddball({ page: hooks }).then((m) => {
       program = m;

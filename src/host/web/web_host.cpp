@@ -14,6 +14,7 @@
 // the other hosts. While the show sleeps, the page calls the exports below.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -57,6 +58,9 @@ double realSeconds() { return emscripten_get_now() / 1000.0; }
 // The browser gets control back at least this often, even while the show
 // runs ahead without waiting, so that the page stays responsive.
 constexpr double kYieldSeconds = 0.02;
+// A wait is cut into sleeps no longer than a display's refresh, so that the
+// picture being heard is chosen at least that often.
+constexpr double kPictureSeconds = 0.015;
 // The card's output goes to the page in blocks of at most this many frames
 // (about 15 ms), each a message to the audio output's thread.
 constexpr std::size_t kAudioBlockFrames = 480;
@@ -133,7 +137,7 @@ public:
             const double wait = p.pacer.step(real, p.virtualSeconds).waitSeconds;
             if (wait <= 0 && real - p.lastYield < kYieldSeconds) break;
             flushAudio(p);
-            emscripten_sleep(wait > 0 ? static_cast<unsigned>(wait * 1000 + 0.5) : 0);
+            emscripten_sleep(static_cast<unsigned>(std::clamp(wait, 0.0, kPictureSeconds) * 1000 + 0.5));
             p.lastYield = realSeconds();
             keys += pageKeys();
             if (wait <= 0) break;
