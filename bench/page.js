@@ -7,7 +7,7 @@
 //   node bench/page.js [SITE] [ODDBALL] [-- QUERY]
 //       (defaults: build-web/site, build/src/oddball; QUERY e.g. filter=smooth)
 //
-// Needs playwright-core from tests/web (cd tests/web && npm ci).
+// Needs puppeteer-core from tests/web (cd tests/web && npm ci).
 'use strict';
 
 const { spawn, execFileSync } = require('node:child_process');
@@ -17,7 +17,7 @@ const os = require('node:os');
 const path = require('node:path');
 
 const repo = path.resolve(__dirname, '..');
-const { chromium } = require(path.join(repo, 'tests/web/node_modules/playwright-core'));
+const puppeteer = require(path.join(repo, 'tests/web/node_modules/puppeteer-core'));
 
 const args = process.argv.slice(2);
 const dash = args.indexOf('--');
@@ -99,24 +99,24 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 async function main() {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'oddball-bench-'));
   const server = await serve(site);
-  let xvfb = null, windowRun = null, browser = null, browserServer = null;
+  let xvfb = null, windowRun = null, browser = null;
   const deadline = setTimeout(() => { console.error('page.js: took too long'); process.exit(1); }, 180000);
   try {
     const [x, display] = await startXvfb(tmp);
     xvfb = x;
-    browserServer = await chromium.launchServer({
-      executablePath: execFileSync('sh', ['-c', 'command -v chromium']).toString().trim(), args: ['--mute-audio'],
+    browser = await puppeteer.launch({
+      executablePath: execFileSync('sh', ['-c', 'command -v chromium']).toString().trim(), headless: true,
+      args: ['--mute-audio', ...(process.getuid() === 0 ? ['--no-sandbox'] : [])],
     });
-    browser = await chromium.connect(browserServer.wsEndpoint());
-    const page = await browser.newPage({ viewport: { width: 960, height: 720 } });
+    const page = await browser.newPage();
+    await page.setViewport({ width: 960, height: 720 });
     await page.goto(`http://127.0.0.1:${server.address().port}/?${query}`);
-    await page.waitForFunction(() => window.oddball && window.oddball.status().state === 'ready', null,
-      { timeout: 30000 });
+    await page.waitForFunction(() => window.oddball && window.oddball.status().state === 'ready', { timeout: 30000 });
     // The two start together: the page with its click, the window at once.
     windowRun = spawn(oddball, ['--scale', '3', '--key-at', String(FROM + SECONDS + 2)],
       { env: { ...process.env, DISPLAY: display, SDL_AUDIODRIVER: 'dummy' }, stdio: 'ignore' });
     await page.click('#overlay');
-    const browserPid = browserServer.process().pid;
+    const browserPid = browser.process().pid;
     await sleep(FROM * 1000);
     const t0 = process.hrtime.bigint();
     const p0 = treeTicks(browserPid), w0 = treeTicks(windowRun.pid);
@@ -140,7 +140,6 @@ async function main() {
     clearTimeout(deadline);
     if (windowRun) windowRun.kill();
     if (browser) await browser.close();
-    if (browserServer) await browserServer.close();
     if (xvfb) xvfb.kill();
     server.close();
     fs.rmSync(tmp, { recursive: true, force: true });
