@@ -44,8 +44,9 @@ BUILD_PACKAGES=(cmake ninja-build g++ make pkg-config libsdl2-dev libpng-dev zli
 MANUAL_PACKAGES=(help2man gzip man-db)
 # ffmpeg: the --video tests encode with it and read the files back with ffprobe;
 # libfftw3-dev: the spectrum of the song's mix test;
-# xvfb: the window tests that read back the screen of an X server.
-TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev ffmpeg libfftw3-dev xvfb)
+# xvfb: the window tests that read back the screen of an X server;
+# clang: fuzz.sh's test builds a libFuzzer program with the sanitizers.
+TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev ffmpeg libfftw3-dev xvfb clang)
 # The Debian package: cpack needs file and dpkg-shlibdeps, and the manual page.
 PACKAGE_PACKAGES=(dpkg-dev file "${MANUAL_PACKAGES[@]}")
 # The package's test: its desktop entry, its lint and its AppStream metadata.
