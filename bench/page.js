@@ -2,7 +2,8 @@
 // headless chromium and the window under Xvfb play the show side by side, and
 // the CPU each takes over the same 30 s of the last act is read from /proc
 // (utime + stime; for chromium every process it started: browser, renderer,
-// GPU and utility processes). Both show the picture at 960x720.
+// GPU and utility processes). Both show the picture at 960x720, with the
+// same filter (the query's filter=, else sharp).
 //
 //   node bench/page.js [SITE] [ODDBALL] [-- QUERY]
 //       (defaults: build-web/site, build/src/oddball; QUERY e.g. filter=smooth)
@@ -113,7 +114,9 @@ async function main() {
     await page.goto(`http://127.0.0.1:${server.address().port}/?${query}`);
     await page.waitForFunction(() => window.oddball && window.oddball.status().state === 'ready', { timeout: 30000 });
     // The two start together: the page with its click, the window at once.
-    windowRun = spawn(oddball, ['--scale', '3', '--key-at', String(FROM + SECONDS + 2)],
+    // The window enlarges with the filter the page is asked for.
+    const filter = new URLSearchParams(query).get('filter');
+    windowRun = spawn(oddball, ['--scale', '3', '--key-at', String(FROM + SECONDS + 2), ...(filter ? ['--filter', filter] : [])],
       { env: { ...process.env, DISPLAY: display, SDL_AUDIODRIVER: 'dummy' }, stdio: 'ignore' });
     await page.click('#overlay');
     const browserPid = browser.process().pid;

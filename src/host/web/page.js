@@ -90,7 +90,6 @@ const oddballPage = (() => {
     sharp: document.getElementById('sharp'),
   };
   const plain = screens.plain.getContext('2d', { alpha: false });
-  let image = plain.createImageData(WIDTH, HEIGHT);
   let gl = null, glTexture = null, glScale = null;
   let sharpBy = '';   // who enlarges a sharp picture: a shader on the GPU, or the program
   let shownScreen = screens.plain;
@@ -169,8 +168,10 @@ const oddballPage = (() => {
       gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, WIDTH, HEIGHT, gl.RGBA, gl.UNSIGNED_BYTE, pictureBytes());
       gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
     } else {
-      image.data.set(bytesAt(program._oddball_canvas(), image.data.length));
-      plain.putImageData(image, 0, 0);
+      // An image over the program's memory: the browser copies it once.
+      const n = place.handedWidth * place.handedHeight * 4;
+      plain.putImageData(new ImageData(new Uint8ClampedArray(program.HEAPU8.buffer, program._oddball_canvas(), n),
+        place.handedWidth, place.handedHeight), 0, 0);
     }
   }
 
@@ -195,7 +196,6 @@ const oddballPage = (() => {
     if (!sharp && (screens.plain.width !== place.handedWidth || screens.plain.height !== place.handedHeight)) {
       screens.plain.width = place.handedWidth;
       screens.plain.height = place.handedHeight;
-      image = plain.createImageData(place.handedWidth, place.handedHeight);
     }
     screens.plain.style.imageRendering = place.stretch === 2 ? 'auto' : 'pixelated';
     const s = shownScreen.style;
