@@ -10,7 +10,8 @@
 # of real time, from /proc (utime + stime, VmRSS, VmHWM). ODDBALL_PRESENT_LOG
 # makes the window log the real time of every present; Xvfb has no vertical
 # blank, so the intervals show the window's own refresh slots (60 Hz, the
-# rate Xvfb reports) and how evenly it keeps them.
+# rate Xvfb reports) and how evenly it keeps them. ODDBALL_BENCH_SCREEN=WxH
+# sets Xvfb's screen (default 1280x1024), e.g. 1920x1080 with -- --fullscreen.
 set -euo pipefail
 oddball=${1:-build/src/oddball}
 shift || true
@@ -21,7 +22,7 @@ xvfb=
 cleanup() { [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$tmp"; }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 "${ODDBALL_BENCH_SCREEN:-1280x1024}x24" -nolisten tcp 3>"$tmp/display" 2>/dev/null &
 xvfb=$!
 for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 display=":$(cat "$tmp/display")"
