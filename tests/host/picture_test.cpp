@@ -159,15 +159,27 @@ TEST(Picture, NearestTakesThePixelUnderEachCentreAndFourBytePixelsScaleAlike) {
     const auto src3 = pattern(3), src4 = pattern(4);
     std::vector<std::uint8_t> out3(1000 * 750 * 3), out4(1000 * 750 * 4);
     host::scalePicture(src3.data(), 3, 1000, 750, Filter::Nearest, out3.data());
-    host::scalePicture(src4.data(), 4, 1000, 750, Filter::Sharp, out4.data());
     for (int y = 0; y < 750; y += 7)
         for (int x = 0; x < 1000; x += 3) {
             const int sx = static_cast<int>((x + 0.5) * 320 / 1000), sy = static_cast<int>((y + 0.5) * 200 / 750);
             ASSERT_EQ(out3[(y * 1000 + x) * 3], src3[(sy * 320 + sx) * 3]) << x << "," << y;
         }
-    std::vector<std::uint8_t> sharp3(1000 * 750 * 3);
-    host::scalePicture(src3.data(), 3, 1000, 750, Filter::Sharp, sharp3.data());
-    for (int i = 0; i < 1000 * 750; ++i) ASSERT_EQ(out4[i * 4 + 2], sharp3[i * 3 + 2]) << i;
+    // Four-byte pixels are scaled as a whole; each byte must come out as the
+    // same byte of three-byte pixels does: bytes 0-2, and 1-3.
+    std::vector<std::uint8_t> low(320 * 200 * 3), high(320 * 200 * 3), outLow(out3.size()), outHigh(out3.size());
+    for (int i = 0; i < 320 * 200; ++i)
+        for (int c = 0; c < 3; ++c) low[i * 3 + c] = src4[i * 4 + c], high[i * 3 + c] = src4[i * 4 + c + 1];
+    for (const Filter filter : {Filter::Sharp, Filter::Smooth, Filter::Nearest}) {
+        SCOPED_TRACE(static_cast<int>(filter));
+        host::scalePicture(src4.data(), 4, 1000, 750, filter, out4.data());
+        host::scalePicture(low.data(), 3, 1000, 750, filter, outLow.data());
+        host::scalePicture(high.data(), 3, 1000, 750, filter, outHigh.data());
+        for (int i = 0; i < 1000 * 750; ++i)
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_EQ(out4[i * 4 + c], outLow[i * 3 + c]) << i;
+                ASSERT_EQ(out4[i * 4 + c + 1], outHigh[i * 3 + c]) << i;
+            }
+    }
 }
 
 TEST(Picture, FramesBecomeFullRangeColoursInEveryLayoutAndBlackOutsideThePictureMode) {

@@ -45,6 +45,35 @@ std::uint8_t blend(std::uint8_t a, std::uint8_t b, unsigned w) {
     return static_cast<std::uint8_t>((a * (256u - w) + b * w + 128u) >> 8);
 }
 
+// blend() on the four bytes of a 32-bit pixel at once, two in each half: no
+// sum of a byte reaches 65,536, so the halves never carry into each other.
+std::uint32_t blend4(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+    constexpr std::uint32_t kEven = 0x00FF00FF, kHalf = 0x00800080;
+    const std::uint32_t v = 256 - w;
+    const std::uint32_t even = (((a & kEven) * v + (b & kEven) * w + kHalf) >> 8) & kEven;
+    const std::uint32_t odd = (((a >> 8) & kEven) * v + ((b >> 8) & kEven) * w + kHalf) & ~kEven;
+    return even | odd;
+}
+
+std::uint32_t load4(const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// Runs of columns that copy one source pixel, and the blended columns between.
+std::vector<PictureScaler::Run> runsOf(const Taps& t) {
+    std::vector<PictureScaler::Run> runs;
+    for (std::size_t x = 0; x < t.first.size(); ++x) {
+        const bool copy = t.weight[x] == 0;
+        if (copy && !runs.empty() && runs.back().weight == 0 && runs.back().first == t.first[x])
+            ++runs.back().count;
+        else
+            runs.push_back({t.first[x], t.second[x], t.weight[x], 1});
+    }
+    return runs;
+}
+
 }  // namespace
 
 PictureScaler::PictureScaler(int channels, int w, int h, Filter filter)
@@ -53,6 +82,7 @@ PictureScaler::PictureScaler(int channels, int w, int h, Filter filter)
       h_(h),
       across_(taps(kPictureWidth, w, filter)),
       down_(taps(kPictureHeight, h, filter)),
+      runs_(runsOf(across_)),
       wide_(static_cast<std::size_t>(w) * channels * kPictureHeight) {}
 
 void PictureScaler::scale(const std::uint8_t* picture, std::uint8_t* out) {
@@ -61,6 +91,14 @@ void PictureScaler::scale(const std::uint8_t* picture, std::uint8_t* out) {
     for (int y = 0; y < kPictureHeight; ++y) {
         const std::uint8_t* src = picture + static_cast<std::size_t>(y) * kPictureWidth * n;
         std::uint8_t* dst = wide_.data() + y * rowBytes;
+        if (n == 4) {  // the window's pixels: a whole pixel at a time, copies run by run
+            for (const Run& r : runs_) {
+                const std::uint32_t a = load4(src + r.first * 4u);
+                const std::uint32_t p = r.weight == 0 ? a : blend4(a, load4(src + r.second * 4u), r.weight);
+                for (int k = 0; k < r.count; ++k, dst += 4) std::memcpy(dst, &p, 4);
+            }
+            continue;
+        }
         for (int x = 0; x < w_; ++x, dst += n) {
             const std::uint8_t* a = src + across_.first[x] * n;
             const unsigned w = across_.weight[x];

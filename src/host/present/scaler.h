@@ -26,9 +26,16 @@ public:
         std::vector<std::uint16_t> first, second, weight;
     };
 
+    // Output columns in runs: `count` copies of source pixel `first`, or one
+    // column blending `first` and `second` by `weight`.
+    struct Run {
+        std::uint16_t first, second, weight, count;
+    };
+
 private:
     int channels_, w_, h_;
     Taps across_, down_;
+    std::vector<Run> runs_;  // across_ in runs, for pixels of 4 bytes
     std::vector<std::uint8_t> wide_;  // the source rows, widened
 };
 
