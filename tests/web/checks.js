@@ -135,7 +135,7 @@ function differingPixels(page, a, b) {
 // box: it holds the 320 x 200 picture, or the picture already enlarged. Read
 // two animation frames after the call, the picture and the canvas in one
 // task, so that both are of the same painting.
-function shownOnScreen(page) {
+function readShown(page) {
   return page.call(async () => {
     await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 0))));
     const png = window.oddball.picture().png;
@@ -169,6 +169,18 @@ function shownOnScreen(page) {
     return { same: same / 64000, aspect: box.width / box.height, canvas: [screen.width, screen.height],
       placed, box: [box.x, box.y, box.width, box.height] };
   });
+}
+
+// The page may choose the next picture between a painting and the read (it
+// also chooses in timers while the show waits), and a moving last act then
+// differs from it in a few per cent of the pixels: the best of three reads.
+async function shownOnScreen(page) {
+  let best = null;
+  for (let i = 0; i < 3 && !(best && best.same > 0.97); ++i) {
+    const r = await readShown(page);
+    if (!best || r.same > best.same) best = r;
+  }
+  return best;
 }
 
 // What went wrong on a page: what the driver saw (page errors, console
@@ -326,16 +338,20 @@ async function lateSound(browser, base, lateMs = 1500) {
     await page.goto(base);
     await waitUntil(page, () => window.oddball && window.oddball.status().state === 'ready', null, 30000);
     // At every animation frame: when the shown frame last changed, the
-    // longest it stood still while the show played, and whether a note is up.
+    // longest it stood still while the show played (and when, from the sound's
+    // start), the longest time between two animation frames, and whether a
+    // note is up.
     await page.call(() => {
-      const w = window.lateSound = { since: 0, still: 0, flowingAt: 0, noteAfter: [], samples: 0 };
-      let retrace = -1;
+      const w = window.lateSound = { since: 0, still: 0, stillAt: 0, gap: 0, flowingAt: 0, noteAfter: [], samples: 0 };
+      let retrace = -1, lastStep = 0;
       const note = document.getElementById('note');
       const step = () => {
         const now = performance.now(), s = window.oddball.status();
         if (s.state === 'playing' && s.frame.retrace >= 0) {
+          if (lastStep) w.gap = Math.max(w.gap, now - lastStep);
+          lastStep = now;
           if (s.frame.retrace !== retrace) {
-            if (retrace >= 0) w.still = Math.max(w.still, now - w.since);
+            if (retrace >= 0 && now - w.since > w.still) { w.still = now - w.since; w.stillAt = w.flowingAt ? now - w.flowingAt : null; }
             retrace = s.frame.retrace;
             w.since = now;
           }
@@ -365,7 +381,11 @@ async function lateSound(browser, base, lateMs = 1500) {
     assert.equal(r.s.state, 'playing');
     assert.equal(r.s.audio.dropped, 0, `${r.s.audio.dropped} frames of sound dropped`);
     assert.ok(r.samples > 100, `only ${r.samples} animation frames of show`);
-    assert.ok(r.still <= 100, `the picture stood still for ${Math.round(r.still)} ms`);
+    // (The longest gap between two animation frames tells a page that stood
+    // still from a browser that did.)
+    assert.ok(r.still <= 100, `the picture stood still for ${Math.round(r.still)} ms, ` +
+      `${r.stillAt === null ? 'before the sound began' : Math.round(r.stillAt) + ' ms after the sound began'} ` +
+      `(animation frames at most ${Math.round(r.gap)} ms apart)`);
     assert.deepEqual([...new Set(r.noteAfter)], [], 'a note stays up while the sound plays');
     await noErrors(page);
   } finally {
@@ -527,7 +547,9 @@ module.exports = { serve, pageFile, pathToFileURL, playsWithSound, playsWithoutS
 
 // The page's checks in one engine, under one node test. `what`: 'served'
 // (with sound, then ?autostart and ?silent, and where asked the late
-// sound, or the script processor), 'file' (the page as one file, from the disk) or 'phone'.
+// sound, or the script processor), 'file' (the page as one file, from the
+// disk), 'phone' or 'rules' (the page's own rules: keys, query, a held sound).
+// Each is a file of its own, so that node runs them side by side.
 // Faults of the page that only some engines show and that are not fixed
 // yet: their checks run and report as todo, with the reason.
 const TODO = {
@@ -540,12 +562,12 @@ const TODO = {
 // secure; `page`: the checks of the page's own rules, the same in every
 // engine (the key rule against headless and the window, the query's flags, a
 // context held back), run in one.
-function engineTests(engine, what = 'served', { late = false, insecure = false, page = false } = {}) {
+function engineTests(engine, what = 'served', { late = false, insecure = false } = {}) {
   const startTodo = (TODO[engine] || {}).start || false, lateTodo = (TODO[engine] || {}).late || false;
   const { test } = require('node:test');
   const { launch } = require('./engines');
   const names = { served: 'the web page plays the show', file: 'the page as one file plays from the disk',
-    phone: 'the web page plays the show on a phone' };
+    phone: 'the web page plays the show on a phone', rules: 'the page keeps its own rules' };
   test(`${names[what]} in ${engine}`, { timeout: 240000 }, async (t) => {
     // A name for 127.0.0.1 that is not a secure origin.
     const insecureName = 'oddball.test';
@@ -562,6 +584,16 @@ function engineTests(engine, what = 'served', { late = false, insecure = false, 
       await playsWithSound(t, browser, server.base, { phone: true, width: 390, height: 844, startTodo });
       return;
     }
+    if (what === 'rules') {
+      await t.test('a key at 20 s ends the show as the last act begins, headless, in the window and on the page',
+        () => keyDuringTheCredits(browser, server.base));
+      await t.test('the query\'s flags', () => queryFlags(browser, server.base));
+      await t.test('a sound held back is waited for; one that never runs is played without', async () => {
+        await heldSound(browser, server.base, 1500);
+        await heldSound(browser, server.base, -1);
+      });
+      return;
+    }
     await t.test('started by a click, with sound, at the audio clock, and again after the end',
       (t) => playsWithSound(t, browser, server.base, { startTodo }));
     for (const c of QUERIES) {
@@ -574,15 +606,6 @@ function engineTests(engine, what = 'served', { late = false, insecure = false, 
     if (late) {
       await t.test('a sound that starts late', { todo: lateTodo },
         () => lateSound(browser, server.base));
-    }
-    if (page) {
-      await t.test('a key at 20 s ends the show as the last act begins, headless, in the window and on the page',
-        () => keyDuringTheCredits(browser, server.base));
-      await t.test('the query\'s flags', () => queryFlags(browser, server.base));
-      await t.test('a sound held back is waited for; one that never runs is played without', async () => {
-        await heldSound(browser, server.base, 1500);
-        await heldSound(browser, server.base, -1);
-      });
     }
   });
 }

@@ -173,7 +173,9 @@ function puppeteerPage(engine, page) {
   });
   return {
     goto: (url) => page.goto(url),
-    call: (fn, ...args) => page.evaluate(`(${fn})(...${JSON.stringify(args)})`),
+    call: (fn, ...args) => page.evaluate(`(${fn})(...${JSON.stringify(args)})`).catch((e) => {
+      throw new Error(`${e.message} in: ${String(fn).replace(/\s+/g, ' ').slice(0, 200)}`);
+    }),
     click: (selector) => page.click(selector),
     clickAt: (x, y) => page.mouse.click(x, y),
     doubleClickAt: (x, y) => page.mouse.click(x, y, { count: 2 }),

@@ -26,9 +26,9 @@ export npm_config_userconfig="${npm_config_userconfig:-$HOME/.npmrc}"
 # Files of servers that name /tmp itself rather than TMPDIR.
 touch "$scratch/start"
 in_tmp() { find /tmp -maxdepth 1 \( -name 'pulse-*' -o -name '.X*-lock' \) -newer "$scratch/start" -print 2>/dev/null; }
-# Each browser plays the show in real time: with few cores, fewer at once.
-jobs=$(( $(nproc 2>/dev/null || echo 2) / 2 ))
-[ "$jobs" -ge 1 ] || jobs=1
+# Each browser plays the show in real time, using a small part of a core
+# (about 0.1 here): as many at once as there are cores.
+jobs=$(nproc 2>/dev/null || echo 2)
 status=0
 HOME="$scratch/home" TMPDIR="$scratch/tmp" ODDBALL_SITE="$site" ODDBALL_PAGE_FILE="$page_file" ODDBALL_BIN="$program" \
     timeout 600 node --test --test-concurrency="$jobs" "${tests[@]}" || status=$?
