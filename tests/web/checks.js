@@ -237,6 +237,8 @@ async function playsWithSound(t, browser, url, { phone = false, width = 800, hei
       assert.ok(f.seconds <= f.heardSeconds && f.heardSeconds < f.seconds + 2 * RETRACE,
         `${m.name}: the frame of ${f.seconds} s shown while ${f.heardSeconds} s was heard`);
       assert.ok(s.audio.heardSeconds - f.heardSeconds < 0.25, `${m.name}: the picture lags the sound`);
+      assert.ok(f.heardSeconds <= s.audio.heardSeconds + 0.005,
+        `${m.name}: the frame was chosen for ${f.heardSeconds} s, ahead of the ${s.audio.heardSeconds} s heard`);
       if (!(Math.abs(wall - s.audio.heardSeconds) < 0.5)) clock.push(`${m.name}: ${s.audio.heardSeconds} s heard after ${wall} s`);
       for (const step of m.steps) assert.ok(s.events.some((e) => e.endsWith(' ' + step)), `${m.name}: no "${step}" yet`);
     }
