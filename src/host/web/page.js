@@ -14,7 +14,6 @@
 
 const oddballPage = (() => {
   const WIDTH = 320, HEIGHT = 200;
-  const CARD_RATE = 30870;    // the card's output rate with the show's voices, asked of the context
   const SCRIPT_FRAMES = 2048;  // a script processor's block, when there is no worklet
   const SOUND_NOTE_MS = 700;  // a sound still starting after this gets a note
   const SOUND_GIVE_UP_MS = 6000;  // a sound not running after this: the show plays without it
@@ -66,7 +65,7 @@ const oddballPage = (() => {
   const audio = {
     context: null, node: null, output: 'none', on: false, reports: 0,
     post: null,                // hands the output a message: samples, or a reset
-    rate: CARD_RATE, sent: 0, played: 0, playedSeconds: 0,
+    rate: 0, sent: 0, played: 0, playedSeconds: 0,
     received: 0, dropped: 0, underruns: 0, peak: 0, side: 0,
   };
 
@@ -253,7 +252,8 @@ const oddballPage = (() => {
       const Context = window.AudioContext || window.webkitAudioContext;
       if (!Context) throw new Error('this browser has no Web Audio');
       try {
-        audio.context = new Context({ sampleRate: CARD_RATE, latencyHint: 'interactive' });
+        // At the rate the song sets the card to, so that its output plays as it is.
+        audio.context = new Context({ sampleRate: program._oddball_song_rate(), latencyHint: 'interactive' });
       } catch (e) {
         audio.context = new Context();   // the ring steps between the two rates
       }

@@ -192,6 +192,10 @@ EMSCRIPTEN_KEEPALIVE void oddball_sound_lost() {
     p.pacer.soundLost();
 }
 
+// The rate the song sets the card to, which the page asks of its audio
+// output, so that the card's output plays as it is.
+EMSCRIPTEN_KEEPALIVE double oddball_song_rate() { return host::songRate().hz(); }
+
 // The picture drawn last: 320 x 200 RGBA.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* oddball_picture() { return page().rgba.data(); }
 
