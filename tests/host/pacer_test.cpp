@@ -317,4 +317,32 @@ TEST(Pacer, TheSoundClockJumpingEitherWayIsFollowedAtOnce) {
     }
 }
 
+// An output that takes its first blocks a while after the show began (a
+// page's worklet whose sound server wakes up): until it has played some of
+// the sound nothing of the show is heard, so the shown time stays at or
+// before the start, and it then runs with the sound without a step back
+// (which would hold the picture as long as the step).
+TEST(Pacer, NothingIsShownBeforeTheSoundBeginsAndNothingStepsBack) {
+    host::Pacer pacer;
+    const double start = 100, begins = 0.2, latency = 0.04;
+    pacer.start(start);
+    double virtualSeconds = 0, last = -1;
+    for (double real = start; real < start + 1; real += 0.001) {
+        const double played = std::max(0.0, real - start - begins);
+        pacer.soundPlayed(real, std::min(played, virtualSeconds), latency);
+        const host::Pacer::Step step = pacer.step(real, virtualSeconds);
+        if (step.waitSeconds <= 0) {
+            pacer.soundSent(kRetrace);
+            virtualSeconds += kRetrace;
+        }
+        const double shown = pacer.showAt(real);
+        if (played == 0) {
+            EXPECT_LE(shown, 0.0) << "shown " << shown << " s at " << real - start << " s, before any sound";
+        }
+        EXPECT_GE(shown, last - 1e-9) << "stepped back at " << real - start << " s";
+        last = shown;
+    }
+    EXPECT_NEAR(last, 1 - begins - latency, 0.03);
+}
+
 }  // namespace

@@ -554,13 +554,7 @@ module.exports = { serve, pageFile, pathToFileURL, playsWithSound, playsWithoutS
 // Each is a file of its own, so that node runs them side by side.
 // Faults of the page that only some engines show and that are not fixed
 // yet: their checks run and report as todo, with the reason.
-const TODO = {
-  // The page waits for the late sound and drops none of it, but on the
-  // page's first play the show's start-up (between retraces 6 and 7, the
-  // screen still black) keeps Firefox's main thread 116-117 ms; a second
-  // play in the same page has no still over 60 ms.
-  firefox: { late: 'the first play\'s start-up holds a black picture for a little over 100 ms in Firefox' },
-};
+const TODO = {};
 
 // `late`: a sound server that answers late; `insecure`: an origin that is not
 // secure; `page`: the checks of the page's own rules, the same in every

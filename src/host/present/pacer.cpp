@@ -56,9 +56,7 @@ void Pacer::soundLost() {
     runOn_ = 0;
 }
 
-bool Pacer::soundPaces(double real) const {
-    return !lost_ && sent_ > 0 && real - progressAt_ < params_.stallSeconds;
-}
+bool Pacer::soundPaces(double real) const { return !lost_ && sent_ > 0 && real - progressAt_ < params_.stallSeconds; }
 
 double Pacer::queuedSeconds(double real) const {
     const double played = std::min(sent_, played_ + std::clamp(real - progressAt_, 0.0, runOn_));
@@ -66,9 +64,19 @@ double Pacer::queuedSeconds(double real) const {
 }
 
 void Pacer::follow(double real) {
-    if (soundPaces(real))
-        clock_.follow(real, virtual_ - queuedSeconds(real) - latency_);
-    else
+    if (soundPaces(real)) {
+        const double heard = virtual_ - queuedSeconds(real) - latency_;
+        // Until the output has played some of the sound, nothing of the show
+        // has been heard: the clock stays with the sound's time instead of
+        // running on from the start, so that it never has to step back (and
+        // hold the picture) when the sound begins.
+        if (heardSome_) {
+            clock_.follow(real, heard);
+        } else {
+            clock_.start(real, heard);
+            heardSome_ = played_ > 0;
+        }
+    } else
         clock_.notBehind(real, virtual_, params_.behindSeconds);
 }
 

@@ -125,6 +125,7 @@ private:
     double sent_ = 0;
     double played_ = 0, latency_ = 0;
     double progressAt_ = -std::numeric_limits<double>::infinity();  // real second the count last moved
+    bool heardSome_ = false;  // the output has played some of the sound since the start
     double runOn_ = 0;  // how long it may be taken to run on after that: its last move
     static constexpr double kLongestRunOnSeconds = 0.1;  // a jump is not a step to run on from
     bool reported_ = false;  // the output has said what it played

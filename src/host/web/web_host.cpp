@@ -70,6 +70,7 @@ struct Page {
     host::Pacer pacer;
     host::FrameStore frames;
     bool sound = false;  // the card's output goes to the page's audio output
+    bool heard = false;  // the output has reported sound played in this play
     double virtualSeconds = 0;
     double lastYield = 0;
     // The picture drawn last, as the browser takes it (RGBA, 320 x 200), and
@@ -104,6 +105,9 @@ void flushAudio(Page& p) {
 // Chooses the frame being heard at `real` and, when it looks different from
 // the one drawn last, converts it and asks the page to draw it.
 void choosePicture(Page& p, double real) {
+    // With sound, no picture before the output has played some of it: the
+    // first would stand until the sound reached the next.
+    if (p.sound && !p.heard) return;
     p.shownHeard = p.pacer.showAt(real);
     const host::FrameStore::Shown& shown = p.frames.show(p.shownHeard);
     const std::uint64_t version = shown.picture ? shown.picture->version : 0;
@@ -164,6 +168,7 @@ EMSCRIPTEN_KEEPALIVE int oddball_play(const char* commandTail, int withSound) {
     p.frames.clear();
     p.pacer.start(realSeconds());
     p.sound = withSound != 0;
+    p.heard = false;
     p.virtualSeconds = 0;
     p.lastYield = realSeconds();
     p.drawn = ~std::uint64_t{0};
@@ -182,7 +187,9 @@ EMSCRIPTEN_KEEPALIVE int oddball_play(const char* commandTail, int withSound) {
 // `latencySeconds` more lie between it and the ear.
 EMSCRIPTEN_KEEPALIVE void oddball_sound_played(double realMs, double playedSeconds, double latencySeconds) {
     Page& p = page();
-    if (p.sound) p.pacer.soundPlayed(realMs / 1000.0, playedSeconds, latencySeconds);
+    if (!p.sound) return;
+    p.pacer.soundPlayed(realMs / 1000.0, playedSeconds, latencySeconds);
+    if (playedSeconds > 0) p.heard = true;
 }
 
 // The page's sound will not run for this play: the real clock paces from now.
