@@ -164,7 +164,43 @@ async function startXvfb(home) {
 
 const KEYS = { chromium: { Space: ' ', Enter: 'Enter' }, firefox: { Space: ' ', Enter: 'Enter' } };
 
-function puppeteerPage(engine, page) {
+// CPU seconds (whole) of each process in a process group, by pid.
+function groupCpu(group) {
+  const cpu = new Map();
+  const out = execFileSync('ps', ['-eo', 'pid=,pgid=,times=,comm='], { encoding: 'utf8', timeout: 5000 });
+  for (const line of out.split('\n')) {
+    const [pid, pgid, times, comm] = line.trim().split(/\s+/);
+    if (pgid === String(group)) cpu.set(pid, { seconds: Number(times), comm });
+  }
+  return cpu;
+}
+
+// A call still running after `HANG_MS` (longer than any wait in the page)
+// notes how busy each of the browser's processes was over the next 5 s, for
+// the error should it never return: a page that spins, or one that sleeps.
+const HANG_MS = 70000;
+function watchCall(group, promise) {
+  if (!group) return promise;
+  let busy = null;
+  const timer = setTimeout(() => {
+    const before = groupCpu(group);
+    setTimeout(() => {
+      const after = groupCpu(group);
+      busy = [...after].map(([pid, a]) => `${a.comm} ${pid}: ${a.seconds - ((before.get(pid) || {}).seconds || 0)} s`).join(', ');
+    }, 5000).unref();
+  }, HANG_MS);
+  timer.unref();
+  return promise.then((v) => {
+    clearTimeout(timer);
+    return v;
+  }, (e) => {
+    clearTimeout(timer);
+    if (busy !== null) e.message += ` (CPU in 5 s after ${HANG_MS / 1000} s: ${busy})`;
+    throw e;
+  });
+}
+
+function puppeteerPage(engine, page, group) {
   const seen = [];
   page.on('pageerror', (e) => seen.push('page error: ' + (e.message || e)));
   page.on('console', (m) => {
@@ -173,7 +209,7 @@ function puppeteerPage(engine, page) {
   });
   return {
     goto: (url) => page.goto(url),
-    call: (fn, ...args) => page.evaluate(`(${fn})(...${JSON.stringify(args)})`).catch((e) => {
+    call: (fn, ...args) => watchCall(group, page.evaluate(`(${fn})(...${JSON.stringify(args)})`)).catch((e) => {
       throw new Error(`${e.message} in: ${String(fn).replace(/\s+/g, ' ').slice(0, 200)}`);
     }),
     click: (selector) => page.click(selector),
@@ -215,7 +251,7 @@ async function launchPuppeteer(engine, home, pulse, options) {
       } else {
         await page.setViewport({ width, height });
       }
-      return puppeteerPage(engine, page);
+      return puppeteerPage(engine, page, group);
     },
     async close() {
       await browser.close();
