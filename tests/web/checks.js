@@ -557,9 +557,7 @@ module.exports = { serve, pageFile, pathToFileURL, playsWithSound, playsWithoutS
 const TODO = {};
 
 // `late`: a sound server that answers late; `insecure`: an origin that is not
-// secure; `page`: the checks of the page's own rules, the same in every
-// engine (the key rule against headless and the window, the query's flags, a
-// context held back), run in one.
+// secure.
 function engineTests(engine, what = 'served', { late = false, insecure = false } = {}) {
   const startTodo = (TODO[engine] || {}).start || false, lateTodo = (TODO[engine] || {}).late || false;
   const { test } = require('node:test');
