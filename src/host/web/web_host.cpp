@@ -67,6 +67,7 @@ constexpr std::size_t kAudioBlockFrames = 480;
 
 // One play of the show and what the page reads of it.
 struct Page {
+    Page() { host::frameToPixels(pc::Frame{}, host::PixelLayout::Rgba, rgba.data()); }  // black until a frame
     host::Pacer pacer;
     host::FrameStore frames;
     bool sound = false;  // the card's output goes to the page's audio output
