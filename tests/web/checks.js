@@ -84,19 +84,23 @@ function sameTraceUntil(events, words, seconds) {
 }
 
 // Runs `fn(arg)` in the page every 10 ms until it returns something true,
-// and returns that; fails after `ms`. The waiting is in the page, so what it
-// returns is of the moment the condition held.
-function waitUntil(page, fn, arg, ms) {
-  return page.call(`async (arg, ms) => {
-    const f = ${fn};
-    const end = performance.now() + ms;
-    for (;;) {
-      const v = f(arg);
-      if (v) return v;
-      if (performance.now() > end) throw new Error('waited ' + ms + ' ms for ' + ${JSON.stringify(String(fn))});
-      await new Promise((r) => setTimeout(r, 10));
+// and returns that; fails after `ms`, saying what the page was doing. Each
+// try is one call, so what it returns is of the moment the condition held;
+// the waiting is here, not on the page's timers (which a browser may slow).
+async function waitUntil(page, fn, arg, ms) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = await page.call(fn, arg);
+    if (v) return v;
+    if (Date.now() > end) {
+      const now = await page.call(() => ({
+        visibility: document.visibilityState,
+        status: window.oddball ? (({ events, ...rest }) => rest)(window.oddball.status()) : null,
+      }));
+      throw new Error(`waited ${ms} ms for ${String(fn).replace(/\s+/g, ' ')}; the page: ${JSON.stringify(now)}`);
     }
-  }`, arg, ms);
+    await new Promise((r) => setTimeout(r, 10));
+  }
 }
 
 const status = (page) => page.call(() => window.oddball.status());
