@@ -35,18 +35,6 @@ that() {  # that DESCRIPTION -- command...: a check on what a run left behind
 whole_wav() {
     [ "$(od -An -tu4 -j4 -N4 "$1" | tr -d ' ')" = "$(($(stat -c %s "$1") - 8))" ]
 }
-ends_on_a_line() {
-    [ -s "$1" ] && [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = '\n' ]
-}
-# Waits up to 20 s for a condition, so that a loaded machine does not fail the checks.
-wait_for() {
-    local i
-    for i in $(seq 200); do
-        eval "$1" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 # A window run in the background: env runs timeout in its own place, so $! is
 # timeout's pid, and timeout kills the run outright after 60 s whatever it does
 # with other signals.

@@ -30,18 +30,8 @@ whole_wav() {
     [ "$size" -gt 80 ] && [ "$(od -An -tu4 -j4 -N4 "$1" | tr -d ' ')" = $((size - 8)) ] &&
         [ "$(od -An -tu4 -j76 -N4 "$1" | tr -d ' ')" = $((size - 80)) ] && [ $(((size - 80) % 4)) = 0 ]
 }
-ends_on_a_line() { [ -s "$1" ] && [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = '\n' ]; }
 # Every line of a trace is SECONDS EVENT...: nothing else was written into it.
 only_trace_lines() { [ -s "$1" ] && ! grep -a -v -q -E '^[0-9]+\.[0-9]{6} [a-z]' "$1"; }
-# Waits up to 20 s for a condition.
-wait_for() {
-    local i
-    for i in $(seq 200); do
-        eval "$1" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 no_window() { grep -q "has no window" "$tmp/err" 2>/dev/null; }
 
 case "$case" in

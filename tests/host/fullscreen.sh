@@ -17,14 +17,6 @@ command -v Xvfb >/dev/null || { echo "skipped: no Xvfb (scripts/deps.sh installs
 command -v ffmpeg >/dev/null && ffmpeg -hide_banner -devices 2>/dev/null | grep -q x11grab ||
     { echo "skipped: no ffmpeg with x11grab to read the screen"; exit 77; }
 [ -e "$(dirname "$oddball")/liboddball-window.so" ] || { echo "skipped: no window in this build"; exit 77; }
-wait_for() {
-    local i
-    for i in $(seq "$2"); do
-        eval "$1" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 # The box of the pixels brighter than a dim grey: x y w h.
 bright_box() {
     bounded 30 ffmpeg -hide_banner -nostdin -i "$1" -vf bbox=min_val=25 -f null - 2>&1 |

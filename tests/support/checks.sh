@@ -24,3 +24,16 @@ stop() {
         got=$?
     fi
 }
+# wait_for CONDITION [TENTHS]: evaluates CONDITION every 0.1 s until it holds,
+# for at most TENTHS tries (default 200: 20 s, so that a loaded machine does
+# not fail the checks); false if it never held.
+wait_for() {
+    local i
+    for i in $(seq "${2:-200}"); do
+        eval "$1" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# A file that is not empty and ends with a newline: nothing cut mid-line.
+ends_on_a_line() { [ -s "$1" ] && [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = '\n' ]; }
