@@ -378,8 +378,10 @@ async function lateSound(browser, base, lateMs = 1500) {
       await thaw;
     }
     await waitUntil(page, () => window.oddball.status().audio.flowing, null, 15000);
-    const r = await page.call(async () => {
-      await new Promise((r) => setTimeout(r, 4000));
+    // Four seconds of show, waited out here: a call that waits on the page's
+    // own timers can outlive them in Firefox, as other waits here did.
+    await new Promise((r) => setTimeout(r, 4000));
+    const r = await page.call(() => {
       const s = window.oddball.status();
       const still = Math.max(window.lateSound.still, performance.now() - window.lateSound.since);
       return { ...window.lateSound, still, s };
@@ -558,7 +560,12 @@ module.exports = { serve, pageFile, pathToFileURL, playsWithSound, playsWithoutS
 // Each is a file of its own, so that node runs them side by side.
 // Faults of the page that only some engines show and that are not fixed
 // yet: their checks run and report as todo, with the reason.
-const TODO = {};
+const TODO = {
+  firefox: {
+    late: 'in about one run of three Firefox itself stops (every one of its processes idle, no call returns) ' +
+      'after its sound server was held still and let go; when it does not, the page passes',
+  },
+};
 
 // `late`: a sound server that answers late; `insecure`: an origin that is not
 // secure.
