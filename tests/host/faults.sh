@@ -4,11 +4,13 @@
 # limits and full disks, a display that goes away, standard error closed, a
 # named pipe nobody reads, an --out folder that cannot be written, and an
 # ffmpeg that never finishes, stalls or fails at the end.
-# Usage: faults.sh ODDBALL CASE, CASE one of kept, links, limits, full-disk,
-# display, stderr, fifo, encoder.
+# Usage: faults.sh ODDBALL CASE [window|no-window], CASE one of kept, links,
+# limits, full-disk, display, stderr, fifo, encoder; the last says whether
+# the program was built with the window (it is, unless told otherwise).
 set -u
 oddball="$1"
 case="$2"
+build="${3:-window}"
 . "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 cd "$tmp" || exit 1
 ulimit -f 65536  # no run here may fill the disk: 64 MiB a file
@@ -32,7 +34,7 @@ whole_wav() {
 }
 # Every line of a trace is SECONDS EVENT...: nothing else was written into it.
 only_trace_lines() { [ -s "$1" ] && ! grep -a -v -q -E '^[0-9]+\.[0-9]{6} [a-z]' "$1"; }
-no_window() { grep -q "has no window" "$tmp/err" 2>/dev/null; }
+no_window() { [ "$build" = no-window ]; }
 
 case "$case" in
 kept)
@@ -64,9 +66,11 @@ kept)
         chmod 555 ro
     fi
     if [ -d ro ]; then
-        expect 1 "cannot write shots into ro" -- env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$oddball" \
+        # A build without the window refuses a window run before any output is tried.
+        if no_window; then refused="this build has no window"; else refused="cannot write shots into ro"; fi
+        expect 1 "$refused" -- env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$oddball" \
             --trace t.txt --shot 300 --out ro
-        no_window || kept "a read-only --out" t.txt
+        kept "a read-only --out" t.txt
         expect 1 "cannot write shots into ro" -- "$oddball" --headless --trace t.txt --shot 300 --out ro
         kept "a read-only --out, headless" t.txt
     fi
@@ -132,6 +136,7 @@ full-disk)
 display)
     # The X server dies under a window run: the run ends as a stop would, its
     # outputs finished, with one line and exit 1.
+    if no_window; then echo "skipped: no window in this build"; exit 77; fi
     command -v Xvfb >/dev/null || { echo "skipped: no Xvfb (scripts/deps.sh installs xvfb)"; exit 77; }
     exec 3>"$tmp/display"
     Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 2>/dev/null &
@@ -151,7 +156,6 @@ display)
     wait $xpid 2>/dev/null
     wait $pid
     code=$?
-    if no_window; then echo "skipped: no window in this build"; exit 77; fi
     [ "$code" = 1 ] && grep -q "display" "$tmp/err" && [ "$(wc -l <"$tmp/err")" = 1 ] ||
         { fail "the display went away: exit $code"; cat "$tmp/err"; }
     whole_wav w.wav || fail "the display went away: the WAV's header is not written"

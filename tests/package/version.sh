@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # What --version says: the project's version, the commit of a git checkout
 # (and nothing when the sources are not one), and the libraries it runs with.
-# usage: version.sh ODDBALL SOURCE_DIR VERSION BUILD_INFO
+# usage: version.sh ODDBALL SOURCE_DIR VERSION BUILD_INFO [window|no-window]
 # BUILD_INFO is the source file the build generated with the commit it saw;
 # the program is checked against it, not against the checkout's HEAD now,
 # which a commit or rebase since the build has moved.
 set -u
-oddball=$1 src=$2 version=$3 info=$4
+oddball=$1 src=$2 version=$3 info=$4 build=${5:-window}
 . "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 # The commit a generated build info file holds.
 recorded() { sed -n 's/.*kBuildCommit = "\(.*\)";/\1/p' "$1"; }
@@ -32,15 +32,21 @@ if command -v dpkg-query >/dev/null; then
     png=$(upstream libpng16-16)
     [ -z "$png" ] || grep -qx "libpng $png" "$tmp/out" || fail "no line 'libpng $png' in: $(cat "$tmp/out")"
     sdl=$(upstream libsdl2-2.0-0)
-    [ -z "$sdl" ] || grep -qx "SDL $sdl" "$tmp/out" || fail "no line 'SDL $sdl' in: $(cat "$tmp/out")"
+    [ -z "$sdl" ] || [ "$build" = no-window ] || grep -qx "SDL $sdl" "$tmp/out" ||
+        fail "no line 'SDL $sdl' in: $(cat "$tmp/out")"
 fi
 
-# Without the window module --version still answers, and says why SDL is missing.
-mkdir "$tmp/alone"
-cp "$oddball" "$tmp/alone/oddball"
-bounded 30 "$tmp/alone/oddball" --version >"$tmp/alone.out" || fail "--version without the window module exits with $?"
-grep -q "^SDL not available: liboddball-window.so is not" "$tmp/alone.out" && grep -q "^libpng " "$tmp/alone.out" ||
-    fail "without the window module --version says: $(cat "$tmp/alone.out")"
+if [ "$build" = no-window ]; then
+    # A build without the window says so, and has no module to miss.
+    grep -qx "SDL not built in (no window)" "$tmp/out" || fail "a build without the window says: $(cat "$tmp/out")"
+else
+    # Without the window module --version still answers, and says why SDL is missing.
+    mkdir "$tmp/alone"
+    cp "$oddball" "$tmp/alone/oddball"
+    bounded 30 "$tmp/alone/oddball" --version >"$tmp/alone.out" || fail "--version without the window module exits with $?"
+    grep -q "^SDL not available: liboddball-window.so is not" "$tmp/alone.out" && grep -q "^libpng " "$tmp/alone.out" ||
+        fail "without the window module --version says: $(cat "$tmp/alone.out")"
+fi
 
 # The build info of a checkout names its HEAD, marked when tracked files
 # differ from it; a new commit rewrites it. Sources that are not a git
