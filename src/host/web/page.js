@@ -63,7 +63,7 @@ const oddballPage = (() => {
   let placedFor = '';
 
   const audio = {
-    context: null, node: null, output: 'none', on: false, reports: 0,
+    context: null, node: null, opening: null, output: 'none', on: false, reports: 0,
     post: null,                // hands the output a message: samples, or a reset
     rate: 0, sent: 0, played: 0, playedSeconds: 0,
     received: 0, dropped: 0, underruns: 0, peak: 0, side: 0,
@@ -259,26 +259,42 @@ const oddballPage = (() => {
       }
     }
     audio.context.resume().catch(() => {});
-    if (!audio.node) {
-      // A browser that refuses the worklet (some do from a file) gets the script processor.
-      let refused = !audio.context.audioWorklet ? 'gives no audio worklet' : '';
-      if (!refused) await openWorklet(audio.context).catch((e) => { refused = `did not take the audio worklet (${e.message})`; });
-      if (refused) await openScriptProcessor(audio.context, refused);
-      audio.node.connect(audio.context.destination);
-    }
+    // Once, even while an earlier play still waits for it: some browsers
+    // load a worklet only once its context runs.
+    if (!audio.opening) audio.opening = openOutput(audio.context);
+    await audio.opening;
   }
 
-  // Resolves when the sound runs (the context runs and the output has
-  // reported twice: some engines run a context a while before its output
-  // takes blocks): true, or false after SOUND_GIVE_UP_MS. A sound may take a
+  // A browser that refuses the worklet (some do from a file) gets the script processor.
+  async function openOutput(context) {
+    let refused = !context.audioWorklet ? 'gives no audio worklet' : '';
+    if (!refused) await openWorklet(context).catch((e) => { refused = `did not take the audio worklet (${e.message})`; });
+    if (refused) await openScriptProcessor(context, refused);
+    audio.node.connect(context.destination);
+  }
+
+  // Resolves when the sound runs (`opening`, the output's making, is done,
+  // the context runs and the output has reported twice: some engines run a
+  // context a while before its output takes blocks): true, or false after
+  // SOUND_GIVE_UP_MS; fails if the output cannot be made. A sound may take a
   // while to start (a sound server that wakes up); the show waits for it, so
-  // that what is heard starts with the show and none of it is dropped.
-  function soundRuns() {
+  // that what is heard starts with the show and none of it is dropped. The
+  // note and the giving up count from the start, while the output is made.
+  function soundRuns(opening) {
     const c = audio.context;
-    const runs = () => c.state === 'running' && audio.reports >= 2;
-    return new Promise((resolve) => {
+    let opened = false, over = false;
+    const runs = () => opened && c.state === 'running' && audio.reports >= 2;
+    return new Promise((resolve, reject) => {
+      opening.then(() => {
+        opened = true;
+        if (audio.post) audio.post({ reset: run });
+      }, (e) => {
+        if (!over) reject(e);
+        over = true;
+      });
       const t0 = performance.now();
       const poll = () => {
+        if (over) return;
         if (runs()) return done(true);
         const waited = performance.now() - t0;
         if (waited > SOUND_GIVE_UP_MS) return done(false);
@@ -286,6 +302,7 @@ const oddballPage = (() => {
         setTimeout(poll, 25);
       };
       const done = (ok) => {
+        over = true;
         setNote('sound', '');
         resolve(ok);
       };
@@ -394,9 +411,7 @@ const oddballPage = (() => {
     document.body.classList.add('playing');
     if (withSound) {
       try {
-        await openAudio();
-        if (audio.post) audio.post({ reset: run });
-        audio.on = await soundRuns();
+        audio.on = await soundRuns(openAudio());
         if (!audio.on) setNote('sound', 'the browser did not start the sound: the show plays without it');
       } catch (e) {
         setNote('sound', `the sound did not start (${e.message}): the show plays without it`);
