@@ -209,9 +209,9 @@ async function noErrors(page, { scriptProcessor = false } = {}) {
 
 // The show with sound, from a click (or a tap) to the end and a second play.
 // What depends on how the sound starts (the sound's clock against the wall
-// clock, the silence played) is checked last, in a subtest of its own, which
-// is a todo where `startTodo` says why.
-async function playsWithSound(t, browser, url, { phone = false, width = 800, height = 600, startTodo = false } = {}) {
+// clock, the silence played) is checked last, in a subtest of its own, so
+// that it is told apart from the rest.
+async function playsWithSound(t, browser, url, { phone = false, width = 800, height = 600 } = {}) {
   const page = await browser.newPage({ width, height, phone });
   const clock = [];   // what went wrong with the sound's clock
   try {
@@ -303,8 +303,7 @@ async function playsWithSound(t, browser, url, { phone = false, width = 800, hei
   } finally {
     await page.close();
   }
-  await t.test('the sound kept time with the wall clock from its start', { todo: startTodo },
-    () => assert.deepEqual(clock, []));
+  await t.test('the sound kept time with the wall clock from its start', () => assert.deepEqual(clock, []));
 }
 
 // Without sound the real clock paces the show; ?silent hands the program
@@ -334,21 +333,24 @@ async function playsWithoutSound(browser, base, c) {
   }
 }
 
-// The sound server slow to answer (held still from before the click until
-// `lateMs` after it): the page waits for the sound rather than dropping any
-// of it, the picture never stands still for more than 100 ms once it moves,
-// and no note is left up once the sound plays.
-async function lateSound(browser, base, lateMs = 1500) {
+// A sound output slow to start (the sound server's sink suspended from
+// before the click until `lateMs` after it): the sound begins at least that
+// late, the page waits for it rather than dropping any of it, says that the
+// sound is starting while it waits, the picture never stands still for more
+// than 100 ms once it moves, and no note is left up once the sound plays.
+async function lateSound(t, browser, base, lateMs = 1500) {
   const page = await browser.newPage({ width: 400, height: 300 });
   try {
     await page.goto(base);
     await waitUntil(page, () => window.oddball && window.oddball.status().state === 'ready', null, 30000);
     // At every animation frame: when the shown frame last changed, the
     // longest it stood still while the show played (and when, from the sound's
-    // start), the longest time between two animation frames, and whether a
-    // note is up.
+    // start), the longest time between two animation frames, the notes shown
+    // before the sound began and those still up 1.5 s after. The sound begins
+    // when the output says it has played some.
     await page.call(() => {
-      const w = window.lateSound = { since: 0, still: 0, stillAt: 0, gap: 0, flowingAt: 0, noteAfter: [], samples: 0 };
+      const w = window.lateSound = { since: 0, still: 0, stillAt: 0, gap: 0, soundAt: 0, noteBefore: [], noteAfter: [],
+        samples: 0 };
       let retrace = -1, lastStep = 0;
       const note = document.getElementById('note');
       const step = () => {
@@ -357,46 +359,80 @@ async function lateSound(browser, base, lateMs = 1500) {
           if (lastStep) w.gap = Math.max(w.gap, now - lastStep);
           lastStep = now;
           if (s.frame.retrace !== retrace) {
-            if (retrace >= 0 && now - w.since > w.still) { w.still = now - w.since; w.stillAt = w.flowingAt ? now - w.flowingAt : null; }
+            if (retrace >= 0 && now - w.since > w.still) { w.still = now - w.since; w.stillAt = w.soundAt ? now - w.soundAt : null; }
             retrace = s.frame.retrace;
             w.since = now;
           }
           ++w.samples;
         }
-        if (s.audio.flowing && !w.flowingAt) w.flowingAt = now;
+        if (s.audio.played > 0 && !w.soundAt) w.soundAt = now;
         const up = note && note.textContent.trim() !== '' && !note.hidden && Number(getComputedStyle(note).opacity) > 0.01;
-        if (w.flowingAt && now - w.flowingAt > 1500 && up) w.noteAfter.push(note.textContent.trim());
+        if (up && !w.soundAt && !w.noteBefore.includes(note.textContent.trim())) w.noteBefore.push(note.textContent.trim());
+        if (w.soundAt && now - w.soundAt > 1500 && up) w.noteAfter.push(note.textContent.trim());
         requestAnimationFrame(step);
       };
       requestAnimationFrame(step);
     });
-    browser.pulse.freeze();
-    const thaw = new Promise((r) => setTimeout(r, lateMs)).then(() => browser.pulse.thaw());
+    await browser.pulse.hold();
+    const clickedAt = await page.call(() => performance.now());
+    const release = new Promise((r) => setTimeout(r, lateMs)).then(() => browser.pulse.release());
     try {
       await page.click('#overlay');
     } finally {
-      await thaw;
+      await release;
     }
-    await waitUntil(page, () => window.oddball.status().audio.flowing, null, 15000);
-    // Four seconds of show, waited out here: a call that waits on the page's
-    // own timers can outlive them in Firefox, as other waits here did.
+    await waitUntil(page, () => window.oddball.status().audio.played > 0, null, 15000);
+    // Four seconds of show, waited out here, not on the page's timers.
     await new Promise((r) => setTimeout(r, 4000));
     const r = await page.call(() => {
       const s = window.oddball.status();
       const still = Math.max(window.lateSound.still, performance.now() - window.lateSound.since);
       return { ...window.lateSound, still, s };
     });
+    const late = r.soundAt - clickedAt;
+    t.diagnostic(`the sound began ${Math.round(late)} ms after the click; the picture stood still for at most ` +
+      `${Math.round(r.still)} ms; animation frames at most ${Math.round(r.gap)} ms apart; notes while late: ${JSON.stringify(r.noteBefore)}`);
+    assert.ok(late >= lateMs, `the sound began ${Math.round(late)} ms after the click: it was not held back`);
     assert.equal(r.s.state, 'playing');
     assert.equal(r.s.audio.dropped, 0, `${r.s.audio.dropped} frames of sound dropped`);
     assert.ok(r.samples > 100, `only ${r.samples} animation frames of show`);
     // (The longest gap between two animation frames tells a page that stood
     // still from a browser that did.)
     assert.ok(r.still <= 100, `the picture stood still for ${Math.round(r.still)} ms, ` +
-      `${r.stillAt === null ? 'before the sound began' : Math.round(r.stillAt) + ' ms after the sound began'} ` +
+      `ending ${r.stillAt === null ? 'before the sound began' : Math.round(r.stillAt) + ' ms after the sound began'} ` +
       `(animation frames at most ${Math.round(r.gap)} ms apart)`);
+    assert.ok(r.noteBefore.some((n) => /starting the sound/.test(n)),
+      `no note that the sound is starting while it was late, only ${JSON.stringify(r.noteBefore)}`);
     assert.deepEqual([...new Set(r.noteAfter)], [], 'a note stays up while the sound plays');
     await noErrors(page);
   } finally {
+    await page.close();
+  }
+}
+
+// A sound output that never starts (the sink suspended for good): the
+// page says the sound is starting, then that the show plays without it,
+// and plays it silently on the real clock.
+async function neverSound(browser, base) {
+  const page = await browser.newPage({ width: 400, height: 300 });
+  try {
+    await page.goto(base);
+    await waitUntil(page, () => window.oddball && window.oddball.status().state === 'ready', null, 30000);
+    await browser.pulse.hold();
+    await page.click('#overlay');
+    await waitUntil(page, () => window.oddball.status().note.includes('starting the sound'), null, 3000);
+    await waitUntil(page, () => window.oddball.status().note.includes('plays without'), null, 10000);
+    const t0 = await page.call(() => ({ s: window.oddball.status(), now: performance.now() }));
+    await new Promise((r) => setTimeout(r, 2000));
+    const t1 = await page.call(() => ({ s: window.oddball.status(), now: performance.now() }));
+    const show = t1.s.virtualSeconds - t0.s.virtualSeconds, wall = (t1.now - t0.now) / 1000;
+    assert.equal(t1.s.state, 'playing');
+    assert.equal(t1.s.audio.flowing, false);
+    assert.ok(Math.abs(show - wall) < 0.25, `${show} s of show in ${wall} s`);
+    assert.ok(t1.s.frame.retrace > t0.s.frame.retrace, 'the picture does not move');
+    await noErrors(page);
+  } finally {
+    await browser.pulse.release();
     await page.close();
   }
 }
@@ -554,27 +590,18 @@ async function heldSound(browser, base, ms) {
 module.exports = { serve, pageFile, pathToFileURL, playsWithSound, playsWithoutSound, lateSound, QUERIES, noErrors };
 
 // The page's checks in one engine, under one node test. `what`: 'served'
-// (with sound, then ?autostart and ?silent, and where asked the late
-// sound, or the script processor), 'file' (the page as one file, from the
-// disk), 'phone' or 'rules' (the page's own rules: keys, query, a held sound).
-// Each is a file of its own, so that node runs them side by side.
-// Faults of the page that only some engines show and that are not fixed
-// yet: their checks run and report as todo, with the reason.
-const TODO = {
-  firefox: {
-    late: 'in about one run of three Firefox itself stops (every one of its processes idle, no call returns) ' +
-      'after its sound server was held still and let go; when it does not, the page passes',
-  },
-};
-
-// `late`: a sound server that answers late; `insecure`: an origin that is not
+// (with sound, then ?autostart and ?silent, and where asked the script
+// processor), 'file' (the page as one file, from the disk), 'phone', 'rules'
+// (the page's own rules: keys, query, a held sound) or 'sound' (a sound
+// output slow to start, and one that never starts). Each is a file of its
+// own, so that node runs them side by side. `insecure`: an origin that is not
 // secure.
-function engineTests(engine, what = 'served', { late = false, insecure = false } = {}) {
-  const startTodo = (TODO[engine] || {}).start || false, lateTodo = (TODO[engine] || {}).late || false;
+function engineTests(engine, what = 'served', { insecure = false } = {}) {
   const { test } = require('node:test');
   const { launch } = require('./engines');
   const names = { served: 'the web page plays the show', file: 'the page as one file plays from the disk',
-    phone: 'the web page plays the show on a phone', rules: 'the page keeps its own rules' };
+    phone: 'the web page plays the show on a phone', rules: 'the page keeps its own rules',
+    sound: 'the page waits for its sound' };
   test(`${names[what]} in ${engine}`, { timeout: 240000 }, async (t) => {
     // A name for 127.0.0.1 that is not a secure origin.
     const insecureName = 'oddball.test';
@@ -582,13 +609,18 @@ function engineTests(engine, what = 'served', { late = false, insecure = false }
     t.after(() => browser.close());
     if (what === 'file') {
       assert.ok(fs.existsSync(pageFile), `no ${pageFile}`);
-      await playsWithSound(t, browser, pathToFileURL(pageFile).href, { startTodo });
+      await playsWithSound(t, browser, pathToFileURL(pageFile).href);
       return;
     }
     const server = await serve();
     t.after(() => server.close());
     if (what === 'phone') {
-      await playsWithSound(t, browser, server.base, { phone: true, width: 390, height: 844, startTodo });
+      await playsWithSound(t, browser, server.base, { phone: true, width: 390, height: 844 });
+      return;
+    }
+    if (what === 'sound') {
+      await t.test('a sound that starts late', (t) => lateSound(t, browser, server.base));
+      await t.test('a sound that never starts', () => neverSound(browser, server.base));
       return;
     }
     if (what === 'rules') {
@@ -602,17 +634,13 @@ function engineTests(engine, what = 'served', { late = false, insecure = false }
       return;
     }
     await t.test('started by a click, with sound, at the audio clock, and again after the end',
-      (t) => playsWithSound(t, browser, server.base, { startTodo }));
+      (t) => playsWithSound(t, browser, server.base));
     for (const c of QUERIES) {
       await t.test(`${c.query} plays without sound at the real clock`, () => playsWithoutSound(browser, server.base, c));
     }
     if (insecure) {
       await t.test('on an origin that is not secure, through the script processor',
         () => playsWithScriptProcessor(browser, server.base.replace('127.0.0.1', insecureName)));
-    }
-    if (late) {
-      await t.test('a sound that starts late', { todo: lateTodo },
-        () => lateSound(browser, server.base));
     }
   });
 }

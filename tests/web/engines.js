@@ -12,7 +12,7 @@
 // checks) and close(); Chromium and Firefox pages also beforeLoad(fn, arg).
 'use strict';
 
-const { spawn, execFileSync } = require('node:child_process');
+const { spawn, execFile, execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const net = require('node:net');
 const os = require('node:os');
@@ -50,7 +50,7 @@ const running = new Set();
 const browserGroups = new Set();
 function killAll() {
   for (const pid of [...[...running].map((c) => c.pid), ...browserGroups]) {
-    try { process.kill(-pid, 'SIGCONT'); process.kill(-pid, 'SIGKILL'); } catch (e) { /* gone */ }
+    try { process.kill(-pid, 'SIGKILL'); } catch (e) { /* gone */ }
   }
 }
 process.on('exit', killAll);
@@ -75,7 +75,7 @@ function startProcess(command, args, env, extraStdio = []) {
 
 async function stopProcess(child) {
   if (!child || !running.has(child)) return;
-  try { process.kill(-child.pid, 'SIGCONT'); process.kill(-child.pid, 'SIGTERM'); } catch (e) { /* gone */ }
+  try { process.kill(-child.pid, 'SIGTERM'); } catch (e) { /* gone */ }
   const timer = setTimeout(() => { try { process.kill(-child.pid, 'SIGKILL'); } catch (e) { /* gone */ } }, STOP_MS);
   await child.exited;
   clearTimeout(timer);
@@ -122,8 +122,9 @@ function makeHome(engine) {
 }
 
 // A PulseAudio server with one null sink on a socket in the folder: the
-// browser's sound goes there. freeze() holds the server still (a sound
-// server slow to answer), thaw() lets it go on.
+// browser's sound goes there. hold() suspends the sink, so that a stream
+// opened on it takes no sound until release() (a sound output slow to start;
+// the browser's own calls to the server are answered all the while).
 async function startPulse(home) {
   const socket = path.join(home.env.XDG_RUNTIME_DIR, 'pulse-native');
   const child = startProcess('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--disable-shm',
@@ -136,10 +137,16 @@ async function startPulse(home) {
     await stopProcess(child);
     throw e;
   }
+  const server = 'unix:' + socket;
+  const pactl = (...args) => new Promise((resolve, reject) => {
+    execFile('pactl', ['--server', server, ...args], { env: home.env, timeout: 10000 }, (err, stdout, stderr) => {
+      if (err) reject(new Error(`pactl ${args.join(' ')}: ${err.message} ${stderr}`)); else resolve(stdout);
+    });
+  });
   return {
-    server: 'unix:' + socket,
-    freeze: () => process.kill(-child.pid, 'SIGSTOP'),
-    thaw: () => process.kill(-child.pid, 'SIGCONT'),
+    server,
+    hold: () => pactl('suspend-sink', '@DEFAULT_SINK@', '1'),
+    release: () => pactl('suspend-sink', '@DEFAULT_SINK@', '0'),
     stop: () => stopProcess(child),
   };
 }

@@ -1,3 +1,3 @@
-// The page's checks in Debian's firefox-esr, and a sound server slow to start.
+// The page's checks in Debian's firefox-esr.
 'use strict';
-require('./checks').engineTests('firefox', 'served', { late: true });
+require('./checks').engineTests('firefox');
