@@ -120,6 +120,11 @@ void PictureScaler::scale(const std::uint8_t* picture, std::uint8_t* out) {
         const unsigned w = down_.weight[y];
         if (w == 0) {
             std::memcpy(dst, a, rowBytes);
+        } else if (n == 4) {  // a pixel at a time: four times fewer steps where bytes are not done in parallel
+            for (std::size_t i = 0; i < rowBytes; i += 4) {
+                const std::uint32_t p = blend4(load4(a + i), load4(b + i), w);
+                std::memcpy(dst + i, &p, 4);
+            }
         } else {
             for (std::size_t i = 0; i < rowBytes; ++i) dst[i] = blend(a[i], b[i], w);
         }
