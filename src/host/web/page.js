@@ -13,7 +13,7 @@
 'use strict';
 
 const oddballPage = (() => {
-  const WIDTH = 320, HEIGHT = 200;
+  let WIDTH = 0, HEIGHT = 0;   // the picture's size, from the program
   const SCRIPT_FRAMES = 2048;  // a script processor's block, when there is no worklet
   const SOUND_NOTE_MS = 700;  // a sound still starting after this gets a note
   const SOUND_GIVE_UP_MS = 6000;  // a sound not running after this: the show plays without it
@@ -65,7 +65,7 @@ const oddballPage = (() => {
   const audio = {
     context: null, node: null, opening: null, output: 'none', on: false, reports: 0,
     post: null,                // hands the output a message: samples, or a reset
-    rate: 0, sent: 0, played: 0, playedSeconds: 0,
+    clock: 0, divisor: 1, rate: 0, sent: 0, played: 0, playedSeconds: 0,
     received: 0, dropped: 0, underruns: 0, peak: 0, side: 0,
   };
 
@@ -88,12 +88,15 @@ const oddballPage = (() => {
     // sharp: a canvas of the place's size, drawn by the shader
     sharp: document.getElementById('sharp'),
   };
-  const plain = screens.plain.getContext('2d', { alpha: false });
+  // Desynchronized: the canvas hands each picture to the compositor itself,
+  // not through a commit of the page's layers (in Chromium that halves what
+  // compositing a changed picture costs without a GPU).
+  const plain = screens.plain.getContext('2d', { alpha: false, desynchronized: true });
   let gl = null, glTexture = null, glScale = null;
   let sharpBy = '';   // who enlarges a sharp picture: a shader on the GPU, or the program
   let shownScreen = screens.plain;
 
-  const SHARP_SHADER = `
+  const sharpShader = () => `
     precision mediump float;
     uniform sampler2D picture;
     uniform vec2 multiple;      // the whole enlargement across and down
@@ -107,7 +110,7 @@ const oddballPage = (() => {
       vec2 f = (inside - clamp(inside, -plateau, plateau)) * multiple + 0.5;
       gl_FragColor = texture2D(picture, (pixel + f) / vec2(${WIDTH}.0, ${HEIGHT}.0));
     }`;
-  const SHARP_VERTICES = `
+  const sharpVertices = () => `
     attribute vec2 corner;
     varying vec2 at;
     void main() {
@@ -136,8 +139,8 @@ const oddballPage = (() => {
       return s;
     };
     const p = c.createProgram();
-    c.attachShader(p, shader(c.VERTEX_SHADER, SHARP_VERTICES));
-    c.attachShader(p, shader(c.FRAGMENT_SHADER, SHARP_SHADER));
+    c.attachShader(p, shader(c.VERTEX_SHADER, sharpVertices()));
+    c.attachShader(p, shader(c.FRAGMENT_SHADER, sharpShader()));
     c.linkProgram(p);
     if (!c.getProgramParameter(p, c.LINK_STATUS)) throw new Error(c.getProgramInfoLog(p));
     c.useProgram(p);
@@ -211,17 +214,12 @@ const oddballPage = (() => {
     return true;
   }
 
-  // The program has a new picture: it goes to the browser at the next
-  // animation frame (the page asks for none while the picture stands still).
-  let drawPending = false;
+  // The program has a new picture, chosen for the sound being heard now: it
+  // goes to the browser at once, which shows it at its next frame (waiting
+  // for an animation frame would only show it later, and wake the page's
+  // rendering once more for each picture).
   function draw() {
-    if (drawPending) return;
-    drawPending = true;
-    requestAnimationFrame(() => {
-      drawPending = false;
-      layout();
-      upload();
-    });
+    upload();
   }
   function relayout() {
     if (layout()) draw();
@@ -252,8 +250,14 @@ const oddballPage = (() => {
       const Context = window.AudioContext || window.webkitAudioContext;
       if (!Context) throw new Error('this browser has no Web Audio');
       try {
-        // At the rate the song sets the card to, so that its output plays as it is.
-        audio.context = new Context({ sampleRate: program._oddball_song_rate(), latencyHint: 'interactive' });
+        // At the rate the song sets the card to, so that its output plays as
+        // it is. Nothing the viewer does changes the sound, and the picture
+        // follows the sound through the output's latency: the browser may
+        // take the sound in larger blocks ('playback'), waking its audio
+        // threads and the sound server less often ('interactive' cost
+        // Chromium and its sound server twice as much).
+        audio.context = new Context({ sampleRate: (program._oddball_song_clock() >>> 0) / (program._oddball_song_divisor() >>> 0),
+          latencyHint: 'playback' });
       } catch (e) {
         audio.context = new Context();   // the ring steps between the two rates
       }
@@ -369,11 +373,12 @@ const oddballPage = (() => {
   // --- the program's hooks --------------------------------------------------------
 
   const hooks = {
-    audio(samples, rate) {
+    // The card's output at clock / divisor frames a second.
+    audio(samples, clock, divisor) {
+      if (clock !== audio.clock || divisor !== audio.divisor) Object.assign(audio, { clock, divisor, rate: clock / divisor });
       const copy = samples.slice();
       audio.sent += copy.length >> 1;
-      audio.rate = rate;
-      audio.post({ rate, samples: copy }, [copy.buffer]);
+      audio.post({ rate: audio.rate, samples: copy }, [copy.buffer]);
     },
 
     event(seconds, line) {
@@ -529,12 +534,13 @@ const oddballPage = (() => {
 
   // The picture drawn last, at 320 x 200, as a PNG data URL, with its retrace.
   function picture() {
+    if (!program) return { ...status().frame, png: '' };
     const c = document.createElement('canvas');
     c.width = WIDTH;
     c.height = HEIGHT;
     const g = c.getContext('2d');
     const copy = g.createImageData(WIDTH, HEIGHT);
-    if (program) copy.data.set(pictureBytes());
+    copy.data.set(pictureBytes());
     g.putImageData(copy, 0, 0);
     return { ...status().frame, png: c.toDataURL('image/png') };
   }
@@ -548,15 +554,17 @@ const oddballPage = (() => {
       setNote('query', queryProblems.join('; '));
       setTimeout(() => setNote('query', ''), QUERY_NOTE_MS);
     }
-    try {
-      if (filter === 'sharp') gl = openSharp();
-    } catch (e) {
-      gl = null;   // the program enlarges the sharp picture itself
-    }
-    sharpBy = filter !== 'sharp' ? '' : gl ? 'shader' : 'program';
     if (typeof createOddball !== 'function') return;   // failed() already said why
     createOddball({ page: hooks }).then((m) => {
       program = m;
+      WIDTH = m._oddball_picture_width();
+      HEIGHT = m._oddball_picture_height();
+      try {
+        if (filter === 'sharp') gl = openSharp();
+      } catch (e) {
+        gl = null;   // the program enlarges the sharp picture itself
+      }
+      sharpBy = filter !== 'sharp' ? '' : gl ? 'shader' : 'program';
       state = 'ready';
       relayout();
       if (autostart) start(false);

@@ -5,9 +5,9 @@
 // played is the master clock), the frame store, the frame's colours and the
 // placement plan. The page's script (page.js, beside it) keeps what only a
 // browser can do: the canvas, the audio worklet, the input and the page's own
-// controls. It hands this host the worklet's reports and the keys, and at
-// each animation frame asks for the picture to draw and, when the page's size
-// changes, where to draw it.
+// controls. It hands this host the worklet's reports and the keys, draws
+// each picture the host hands it and, when the page's size changes, asks
+// where to draw it.
 //
 // Waiting is an Asyncify sleep, which returns control to the browser, so the
 // program's busy waits stay as they are and the show is the same code as in
@@ -37,8 +37,9 @@ namespace {
 
 // The page's side of the host, on the module object as `page`.
 // clang-format off
-EM_JS(void, pageAudio, (const std::int16_t* samples, int count, double rateHz), {
-    Module["page"].audio(HEAP16.subarray(samples >> 1, (samples >> 1) + count), rateHz);
+// The card's output, interleaved stereo, at clockHz / divisor frames a second.
+EM_JS(void, pageAudio, (const std::int16_t* samples, int count, unsigned clockHz, unsigned divisor), {
+    Module["page"].audio(HEAP16.subarray(samples >> 1, (samples >> 1) + count), clockHz >>> 0, divisor >>> 0);
 });
 EM_JS(void, pageEvent, (const char* seconds, const char* line, int length), {
     Module["page"].event(UTF8ToString(seconds), UTF8ToString(line, length));
@@ -47,7 +48,7 @@ EM_JS(void, pageEvent, (const char* seconds, const char* line, int length), {
 EM_JS(int, pageKeys, (), {
     return Module["page"].takeKeys();
 });
-// There is a new picture (oddball_picture) to hand to the browser.
+// There is a new picture (oddball_canvas) to hand to the browser.
 EM_JS(void, pageDraw, (), {
     Module["page"].draw();
 });
@@ -99,7 +100,7 @@ Page& page() {
 void flushAudio(Page& p) {
     if (p.pending.empty()) return;
     p.pacer.soundSent(static_cast<double>(p.pending.size() / 2) / p.pendingRate.hz());
-    pageAudio(p.pending.data(), static_cast<int>(p.pending.size()), p.pendingRate.hz());
+    pageAudio(p.pending.data(), static_cast<int>(p.pending.size()), p.pendingRate.clockHz, p.pendingRate.divisor);
     p.pending.clear();
 }
 
@@ -200,11 +201,14 @@ EMSCRIPTEN_KEEPALIVE void oddball_sound_lost() {
     p.pacer.soundLost();
 }
 
-// The rate the song sets the card to, which the page asks of its audio
-// output, so that the card's output plays as it is.
-EMSCRIPTEN_KEEPALIVE double oddball_song_rate() { return host::songRate().hz(); }
+// The rate the song sets the card to, as its output clock and divisor, which
+// the page asks of its audio output, so that the card's output plays as it is.
+EMSCRIPTEN_KEEPALIVE unsigned oddball_song_clock() { return host::songRate().clockHz; }
+EMSCRIPTEN_KEEPALIVE unsigned oddball_song_divisor() { return host::songRate().divisor; }
 
-// The picture drawn last: 320 x 200 RGBA.
+// The picture's size, and the picture drawn last in RGBA.
+EMSCRIPTEN_KEEPALIVE int oddball_picture_width() { return host::kPictureWidth; }
+EMSCRIPTEN_KEEPALIVE int oddball_picture_height() { return host::kPictureHeight; }
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* oddball_picture() { return page().rgba.data(); }
 
 // The frame shown last: its retrace (-1 for none), its virtual second, and
