@@ -23,8 +23,8 @@
 //    goes to soundPlayed(report time, played / rate, the context's output
 //    latency), with the report's own time, as the pacer runs the count on
 //    between reports; the host's wait asks step(performance.now() / 1000,
-//    virtual) and sleeps waitSeconds; each requestAnimationFrame asks
-//    showAt(its time / 1000) for the picture to draw.
+//    virtual) and sleeps waitSeconds in sleeps of at most 15 ms, and before
+//    each asks showAt(now) for the picture to draw.
 #pragma once
 
 #include <cstdint>
@@ -109,7 +109,7 @@ public:
     // Virtual time has reached `virtualSeconds` at real second `real`.
     Step step(double real, double virtualSeconds);
     // The virtual second heard at `real`, for a host that draws on a beat of
-    // its own (a page's animation frames) between steps.
+    // its own between steps (the page, as it wakes from its sleeps).
     double showAt(double real);
     // Whether the output's clock paces the show at `real` (else the real
     // clock), for a host that tells its user whether the sound is heard.

@@ -10,6 +10,10 @@
 // script and drives the same ring from a script processor.
 const RING_FRAMES = 32768;     // about one second at the card's rate
 const REPORT_FRAMES = 2048;    // output frames between two reports (the show's clock runs on between them)
+// A run starts playing once this much has arrived: a browser that takes its
+// output in large blocks would otherwise find the first small block gone
+// halfway through its first one, and play a gap at once.
+const START_FRAMES = 2048;
 
 class OddballRing {
   constructor() {
@@ -26,6 +30,7 @@ class OddballRing {
     this.read = 0;        // frames taken from the ring since the start (whole)
     this.write = 0;       // frames put into the ring since the start
     this.phase = 0;       // fraction of a source frame between read and read + 1
+    this.started = false; // START_FRAMES have arrived in this run
     this.received = this.dropped = this.underruns = this.peak = this.side = this.sinceReport = 0;
     this.playedSeconds = 0;   // of the card's sound: output frames played from the ring, and frames dropped
   }
@@ -60,7 +65,12 @@ class OddballRing {
   // Fills one block of output; returns a report when one is due.
   render(l, r) {
     let peak = this.peak, side = this.side, fed = 0;
+    if (!this.started) this.started = this.write - this.read >= START_FRAMES;
     for (let i = 0; i < l.length; ++i) {
+      if (!this.started) {
+        l[i] = r[i] = 0;
+        continue;
+      }
       if (this.write - this.read < 2) {   // nothing to step towards: silence
         l[i] = r[i] = 0;
         if (this.received > 0) ++this.underruns;

@@ -429,7 +429,8 @@ const oddballPage = (() => {
     lastAct = false;
     exitCode = null;
     state = 'playing';
-    program.ccall('oddball_play', 'number', ['string', 'number'], [silent ? 'N' : '', audio.on ? 1 : 0],
+    const block = audio.on ? audio.context.baseLatency || 0 : 0;
+    program.ccall('oddball_play', 'number', ['string', 'number', 'number'], [silent ? 'N' : '', audio.on ? 1 : 0, block],
       { async: true }).then(ended, (e) => failed('the show stopped: ' + e));
   }
 

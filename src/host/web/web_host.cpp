@@ -65,6 +65,8 @@ constexpr double kPictureSeconds = 0.015;
 // The card's output goes to the page in blocks of at most this many frames
 // (about 15 ms), each a message to the audio output's thread.
 constexpr std::size_t kAudioBlockFrames = 480;
+// An output's block counted in the lead at most this long.
+constexpr double kLongestBlockSeconds = 0.1;
 
 // One play of the show and what the page reads of it.
 struct Page {
@@ -163,11 +165,17 @@ extern "C" {
 
 // Plays the whole show once with `commandTail` as the DOS command tail and
 // returns the program's exit code; `withSound`: the page's audio output runs
-// and its reports pace the show, else the real clock does. The page calls it
-// again to play again.
-EMSCRIPTEN_KEEPALIVE int oddball_play(const char* commandTail, int withSound) {
+// and its reports pace the show, else the real clock does. `blockSeconds`:
+// how much sound the output takes at a time (the browser's own buffer, 0
+// when it does not say), which the show keeps queued beyond its lead, so
+// that a block taken at once leaves as much for a stall of the page's
+// thread as a small one would. The page calls it again to play again.
+EMSCRIPTEN_KEEPALIVE int oddball_play(const char* commandTail, int withSound, double blockSeconds) {
     Page& p = page();
     p.frames.clear();
+    host::PacerParams params;
+    params.leadSeconds += std::clamp(blockSeconds, 0.0, kLongestBlockSeconds);
+    p.pacer = host::Pacer(params);
     p.pacer.start(realSeconds());
     p.sound = withSound != 0;
     p.heard = false;
