@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "host/present/frame_store.h"
@@ -52,6 +53,20 @@ TEST(FrameStore, KeepsTheLatestFramesAndStoresLookalikesOnce) {
     store.add(f.at(200, 1, 3));
     store.add(f.at(201, 2, 3));
     EXPECT_EQ(store.show(201.5 / 70).picture->version, store.show(200.5 / 70).picture->version);
+}
+
+TEST(FrameStore, SaysWhenThePictureNextChanges) {
+    host::FrameStore store;
+    Frames f;
+    EXPECT_EQ(store.nextChange(), std::numeric_limits<double>::infinity()) << "nothing kept";
+    for (std::uint64_t r = 1; r <= 9; ++r) store.add(f.at(r, static_cast<int>(r / 4)));  // looks 0 0 0 1 1 1 1 2 2
+    EXPECT_NEAR(store.nextChange(), 1 / 70.0, 1e-9) << "none shown: the oldest kept";
+    store.show(1.5 / 70);
+    EXPECT_NEAR(store.nextChange(), 4 / 70.0, 1e-9) << "not the next frame, which looks the same";
+    store.show(5.5 / 70);
+    EXPECT_NEAR(store.nextChange(), 8 / 70.0, 1e-9);
+    store.show(9.5 / 70);
+    EXPECT_EQ(store.nextChange(), std::numeric_limits<double>::infinity()) << "the newest is shown";
 }
 
 // A show that leads what is heard by a few frames makes a few pictures, not

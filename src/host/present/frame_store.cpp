@@ -1,6 +1,7 @@
 #include "host/present/frame_store.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace host {
 
@@ -78,6 +79,14 @@ const FrameStore::Shown& FrameStore::show(double showSeconds) {
             e = Entry{};
         }
     return shown_;
+}
+
+double FrameStore::nextChange() const {
+    double next = std::numeric_limits<double>::infinity();
+    for (const Entry& e : entries_)
+        if (e.picture >= 0 && e.picture != shownPicture_ && e.seconds > shown_.seconds)
+            next = std::min(next, e.seconds);
+    return next;
 }
 
 void FrameStore::clear() {

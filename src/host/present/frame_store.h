@@ -51,6 +51,11 @@ public:
     const Shown& show(double showSeconds);
     // What was shown last; it stays valid until the next show() or clear().
     const Shown& shown() const { return shown_; }
+    // The virtual second of the first frame kept after the one shown that
+    // looks different (the oldest kept while none is shown): when the
+    // picture next changes, as far as the frames kept tell; infinity when
+    // none is kept. A host that sleeps between pictures wakes then.
+    double nextChange() const;
     // Forgets every frame, for a new run.
     void clear();
     // How many pictures the store has made so far: what it holds in memory.

@@ -23,8 +23,9 @@
 //    goes to soundPlayed(report time, played / rate, the context's output
 //    latency), with the report's own time, as the pacer runs the count on
 //    between reports; the host's wait asks step(performance.now() / 1000,
-//    virtual) and sleeps waitSeconds in sleeps of at most 15 ms, and before
-//    each asks showAt(now) for the picture to draw.
+//    virtual) and sleeps waitSeconds, or until the next picture is heard
+//    (FrameStore::nextChange) if that comes first; at each wake it asks
+//    showAt(now) for the picture to draw.
 #pragma once
 
 #include <cstdint>

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -59,9 +60,15 @@ double realSeconds() { return emscripten_get_now() / 1000.0; }
 // The browser gets control back at least this often, even while the show
 // runs ahead without waiting, so that the page stays responsive.
 constexpr double kYieldSeconds = 0.02;
-// A wait is cut into sleeps no longer than a display's refresh, so that the
-// picture being heard is chosen at least that often.
-constexpr double kPictureSeconds = 0.015;
+// Each wake runs the show on until it leads by this much more than the
+// pacer's lead, so that a wake runs a few retraces, not one, and the page
+// wakes about once a picture of the last act (35 a second), not once a
+// retrace (70): every wake of the page's thread costs the browser more than
+// the show's work in it.
+constexpr double kFillSeconds = 0.03;
+// Until the sound is heard there is no clock to wake for the next picture
+// by: the host looks this often.
+constexpr double kPollSeconds = 0.015;
 // The card's output goes to the page in blocks of at most this many frames
 // (about 15 ms), each a message to the audio output's thread.
 constexpr std::size_t kAudioBlockFrames = 480;
@@ -122,6 +129,12 @@ void choosePicture(Page& p, double real) {
     pageDraw();
 }
 
+// Real seconds from the last choosePicture() until the next picture is heard.
+double untilNextPicture(const Page& p) {
+    if (p.sound && !p.heard) return kPollSeconds;
+    return std::max(0.0, p.frames.nextChange() - p.shownHeard);
+}
+
 class WebHost : public pc::Host {
 public:
     void presentFrame(const pc::Frame& frame) override { page().frames.add(frame); }
@@ -143,12 +156,16 @@ public:
             const double real = realSeconds();
             choosePicture(p, real);
             const double wait = p.pacer.step(real, p.virtualSeconds).waitSeconds;
-            if (wait <= 0 && real - p.lastYield < kYieldSeconds) break;
+            const bool runOn = wait < kFillSeconds;
+            if (runOn && real - p.lastYield < kYieldSeconds) break;
             flushAudio(p);
-            emscripten_sleep(static_cast<unsigned>(std::clamp(wait, 0.0, kPictureSeconds) * 1000 + 0.5));
+            // Until the sound needs more (the pacer's lead is reached) or
+            // the next picture is heard, whichever comes first.
+            const double sleep = runOn ? 0 : std::min(wait, untilNextPicture(p));
+            emscripten_sleep(static_cast<unsigned>(std::ceil(sleep * 1000)));
             p.lastYield = realSeconds();
             keys += pageKeys();
-            if (wait <= 0) break;
+            if (runOn) break;
         }
         return {.keysPressed = keys > 0 ? static_cast<unsigned>(keys) : 0u};
     }
