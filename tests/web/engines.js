@@ -171,38 +171,70 @@ async function startXvfb(home) {
 
 const KEYS = { chromium: { Space: ' ', Enter: 'Enter' }, firefox: { Space: ' ', Enter: 'Enter' } };
 
-// CPU seconds (whole) of each process in a process group, by pid.
-function groupCpu(group) {
+// CPU time (in clock ticks) of each process in a process group, by pid.
+function groupTicks(group) {
   const cpu = new Map();
-  const out = execFileSync('ps', ['-eo', 'pid=,pgid=,times=,comm='], { encoding: 'utf8', timeout: 5000 });
-  for (const line of out.split('\n')) {
-    const [pid, pgid, times, comm] = line.trim().split(/\s+/);
-    if (pgid === String(group)) cpu.set(pid, { seconds: Number(times), comm });
+  for (const pid of fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    let stat;
+    try { stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8'); } catch (e) { continue; /* gone */ }
+    const comm = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+    const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');   // f[0] is the state, field 3
+    if (f[2] === String(group)) cpu.set(pid, { comm, ticks: Number(f[11]) + Number(f[12]) });
   }
   return cpu;
 }
 
 // A call still running after `HANG_MS` (longer than any wait in the page)
-// notes how busy each of the browser's processes was over the next 5 s, for
-// the error should it never return: a page that spins, or one that sleeps.
-const HANG_MS = 70000;
-function watchCall(group, promise) {
+// notes how busy each of the browser's processes was over the next
+// `IDLE_MS`, for the error should it never return: a page that spins, or one
+// that sleeps. Firefox sometimes deadlocks as a page's sound starts (its page
+// thread and its audio threads wait on each other): the call never returns
+// and every content process sleeps (seen: at most 0.03 s of CPU each in 4 s;
+// the parent process ticks on, 0.44 s). So in Firefox a call already pending
+// for `LOCKUP_MS` (longer than any single call the checks make; their waits
+// poll with short calls) whose content processes all stay idle over
+// `IDLE_MS` fails at once with its own message, which run.sh knows, and
+// notes its test file in the folder $ODDBALL_LOCKUPS.
+const HANG_MS = 70000, LOCKUP_MS = 20000, IDLE_MS = 4000;
+const IDLE_TICKS = 10;   // at most this much CPU (in 1/100 s) in IDLE_MS is idle
+const LOCKUP = 'Firefox stopped answering: every content process idle (its own deadlock as the sound starts)';
+function watchCall(engine, group, promise) {
   if (!group) return promise;
-  let busy = null;
-  const timer = setTimeout(() => {
-    const before = groupCpu(group);
-    setTimeout(() => {
-      const after = groupCpu(group);
-      busy = [...after].map(([pid, a]) => `${a.comm} ${pid}: ${a.seconds - ((before.get(pid) || {}).seconds || 0)} s`).join(', ');
-    }, 5000).unref();
-  }, HANG_MS);
-  timer.unref();
-  return promise.then((v) => {
-    clearTimeout(timer);
+  let busy = null, settled = false;
+  const timers = [];
+  const after = (ms, fn) => {
+    const t = setTimeout(fn, ms);
+    t.unref();
+    timers.push(t);
+  };
+  const lockedUp = new Promise((resolve, reject) => {
+    const look = () => {
+      const before = groupTicks(group);
+      after(IDLE_MS, () => {
+        if (settled) return;
+        const used = [...groupTicks(group)].map(([pid, a]) => ({ ...a, pid, ticks: a.ticks - (before.get(pid) || { ticks: 0 }).ticks }));
+        busy = used.map((u) => `${u.comm} ${u.pid}: ${u.ticks / 100} s`).join(', ');
+        if (engine === 'firefox' && used.every((u) => u.pid === String(group) || u.ticks <= IDLE_TICKS)) {
+          // run.sh's folder for the test files that locked up (node runs each file as its own process).
+          if (process.env.ODDBALL_LOCKUPS) fs.writeFileSync(path.join(process.env.ODDBALL_LOCKUPS, String(process.pid)), `${process.argv[1]}\n`);
+          reject(new Error(`${LOCKUP}: no answer in ${(LOCKUP_MS + IDLE_MS) / 1000} s, CPU in the last ${IDLE_MS / 1000} s: ${busy}`));
+        } else if (engine === 'firefox') {
+          look();
+        }
+      });
+    };
+    after(engine === 'firefox' ? LOCKUP_MS : HANG_MS, look);
+  });
+  const done = () => {
+    settled = true;
+    timers.forEach(clearTimeout);
+  };
+  return Promise.race([promise, lockedUp]).then((v) => {
+    done();
     return v;
   }, (e) => {
-    clearTimeout(timer);
-    if (busy !== null) e.message += ` (CPU in 5 s after ${HANG_MS / 1000} s: ${busy})`;
+    done();
+    if (busy !== null && !e.message.startsWith(LOCKUP)) e.message += ` (CPU in ${IDLE_MS / 1000} s while it was pending: ${busy})`;
     throw e;
   });
 }
@@ -216,7 +248,7 @@ function puppeteerPage(engine, page, group) {
   });
   return {
     goto: (url) => page.goto(url),
-    call: (fn, ...args) => watchCall(group, page.evaluate(`(${fn})(...${JSON.stringify(args)})`)).catch((e) => {
+    call: (fn, ...args) => watchCall(engine, group, page.evaluate(`(${fn})(...${JSON.stringify(args)})`)).catch((e) => {
       throw new Error(`${e.message} in: ${String(fn).replace(/\s+/g, ' ').slice(0, 200)}`);
     }),
     click: (selector) => page.click(selector),

@@ -29,9 +29,34 @@ in_tmp() { find /tmp -maxdepth 1 \( -name 'pulse-*' -o -name '.X*-lock' \) -newe
 # Each browser plays the show in real time, using a small part of a core
 # (about 0.1 here): as many at once as there are cores.
 jobs=$(nproc 2>/dev/null || echo 2)
+# run_tests NAME TEST_FILE...: node's own report on stdout; a line for each
+# failed test in $scratch/NAME.failures ("lockup" or "fail", and its name), and
+# each test file that Firefox's lockup broke in $scratch/NAME.lockups/.
+run_tests() {
+    local name=$1
+    shift
+    mkdir "$scratch/$name.lockups"
+    HOME="$scratch/home" TMPDIR="$scratch/tmp" ODDBALL_SITE="$site" ODDBALL_PAGE_FILE="$page_file" ODDBALL_BIN="$program" \
+        ODDBALL_LOCKUPS="$scratch/$name.lockups" timeout 600 node --test --test-concurrency="$jobs" \
+        --test-reporter=spec --test-reporter-destination=stdout \
+        --test-reporter="$here/lockups.js" --test-reporter-destination="$scratch/$name.failures" "$@"
+}
 status=0
-HOME="$scratch/home" TMPDIR="$scratch/tmp" ODDBALL_SITE="$site" ODDBALL_PAGE_FILE="$page_file" ODDBALL_BIN="$program" \
-    timeout 600 node --test --test-concurrency="$jobs" "${tests[@]}" || status=$?
+run_tests first "${tests[@]}" || status=$?
+# Firefox sometimes deadlocks inside itself as a page's sound starts (the
+# driver fails the call it was in with "Firefox stopped answering"). If every
+# failure of the run was that, the files it broke are run once more, and
+# their second run decides. A failed check is never run again.
+if [ $status -ne 0 ] && [ -s "$scratch/first.failures" ] && ! cut -f1 "$scratch/first.failures" | grep -qvx lockup; then
+    mapfile -t again < <(find "$scratch/first.lockups" -type f -exec cat {} + | sort -u)
+    if [ ${#again[@]} -gt 0 ]; then
+        echo "# Firefox stopped answering (every content process idle: its own deadlock as the sound starts)," \
+            "and nothing else failed: running once more ${again[*]}" >&2
+        status=0
+        run_tests again "${again[@]}" || status=$?
+        echo "# the second run of ${again[*]}: $([ $status -eq 0 ] && echo passed || echo failed)" >&2
+    fi
+fi
 
 left=$(find "$scratch/home" "$scratch/tmp" -mindepth 1 -maxdepth 2 | sed "s|^$scratch/||")
 new=$(in_tmp)
