@@ -38,7 +38,7 @@ run_tests() {
     mkdir "$scratch/$name.lockups"
     HOME="$scratch/home" TMPDIR="$scratch/tmp" ODDBALL_SITE="$site" ODDBALL_PAGE_FILE="$page_file" ODDBALL_BIN="$program" \
         ODDBALL_LOCKUPS="$scratch/$name.lockups" timeout 600 node --test --test-concurrency="$jobs" \
-        --test-reporter=spec --test-reporter-destination=stdout \
+        --test-reporter=tap --test-reporter-destination=stdout \
         --test-reporter="$here/lockups.js" --test-reporter-destination="$scratch/$name.failures" "$@"
 }
 status=0
