@@ -31,12 +31,12 @@
 
 const { spawn, execFileSync } = require('node:child_process');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 
 const repo = path.resolve(__dirname, '..');
 const puppeteer = require(path.join(repo, 'tests/web/node_modules/puppeteer-core'));
 const { serve } = require(path.join(repo, 'tests/web/checks.js'));
+const { makeHome, startPulse, startXvfb } = require(path.join(repo, 'tests/web/engines.js'));
 
 const args = process.argv.slice(2);
 const dash = args.indexOf('--');
@@ -101,44 +101,6 @@ function treeTicks(root) {
   return { sum, threads };
 }
 
-// Resolves when test() holds, polling; rejects after ms.
-function until(what, test, ms) {
-  return new Promise((resolve, reject) => {
-    const t0 = Date.now();
-    const poll = () => {
-      let v;
-      try { v = test(); } catch { v = null; }
-      if (v) return resolve(v);
-      if (Date.now() - t0 > ms) return reject(new Error(`${what} did not start`));
-      setTimeout(poll, 50);
-    };
-    poll();
-  });
-}
-
-// Xvfb on a display of its own; resolves to [process, ':N'].
-async function startXvfb(tmp) {
-  const file = path.join(tmp, 'display');
-  const fd = fs.openSync(file, 'w');
-  const x = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
-    { stdio: ['ignore', 'ignore', 'ignore', fd] });
-  fs.closeSync(fd);
-  return [x, ':' + await until('Xvfb', () => fs.readFileSync(file, 'utf8').trim(), 10000)];
-}
-
-// A PulseAudio server with one null sink, on a socket in a folder of its
-// own; resolves to [process, PULSE_SERVER].
-async function startPulse(dir) {
-  fs.mkdirSync(dir, { recursive: true });
-  const socket = path.join(dir, 'pulse-native');
-  const p = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--disable-shm', '--use-pid-file=no',
-    '--log-level=error', '-F', '/dev/null', `--load=module-native-protocol-unix auth-anonymous=1 socket=${socket}`,
-    '--load=module-null-sink'],
-  { env: { ...process.env, HOME: dir, XDG_RUNTIME_DIR: dir, PULSE_RUNTIME_PATH: path.join(dir, 'pulse') }, stdio: 'ignore' });
-  await until('pulseaudio', () => fs.existsSync(socket), 10000);
-  return [p, 'unix:' + socket];
-}
-
 // How many streams play into a server.
 function streams(server) {
   const out = execFileSync('pactl', ['-s', server, 'list', 'short', 'sink-inputs'], { timeout: 10000 }).toString();
@@ -148,22 +110,24 @@ function streams(server) {
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function main() {
-  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'oddball-bench-'));
+  // A folder for each side: the page's holds its sound server and the
+  // browser's profile, the window's its sound server and X server.
+  const pageHome = makeHome('bench-page'), windowHome = makeHome('bench-window');
   const server = await serve(site);
   const helpers = [];
   let windowRun = null, browser = null;
   const deadline = setTimeout(() => { console.error('page.js: took too long'); process.exit(1); }, 180000);
   try {
-    const [xvfb, display] = await startXvfb(tmp);
+    const xvfb = await startXvfb(windowHome);
     helpers.push(xvfb);
-    const [pagePulse, pageSound] = await startPulse(path.join(tmp, 'page-sound'));
+    const pagePulse = await startPulse(pageHome), pageSound = pagePulse.server;
     helpers.push(pagePulse);
-    const [windowPulse, windowSound] = await startPulse(path.join(tmp, 'window-sound'));
+    const windowPulse = await startPulse(windowHome), windowSound = windowPulse.server;
     helpers.push(windowPulse);
     browser = await puppeteer.launch({
       executablePath: execFileSync('sh', ['-c', 'command -v chromium']).toString().trim(), headless: true,
       env: { ...process.env, PULSE_SERVER: pageSound }, ignoreDefaultArgs: ['--mute-audio'],   // puppeteer mutes by default
-      args: [`--user-data-dir=${path.join(tmp, 'profile')}`, ...(process.getuid() === 0 ? ['--no-sandbox'] : [])],
+      args: [`--user-data-dir=${pageHome.sub('profile')}`, ...(process.getuid() === 0 ? ['--no-sandbox'] : [])],
     });
     const page = await browser.newPage();
     await page.setViewport({ width: 960, height: 720 });
@@ -173,7 +137,7 @@ async function main() {
     // The window enlarges with the filter the page is asked for.
     const filter = new URLSearchParams(query).get('filter');
     windowRun = spawn(oddball, ['--scale', '3', '--key-at', String(FROM + SECONDS + 2), ...(filter ? ['--filter', filter] : [])],
-      { env: { ...process.env, DISPLAY: display, SDL_AUDIODRIVER: 'pulseaudio', PULSE_SERVER: windowSound }, stdio: 'ignore' });
+      { env: { ...process.env, DISPLAY: xvfb.display, SDL_AUDIODRIVER: 'pulseaudio', PULSE_SERVER: windowSound }, stdio: 'ignore' });
     await page.click('#overlay');
     const browserPid = browser.process().pid;
     await sleep(FROM * 1000);
@@ -215,9 +179,10 @@ async function main() {
     clearTimeout(deadline);
     if (windowRun) windowRun.kill();
     if (browser) await browser.close();
-    for (const h of helpers) h.kill();
+    for (const h of helpers) await h.stop();
     server.close();
-    fs.rmSync(tmp, { recursive: true, force: true });
+    pageHome.remove();
+    windowHome.remove();
   }
 }
 

@@ -145,6 +145,7 @@ async function startPulse(home) {
   });
   return {
     server,
+    pid: child.pid,
     hold: () => pactl('suspend-sink', '@DEFAULT_SINK@', '1'),
     release: () => pactl('suspend-sink', '@DEFAULT_SINK@', '0'),
     stop: () => stopProcess(child),
@@ -394,4 +395,5 @@ async function launch(engine, options = {}) {
   };
 }
 
-module.exports = { launch };
+// The benchmark of the page starts its servers the same way.
+module.exports = { launch, makeHome, startPulse, startXvfb };
