@@ -337,35 +337,49 @@ async function playsWithoutSound(browser, base, c) {
 // before the click until `lateMs` after it): the sound begins at least that
 // late, the page waits for it rather than dropping any of it, says that the
 // sound is starting while it waits, the picture never stands still for more
-// than 100 ms once it moves, and no note is left up once the sound plays.
+// than 100 ms beyond what the show itself holds, and no note is left up once
+// the sound plays.
 async function lateSound(t, browser, base, lateMs = 1500) {
   const page = await browser.newPage({ width: 400, height: 300 });
   try {
     await page.goto(base);
     await waitUntil(page, () => window.oddball && window.oddball.status().state === 'ready', null, 30000);
-    // At every animation frame: when the shown frame last changed, the
-    // longest it stood still while the show played (and when, from the sound's
-    // start), the longest time between two animation frames, the notes shown
-    // before the sound began and those still up 1.5 s after. The sound begins
-    // when the output says it has played some.
+    // At every animation frame, once the sound is heard, the two ways the
+    // picture stands still longer than the show's own picture does: the
+    // clock heard stepping back (the picture holds, never rewinds, until the
+    // sound is past it again: how long since the clock was last at its
+    // furthest), and a picture shown past its time (how far the sound is
+    // past the moment the next one was due). The show opens on a black
+    // screen, so how often the shown frame itself changes says nothing
+    // about what is seen. Also the longest time between two animation
+    // frames, the notes shown before the sound began and those still up
+    // 1.5 s after. The sound begins when the output says it has played some.
     await page.call(() => {
-      const w = window.lateSound = { since: 0, still: 0, stillAt: 0, gap: 0, soundAt: 0, noteBefore: [], noteAfter: [],
-        samples: 0 };
-      let retrace = -1, lastStep = 0;
+      const w = window.lateSound = { held: 0, heldAt: 0, late: 0, lateAt: 0, gap: 0, soundAt: 0, noteBefore: [],
+        noteAfter: [], samples: 0 };
+      let furthest = -Infinity, furthestAt = 0, lastStep = 0;
       const note = document.getElementById('note');
       const step = () => {
         const now = performance.now(), s = window.oddball.status();
-        if (s.state === 'playing' && s.frame.retrace >= 0) {
+        if (s.audio.played > 0 && !w.soundAt) w.soundAt = now;
+        const heard = s.audio.heardSeconds;
+        if (s.state === 'playing' && w.soundAt && heard !== null) {
           if (lastStep) w.gap = Math.max(w.gap, now - lastStep);
           lastStep = now;
-          if (s.frame.retrace !== retrace) {
-            if (retrace >= 0 && now - w.since > w.still) { w.still = now - w.since; w.stillAt = w.soundAt ? now - w.soundAt : null; }
-            retrace = s.frame.retrace;
-            w.since = now;
+          if (heard >= furthest) {
+            furthest = heard;
+            furthestAt = now;
+          } else if (now - furthestAt > w.held) {
+            w.held = now - furthestAt;
+            w.heldAt = now - w.soundAt;
+          }
+          const late = s.frame.changesAt === null ? 0 : (heard - s.frame.changesAt) * 1000;
+          if (late > w.late) {
+            w.late = late;
+            w.lateAt = now - w.soundAt;
           }
           ++w.samples;
         }
-        if (s.audio.played > 0 && !w.soundAt) w.soundAt = now;
         const up = note && note.textContent.trim() !== '' && !note.hidden && Number(getComputedStyle(note).opacity) > 0.01;
         if (up && !w.soundAt && !w.noteBefore.includes(note.textContent.trim())) w.noteBefore.push(note.textContent.trim());
         if (w.soundAt && now - w.soundAt > 1500 && up) w.noteAfter.push(note.textContent.trim());
@@ -384,23 +398,21 @@ async function lateSound(t, browser, base, lateMs = 1500) {
     await waitUntil(page, () => window.oddball.status().audio.played > 0, null, 15000);
     // Four seconds of show, waited out here, not on the page's timers.
     await new Promise((r) => setTimeout(r, 4000));
-    const r = await page.call(() => {
-      const s = window.oddball.status();
-      const still = Math.max(window.lateSound.still, performance.now() - window.lateSound.since);
-      return { ...window.lateSound, still, s };
-    });
+    const r = await page.call(() => ({ ...window.lateSound, s: window.oddball.status() }));
     const late = r.soundAt - clickedAt;
-    t.diagnostic(`the sound began ${Math.round(late)} ms after the click; the picture stood still for at most ` +
-      `${Math.round(r.still)} ms; animation frames at most ${Math.round(r.gap)} ms apart; notes while late: ${JSON.stringify(r.noteBefore)}`);
+    t.diagnostic(`the sound began ${Math.round(late)} ms after the click; the clock heard held the picture for at most ` +
+      `${Math.round(r.held)} ms, a picture was shown at most ${Math.round(r.late)} ms past its time; ` +
+      `animation frames at most ${Math.round(r.gap)} ms apart; notes while late: ${JSON.stringify(r.noteBefore)}`);
     assert.ok(late >= lateMs, `the sound began ${Math.round(late)} ms after the click: it was not held back`);
     assert.equal(r.s.state, 'playing');
     assert.equal(r.s.audio.dropped, 0, `${r.s.audio.dropped} frames of sound dropped`);
     assert.ok(r.samples > 100, `only ${r.samples} animation frames of show`);
     // (The longest gap between two animation frames tells a page that stood
     // still from a browser that did.)
-    assert.ok(r.still <= 100, `the picture stood still for ${Math.round(r.still)} ms, ` +
-      `ending ${r.stillAt === null ? 'before the sound began' : Math.round(r.stillAt) + ' ms after the sound began'} ` +
-      `(animation frames at most ${Math.round(r.gap)} ms apart)`);
+    assert.ok(r.held <= 100, `the clock heard stepped back and held the picture for ${Math.round(r.held)} ms, ` +
+      `${Math.round(r.heldAt)} ms after the sound began (animation frames at most ${Math.round(r.gap)} ms apart)`);
+    assert.ok(r.late <= 100, `a picture was shown ${Math.round(r.late)} ms past its time, ` +
+      `${Math.round(r.lateAt)} ms after the sound began (animation frames at most ${Math.round(r.gap)} ms apart)`);
     assert.ok(r.noteBefore.some((n) => /starting the sound/.test(n)),
       `no note that the sound is starting while it was late, only ${JSON.stringify(r.noteBefore)}`);
     assert.deepEqual([...new Set(r.noteAfter)], [], 'a note stays up while the sound plays');

@@ -510,6 +510,13 @@ const oddballPage = (() => {
 
   // --- for tests and the curious: what the page is doing, read-only ---------------
 
+  // When the picture shown next changes, in the show's seconds (null: no
+  // different picture is made yet).
+  function changesAt(p) {
+    const next = p._oddball_shown_changes();
+    return next >= 0 ? next : null;
+  }
+
   function status() {
     const now = performance.now();
     const c = audio.context;
@@ -519,7 +526,8 @@ const oddballPage = (() => {
       state, exitCode, run, silent, autostart, filter, aspect, lastAct,
       virtualSeconds: p ? p._oddball_virtual_seconds() : 0,
       frame: p ? { retrace: p._oddball_shown_retrace(), seconds: p._oddball_shown_seconds(),
-        heardSeconds: audio.on ? p._oddball_shown_heard() : null } : { retrace: -1, seconds: 0, heardSeconds: null },
+        heardSeconds: audio.on ? p._oddball_shown_heard() : null, changesAt: changesAt(p) }
+        : { retrace: -1, seconds: 0, heardSeconds: null, changesAt: null },
       box: { ...place }, screen: shownScreen.id, sharpBy,
       events: events.slice(),
       note: noteLine.textContent,

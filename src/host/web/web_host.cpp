@@ -247,6 +247,13 @@ EMSCRIPTEN_KEEPALIVE double oddball_shown_seconds() {
     return s.picture ? s.seconds : 0;
 }
 EMSCRIPTEN_KEEPALIVE double oddball_shown_heard() { return page().shownHeard; }
+// The virtual second at which the picture next changes, as far as the frames
+// kept tell (-1 when none kept differs from the one shown): a page whose
+// sound is past it shows a picture late.
+EMSCRIPTEN_KEEPALIVE double oddball_shown_changes() {
+    const double next = page().frames.nextChange();
+    return std::isfinite(next) ? next : -1;
+}
 
 // How far the show has come, and the second being heard at `realMs` when the
 // sound paces it (negative when the real clock does).
