@@ -74,7 +74,7 @@ void Pacer::follow(double real) {
             clock_.follow(real, heard);
         } else {
             clock_.start(real, heard);
-            heardSome_ = played_ > 0;
+            heardSome_ = soundBegan();
         }
     } else
         clock_.notBehind(real, virtual_, params_.behindSeconds);

@@ -115,6 +115,9 @@ public:
     // Whether the output's clock paces the show at `real` (else the real
     // clock), for a host that tells its user whether the sound is heard.
     bool soundPaces(double real) const;
+    // Whether the output has played some of the sound since the start: until
+    // then nothing of the show has been heard.
+    bool soundBegan() const { return played_ > 0; }
 
 private:
     double queuedSeconds(double real) const;  // sent, not yet taken by the output

@@ -81,7 +81,6 @@ struct Page {
     host::Pacer pacer;
     host::FrameStore frames;
     bool sound = false;  // the card's output goes to the page's audio output
-    bool heard = false;  // the output has reported sound played in this play
     double virtualSeconds = 0;
     double lastYield = 0;
     // The picture drawn last, as the browser takes it (RGBA, 320 x 200), and
@@ -118,7 +117,7 @@ void flushAudio(Page& p) {
 void choosePicture(Page& p, double real) {
     // With sound, no picture before the output has played some of it: the
     // first would stand until the sound reached the next.
-    if (p.sound && !p.heard) return;
+    if (p.sound && !p.pacer.soundBegan()) return;
     p.shownHeard = p.pacer.showAt(real);
     const host::FrameStore::Shown& shown = p.frames.show(p.shownHeard);
     const std::uint64_t version = shown.picture ? shown.picture->version : 0;
@@ -131,7 +130,7 @@ void choosePicture(Page& p, double real) {
 
 // Real seconds from the last choosePicture() until the next picture is heard.
 double untilNextPicture(const Page& p) {
-    if (p.sound && !p.heard) return kPollSeconds;
+    if (p.sound && !p.pacer.soundBegan()) return kPollSeconds;
     return std::max(0.0, p.frames.nextChange() - p.shownHeard);
 }
 
@@ -195,7 +194,6 @@ EMSCRIPTEN_KEEPALIVE int oddball_play(const char* commandTail, int withSound, do
     p.pacer = host::Pacer(params);
     p.pacer.start(realSeconds());
     p.sound = withSound != 0;
-    p.heard = false;
     p.virtualSeconds = 0;
     p.lastYield = realSeconds();
     p.drawn = ~std::uint64_t{0};
@@ -214,9 +212,7 @@ EMSCRIPTEN_KEEPALIVE int oddball_play(const char* commandTail, int withSound, do
 // `latencySeconds` more lie between it and the ear.
 EMSCRIPTEN_KEEPALIVE void oddball_sound_played(double realMs, double playedSeconds, double latencySeconds) {
     Page& p = page();
-    if (!p.sound) return;
-    p.pacer.soundPlayed(realMs / 1000.0, playedSeconds, latencySeconds);
-    if (playedSeconds > 0) p.heard = true;
+    if (p.sound) p.pacer.soundPlayed(realMs / 1000.0, playedSeconds, latencySeconds);
 }
 
 // The page's sound will not run for this play: the real clock paces from now.
