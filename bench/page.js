@@ -36,7 +36,7 @@ const path = require('node:path');
 const repo = path.resolve(__dirname, '..');
 const puppeteer = require(path.join(repo, 'tests/web/node_modules/puppeteer-core'));
 const { serve } = require(path.join(repo, 'tests/web/checks.js'));
-const { makeHome, startPulse, startXvfb } = require(path.join(repo, 'tests/web/engines.js'));
+const { makeHome, startPulse, startXvfb, procStat: stat, ticksOf } = require(path.join(repo, 'tests/web/engines.js'));
 
 const args = process.argv.slice(2);
 const dash = args.indexOf('--');
@@ -56,13 +56,6 @@ function kind(pid) {
     return m ? m[1] : /chrom/.test(cmd.split('\0')[0]) ? 'browser' : path.basename(cmd.split('\0')[0]);
   } catch { return 'gone'; }
 }
-
-// Fields of a /proc stat line from the state on, and the name in brackets.
-function stat(file) {
-  const s = fs.readFileSync(file, 'utf8');
-  return { name: s.slice(s.indexOf('(') + 1, s.lastIndexOf(')')), f: s.slice(s.lastIndexOf(')') + 2).split(' ') };
-}
-const ticksOf = (f) => Number(f[11]) + Number(f[12]);
 
 // CPU ticks of a process and every process below it: in all, and by thread
 // (the process's kind and the thread's name, numbers dropped: "renderer/

@@ -172,15 +172,22 @@ async function startXvfb(home) {
 
 const KEYS = { chromium: { Space: ' ', Enter: 'Enter' }, firefox: { Space: ' ', Enter: 'Enter' } };
 
+// A /proc stat file (of a process or a thread): the name in brackets, and
+// the fields from the state on (f[0] is the state, field 3; f[11] and f[12]
+// the user and system time); throws if it is gone.
+function procStat(file) {
+  const s = fs.readFileSync(file, 'utf8');
+  return { name: s.slice(s.indexOf('(') + 1, s.lastIndexOf(')')), f: s.slice(s.lastIndexOf(')') + 2).split(' ') };
+}
+const ticksOf = (f) => Number(f[11]) + Number(f[12]);
+
 // CPU time (in clock ticks) of each process in a process group, by pid.
 function groupTicks(group) {
   const cpu = new Map();
   for (const pid of fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
     let stat;
-    try { stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8'); } catch (e) { continue; /* gone */ }
-    const comm = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-    const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');   // f[0] is the state, field 3
-    if (f[2] === String(group)) cpu.set(pid, { comm, ticks: Number(f[11]) + Number(f[12]) });
+    try { stat = procStat(`/proc/${pid}/stat`); } catch (e) { continue; /* gone */ }
+    if (stat.f[2] === String(group)) cpu.set(pid, { comm: stat.name, ticks: ticksOf(stat.f) });
   }
   return cpu;
 }
@@ -395,5 +402,5 @@ async function launch(engine, options = {}) {
   };
 }
 
-// The benchmark of the page starts its servers the same way.
-module.exports = { launch, makeHome, startPulse, startXvfb };
+// The benchmark of the page starts its servers and reads the CPU the same way.
+module.exports = { launch, makeHome, startPulse, startXvfb, procStat, ticksOf };
