@@ -51,7 +51,7 @@ TEST(CommandLine, UsageErrorsNameTheProblemAndPointToHelp) {
 TEST(CommandLine, NumbersTakeOnlyTheirOwnForm) {
     struct Case {
         const char* option;
-        const char* text;
+        std::string text;
         double value;  // < 0: refused
     };
     const Case cases[] = {
@@ -60,13 +60,20 @@ TEST(CommandLine, NumbersTakeOnlyTheirOwnForm) {
         {"--shot", "7.", 7},       {"--shot", "0010", 10},
         {"--shot", "0x10", -1},    {"--shot", " 3", -1},     {"--shot", "3 ", -1},  {"--shot", "+3", -1},
         {"--shot", "1e1", -1},     {"--shot", "inf", -1},    {"--shot", ".", -1},   {"--shot", "\t3", -1},
-        {"--key-at", "0X1p3", -1}, {"--key-at", "12", 12},
+        {"--shot", "1.2.3", -1},   {"--shot", "1..2", -1},   {"--shot", "..5", -1}, {"--shot", "1.5.", -1},
+        {"--shot", "", -1},        {"--shot", "-", -1},      {"--shot", "1,5", -1}, {"--shot", "2s", -1},
+        {"--shot", std::string(400, '9'), -1},  // past any double: not taken as infinity
+        {"--key-at", "0X1p3", -1}, {"--key-at", "12", 12},   {"--key-at", "3.4.5", -1}, {"--key-at", "", -1},
         {"--scale", "3", 3},       {"--scale", "03", 3},     {"--scale", " 3", -1}, {"--scale", "3 ", -1},
-        {"--scale", "+3", -1},     {"--scale", "0x3", -1},
-        {"--video-fps", "60", 60}, {"--video-fps", " 60", -1},
+        {"--scale", "+3", -1},     {"--scale", "0x3", -1},   {"--scale", "1.5", -1}, {"--scale", "3.", -1},
+        {"--scale", "", -1},       {"--scale", "-3", -1},    {"--scale", "17", -1}, {"--scale", "16", 16},
+        {"--scale", "99999999999999999999", -1},  // past a long: not wrapped into range
+        {"--video-fps", "60", 60}, {"--video-fps", " 60", -1}, {"--video-fps", "0", -1}, {"--video-fps", "241", -1},
+        {"--video-fps", "240", 240}, {"--video-fps", "59.94", -1}, {"--video-fps", "6.0.0", -1},
         {"--card", "240", 0x240},  {"--card", "00240", 0x240}, {"--card", "0x0240", 0x240}, {"--card", "0X2a0", 0x2a0},
         {"--card", "000000220", 0x220}, {"--card", " 240", -1}, {"--card", "240 ", -1}, {"--card", "+240", -1},
-        {"--card", "0x", -1},      {"--card", "0000", -1},   {"--card", "12345", -1},
+        {"--card", "0x", -1},      {"--card", "0000", -1},   {"--card", "12345", -1}, {"--card", "", -1},
+        {"--card", "-240", -1},    {"--card", "2.40", -1},   {"--card", "0x0x240", -1}, {"--card", "24g", -1},
         // clang-format on
     };
     for (const Case& c : cases) {
