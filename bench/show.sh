@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole show as a process, pinned to one core: 1,000 virtual seconds
-# headless with the song written to a WAV file, and the same silent (N).
+# headless with the song written to a WAV file, and the same silent (N) with
+# its trace (a headless run that writes nothing would say so on every run).
 # Prints the median wall time of RUNS runs of each and the ratio to real time.
 #
 #   bench/show.sh [BUILD_DIR] [CORE] [RUNS]     (defaults: build, 2, 5)
@@ -39,5 +40,5 @@ measure() {
 }
 
 measure "song, writing its WAV" "$seconds" "$oddball" --headless --key-at "$seconds" --wav "$tmp/song.wav"
-measure "silent (N)" "$seconds" "$oddball" --headless --key-at "$seconds" N
+measure "silent (N), its trace" "$seconds" "$oddball" --headless --key-at "$seconds" --trace "$tmp/silent.trace" N
 measure "--version (process start)" 0 "$oddball" --version

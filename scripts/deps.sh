@@ -2,7 +2,7 @@
 # root with apt-get, or says the exact line to run. Run on its own,
 #   scripts/deps.sh --print LIST...
 # prints the packages of the named lists (build, manual, test, package,
-# package-test, web, web-test) on one line, each once, for apt-get install.
+# package-test, web, web-test, fuzz) on one line, each once, for apt-get install.
 
 # Each package once, in the order first named.
 unique_packages() {
@@ -33,8 +33,9 @@ need_packages() {
             exit 1
         }
     else
-        echo "oddball: missing packages; install them with:" >&2
-        echo "  sudo apt-get install -y ${missing[*]}" >&2
+        # Not every system has sudo: the line is apt-get's own, to run as root.
+        echo "oddball: missing packages; install them as root, or with sudo:" >&2
+        echo "  apt-get install -y ${missing[*]}" >&2
         exit 1
     fi
 }
@@ -45,8 +46,13 @@ MANUAL_PACKAGES=(help2man gzip man-db)
 # ffmpeg: the --video tests encode with it and read the files back with ffprobe;
 # libfftw3-dev: the spectrum of the song's mix test;
 # xvfb: the window tests that read back the screen of an X server;
-# clang: fuzz.sh's test builds a libFuzzer program with the sanitizers.
-TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev ffmpeg libfftw3-dev xvfb clang)
+# the fuzz list: fuzz.sh's test builds a libFuzzer program with the sanitizers.
+# clang: the fuzz programs' compiler; libclang-rt-dev: libFuzzer's runtime and
+# the sanitizers' for clang, only recommended by clang's own packages;
+# llvm: llvm-profdata and llvm-cov for fuzz.sh --coverage; GoogleTest: the
+# module target's seeds are made by a program of the tests.
+FUZZ_PACKAGES=(clang libclang-rt-dev llvm googletest libgtest-dev)
+TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev ffmpeg libfftw3-dev xvfb "${FUZZ_PACKAGES[@]}")
 # The Debian package: cpack needs file and dpkg-shlibdeps, and the manual page.
 PACKAGE_PACKAGES=(dpkg-dev file "${MANUAL_PACKAGES[@]}")
 # The package's test: its desktop entry, its lint and its AppStream metadata.
@@ -68,8 +74,8 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     lists=()
     for name in "$@"; do
         case $name in
-            build | manual | test | package | package-test | web | web-test) ;;
-            *) echo "$0: no list '$name' (build, manual, test, package, package-test, web, web-test)" >&2; exit 2 ;;
+            build | manual | test | package | package-test | web | web-test | fuzz) ;;
+            *) echo "$0: no list '$name' (build, manual, test, package, package-test, web, web-test, fuzz)" >&2; exit 2 ;;
         esac
         var=$(echo "$name" | tr a-z- A-Z_)_PACKAGES[@]
         lists+=("${!var}")

@@ -34,7 +34,8 @@ std::string sdlVersion() {
 
 std::string versionText() {
     std::string text = std::string("oddball ") + kBuildVersion;
-    if (*kBuildCommit) text += std::string(" (commit ") + kBuildCommit + ")";
+    // A build from sources without git, or outside a checkout, cannot know its commit: it says so.
+    text += std::string(" (commit ") + (*kBuildCommit ? kBuildCommit : "unknown") + ")";
     text += '\n' + sdlVersion() + '\n';
     text += std::string("libpng ") + png_get_libpng_ver(nullptr) + "\n";
     return text;

@@ -85,7 +85,9 @@ exec_line=$(sed -n 's/^Exec=//p' "$entry")
 
 # Lintian finds no error and no warning (a tag that must stay has an override
 # with its reason in the package).
-bounded 300 lintian --fail-on error,warning "$deb" >"$tmp/lintian" 2>&1 ||
+# Its scratch files (mldbm-elf-*, one a run) go to the test's own folder, not /tmp.
+mkdir -p "$tmp/lintian-tmp"
+TMPDIR=$tmp/lintian-tmp bounded 300 lintian --fail-on error,warning "$deb" >"$tmp/lintian" 2>&1 ||
     { fail "lintian rejects the package:"; cat "$tmp/lintian"; }
 ! grep -q "^[EW]: " "$tmp/lintian" || { fail "lintian reports errors or warnings:"; cat "$tmp/lintian"; }
 

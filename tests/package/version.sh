@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What --version says: the project's version, the commit of a git checkout
-# (and nothing when the sources are not one), and the libraries it runs with.
+# ("commit unknown" when the sources are not one, or git is missing), and the libraries it runs with.
 # usage: version.sh ODDBALL SOURCE_DIR VERSION BUILD_INFO [window|no-window]
 # BUILD_INFO is the source file the build generated with the commit it saw;
 # the program is checked against it, not against the checkout's HEAD now,
@@ -20,7 +20,7 @@ if [ -n "$built" ]; then
     [[ "$built" =~ ^[0-9a-f]{12}(-modified)?$ ]] && git -C "$src" cat-file -e "${built%-modified}^{commit}" 2>/dev/null ||
         fail "the build's commit '$built' is not a commit of $src"
 else
-    [ "$first" = "oddball $version" ] || fail "'$first' is not version $version"
+    [ "$first" = "oddball $version (commit unknown)" ] || fail "'$first' is not version $version, commit unknown"
     # Only sources that are not the top of a git checkout build without a commit.
     top=$(git -C "$src" rev-parse --show-toplevel 2>/dev/null) && [ "$(realpath "$top")" = "$(realpath "$src")" ] &&
         fail "$src is a git checkout but the build recorded no commit"
