@@ -15,7 +15,7 @@ case $mode in
 esac
 command -v Xvfb >/dev/null || { echo "skipped: no Xvfb (scripts/deps.sh installs xvfb)"; exit 77; }
 command -v ffmpeg >/dev/null && ffmpeg -hide_banner -devices 2>/dev/null | grep -q x11grab ||
-    { echo "skipped: no ffmpeg with x11grab to read the screen"; exit 77; }
+    { echo "skipped: no ffmpeg with x11grab to read the screen (scripts/deps.sh installs ffmpeg)"; exit 77; }
 [ -e "$(dirname "$oddball")/liboddball-window.so" ] || { echo "skipped: no window in this build"; exit 77; }
 # The box of the pixels brighter than a dim grey: x y w h.
 bright_box() {

@@ -20,6 +20,12 @@ const path = require('node:path');
 
 const STOP_MS = 5000;   // a helper process gets this long to end before it is killed
 
+// The Debian package that gives each program the tests start, named when one is missing.
+const PACKAGES = {
+  chromium: 'chromium', 'firefox-esr': 'firefox-esr', WebKitWebDriver: 'webkit2gtk-driver',
+  pulseaudio: 'pulseaudio', Xvfb: 'xvfb',
+};
+
 function onPath(names) {
   for (const dir of (process.env.PATH || '').split(path.delimiter)) {
     for (const name of names) {
@@ -27,7 +33,7 @@ function onPath(names) {
       if (fs.existsSync(p)) return p;
     }
   }
-  throw new Error(`none of ${names.join(', ')} on PATH`);
+  throw new Error(`none of ${names.join(', ')} on PATH (scripts/deps.sh installs ${PACKAGES[names[0]]})`);
 }
 
 function miniBrowser() {
@@ -127,7 +133,7 @@ function makeHome(engine) {
 // the browser's own calls to the server are answered all the while).
 async function startPulse(home) {
   const socket = path.join(home.env.XDG_RUNTIME_DIR, 'pulse-native');
-  const child = startProcess('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--disable-shm',
+  const child = startProcess(onPath(['pulseaudio']), ['-n', '--daemonize=no', '--exit-idle-time=-1', '--disable-shm',
     '--use-pid-file=no', '--log-level=error', '-F', '/dev/null',
     `--load=module-native-protocol-unix auth-anonymous=1 socket=${socket}`, '--load=module-null-sink'], home.env);
   try {
@@ -154,7 +160,7 @@ async function startPulse(home) {
 
 // An X server of its own (Xvfb picks a free display and says which).
 async function startXvfb(home) {
-  const child = startProcess('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+  const child = startProcess(onPath(['Xvfb']), ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
     home.env, ['pipe']);
   let said = '';
   child.stdio[3].on('data', (d) => { said += d; });
