@@ -5,7 +5,7 @@
 //   cmake --build build --target bench_show && build/bench/bench_show
 #include <benchmark/benchmark.h>
 
-#include "host/run.h"
+#include "host/session/run.h"
 #include "pc/host.h"
 
 namespace {

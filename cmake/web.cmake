@@ -3,15 +3,11 @@
 set(ODDBALL_SITE ${CMAKE_BINARY_DIR}/site)
 set(ODDBALL_PAGE_FILES index.html page.js audio-worklet.js)
 
-# The web host, the session every host runs through, and the presentation
-# core the window uses too (pacer, frame store, colours, placement).
-set(web_host_sources web/web_host.cpp run.cpp session.cpp fanout.cpp problems.cpp
-  present/pacer.cpp present/frame_store.cpp present/colour.cpp present/placement.cpp
-  present/scaler.cpp)
-list(TRANSFORM web_host_sources PREPEND ${CMAKE_SOURCE_DIR}/src/host/)
+# The web host's folder, over the session every host runs through and the
+# presentation core the window uses too.
+file(GLOB web_host_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/host/web/*.cpp)
 add_executable(oddball_web ${web_host_sources})
-target_include_directories(oddball_web PRIVATE ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(oddball_web PRIVATE oddball_show)
+target_link_libraries(oddball_web PRIVATE oddball_session oddball_present)
 set_target_properties(oddball_web PROPERTIES OUTPUT_NAME oddball SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${ODDBALL_SITE})
 target_link_options(oddball_web PRIVATE
   --no-entry
@@ -31,8 +27,7 @@ endforeach()
 # disk: a second link of the program with the WebAssembly inside its script,
 # and the page's scripts written into index.html.
 add_executable(oddball_web_single ${web_host_sources})
-target_include_directories(oddball_web_single PRIVATE ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(oddball_web_single PRIVATE oddball_show)
+target_link_libraries(oddball_web_single PRIVATE oddball_session oddball_present)
 get_target_property(ODDBALL_WEB_LINK oddball_web LINK_OPTIONS)
 target_link_options(oddball_web_single PRIVATE ${ODDBALL_WEB_LINK} -sSINGLE_FILE=1)
 set_target_properties(oddball_web_single PROPERTIES OUTPUT_NAME oddball SUFFIX .js

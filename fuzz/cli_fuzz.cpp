@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "fuzz/fuzz.h"
-#include "host/cli.h"
-#include "host/output_names.h"
+#include "host/app/cli.h"
+#include "host/outputs/output_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> args(1);

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "host/cli.h"
-#include "host/headless.h"
+#include "host/app/cli.h"
+#include "host/app/headless.h"
 #include "support/bounded_run.h"
 #include "support/golden.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "host/cli.h"
-#include "host/headless.h"
+#include "host/app/cli.h"
+#include "host/app/headless.h"
 #include "support/bounded_run.h"
 #include "support/scratch_dir.h"
 #include "support/wav_file.h"

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <vector>
 
-#include "host/cli.h"
-#include "host/headless.h"
+#include "host/app/cli.h"
+#include "host/app/headless.h"
 #include "support/bounded_run.h"
 #include "support/golden.h"
 #include "support/scratch_dir.h"

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/cli.h"
+#include "host/app/cli.h"
 #include "support/bounded_run.h"
 #include "support/mix_measure.h"
 #include "support/scratch_dir.h"

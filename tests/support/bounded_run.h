@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/cli.h"
-#include "host/session.h"
+#include "host/app/cli.h"
+#include "host/app/session_options.h"
 #include "pc/host.h"
 #include "support/time_bound.h"
 

@@ -30,8 +30,8 @@
 #include "host/present/pacer.h"
 #include "host/present/placement.h"
 #include "host/present/scaler.h"
-#include "host/run.h"
-#include "host/session.h"
+#include "host/session/run.h"
+#include "host/session/session.h"
 #include "pc/host.h"
 
 namespace {

@@ -1,0 +1,39 @@
+#include "host/app/session_options.h"
+
+#include <memory>
+
+namespace host {
+
+SessionOptions sessionOptions(const Config& config, const std::vector<std::string>& environment) {
+    SessionOptions s;
+    s.run.commandTail = config.commandTail;
+    s.run.environment = environment;
+    s.run.cardPort = config.cardPort;
+    s.run.keyAtSeconds = config.keyAtSeconds;
+    if (config.headless && !s.run.keyAtSeconds) s.run.keyAtSeconds = kDefaultHeadlessKeySeconds;
+    s.outputs.files.shotSeconds = config.shotSeconds;
+    s.outputs.files.shotDir = config.outDir;
+    s.outputs.files.wavPath = config.wavPath;
+    s.outputs.files.tracePath = config.tracePath;
+    s.outputs.video.path = config.videoPath;
+    s.outputs.video.fps = config.videoFps;
+    s.outputs.video.soundRate = songRate();
+    return s;
+}
+
+bool addOutputs(Fanout& fanout, const OutputOptions& options, Problems& problems) {
+    if (!options.video.path.empty()) {
+        std::unique_ptr<Sink> video = makeVideoSink(options.video, problems);
+        if (!video) return false;
+        fanout.add(std::move(video));
+    }
+    return addFileOutputs(fanout, options.files, problems);
+}
+
+Report runSession(const SessionOptions& options, const HostOpener& open) {
+    return runSession(
+        options.run, [&](Fanout& fanout, Problems& problems) { return addOutputs(fanout, options.outputs, problems); },
+        open);
+}
+
+}  // namespace host

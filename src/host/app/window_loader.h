@@ -1,0 +1,27 @@
+// Finding and loading the window module, and a window run through it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/app/cli.h"
+#include "host/session/session.h"
+#include "host/window/window.h"
+
+namespace host {
+
+// The window's options from the command line.
+WindowOptions windowOptions(const Config& config);
+
+// Loads the window module and runs the session in a window made by it: exit
+// code 1 with one line when the module, SDL or the window cannot be had.
+Report runWindow(const Config& config, const std::vector<std::string>& environment);
+
+// Where the module is looked for, in order.
+std::vector<std::string> windowModulePlaces();
+
+// Loads the first module found there, with SDL; null, and why, when there is
+// none or it will not load.
+void* openWindowModule(std::string& problem);
+
+}  // namespace host

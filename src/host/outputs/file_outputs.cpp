@@ -1,0 +1,201 @@
+#include "host/outputs/file_outputs.h"
+
+#include <fcntl.h>
+#include <stdio_ext.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "host/outputs/output_file.h"
+#include "host/outputs/png.h"
+#include "host/outputs/wav.h"
+#include "host/session/run.h"
+#include "host/session/stop_signal.h"
+
+namespace host {
+namespace {
+
+// The pictures at the requested times: the first retrace at or after each.
+class ShotSink final : public Sink {
+public:
+    ShotSink(const std::vector<double>& seconds, std::string outDir) : outDir_(std::move(outDir)) {
+        for (double s : seconds) shots_.push_back({pc::secondsToTime(s), s});
+        std::sort(shots_.begin(), shots_.end(), [](const Shot& a, const Shot& b) { return a.at < b.at; });
+    }
+
+    void frame(const pc::Frame& frame) override {
+        while (next_ < shots_.size() && shots_[next_].at <= frame.time && !failed()) {
+            const std::string path = pathOf(shots_[next_]);
+            if (!writePng(path, frame)) fail("cannot write the shot " + path + because(errno));
+            ++next_;
+        }
+    }
+    void cutShort() override { cut_ = true; }
+    void finish(pc::Time end) override {
+        if (failed() || cut_) return;
+        for (std::size_t i = next_; i < shots_.size(); ++i) {
+            char when[32];
+            std::snprintf(when, sizeof when, "%g", shots_[i].seconds);
+            fail(std::string("the shot at ") + when + " s (" + pathOf(shots_[i]) +
+                 ") was not taken: the show ended at " + formatSeconds(end) + " s");
+        }
+    }
+
+private:
+    struct Shot {
+        pc::Time at;
+        double seconds;
+    };
+    std::string pathOf(const Shot& s) const { return outDir_ + "/" + shotFileName(s.seconds); }
+
+    std::string outDir_;
+    std::vector<Shot> shots_;
+    std::size_t next_ = 0;
+    bool cut_ = false;  // the show was stopped by another output's failure
+};
+
+// The card's line output.
+class WavSink final : public Sink {
+public:
+    explicit WavSink(std::string path) : path_(std::move(path)) {}
+    bool open() { return wav_.prepare(path_); }
+    int error() const { return wav_.error(); }
+
+    void begin() override {
+        if (!wav_.begin()) failedWriting();
+    }
+    void audio(std::span<const std::int16_t> frames, pc::AudioRate rate) override {
+        if (!wav_.append(frames, rate.nearestHz())) failedWriting();
+    }
+    void finish(pc::Time) override {
+        if (wav_.isOpen() && !wav_.close() && !failed()) failedWriting();
+    }
+    void discard() override {
+        if (wav_.created()) removeOutputFile(path_);  // the writer closes it without a header
+    }
+
+private:
+    void failedWriting() { fail("cannot write the WAV file " + path_ + because(wav_.error())); }
+
+    std::string path_;
+    WavWriter wav_;
+};
+
+// One line per show event: SECONDS EVENT ARGS, each line written as it comes
+// so that a full disk stops the run at once. A line that could not be written
+// whole is cut off, so that the file ends on the last whole line.
+class TraceSink final : public Sink {
+public:
+    explicit TraceSink(std::string path) : path_(std::move(path)) {}
+    ~TraceSink() override {
+        if (file_) std::fclose(file_);
+    }
+    bool open() {
+        const int fd = openOutputFile(path_, created_);
+        if (fd < 0) return false;
+        file_ = fdopen(fd, "w");
+        if (!file_) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return false;
+        }
+        std::setvbuf(file_, nullptr, _IOLBF, 0);
+        return true;
+    }
+
+    void begin() override {
+        if (begun_ || !file_) return;
+        begun_ = true;
+        if (const int error = emptyOutputFile(fileno(file_)); error != 0) failedWriting(error);
+    }
+    bool wantsTrace() const override { return true; }
+    void traceLine(pc::Time t, std::string_view line) override {
+        begin();
+        if (failed()) return;
+        errno = 0;
+        const int n =
+            std::fprintf(file_, "%s %.*s\n", formatSeconds(t).c_str(), static_cast<int>(line.size()), line.data());
+        if (n < 0) return failedWriting(errno);
+        whole_ += static_cast<off_t>(n);
+    }
+    void finish(pc::Time) override {
+        if (!file_) return;
+        begin();
+        errno = 0;
+        if (std::fclose(file_) != 0 && !failed()) failedWriting(errno);
+        file_ = nullptr;
+    }
+    void discard() override {
+        if (file_) std::fclose(file_);  // nothing was written into it
+        file_ = nullptr;
+        if (created_) removeOutputFile(path_);
+    }
+
+private:
+    void failedWriting(int error) {
+        fail("cannot write the trace file " + path_ + because(error));
+        if (!file_) return;
+        // What the failed line left in the buffer is dropped, and the part of
+        // it that reached a plain file cut off.
+        __fpurge(file_);
+        struct stat st {};
+        if (fstat(fileno(file_), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > whole_)
+            (void)!ftruncate(fileno(file_), whole_);
+    }
+
+    std::string path_;
+    std::FILE* file_ = nullptr;
+    bool created_ = false;
+    bool begun_ = false;
+    off_t whole_ = 0;  // the bytes of the lines written whole
+};
+
+// An output's open that a stop signal interrupted (a named pipe waiting for
+// its reader) is no problem of its own: the run ends with the signal's code.
+bool interruptedByStop(int error) { return error == EINTR && stopSignal() != 0; }
+
+}  // namespace
+
+bool addFileOutputs(Fanout& fanout, const FileOutputOptions& options, Problems& problems) {
+    if (!options.shotSeconds.empty()) {  // first: it opens nothing, and a folder that cannot take them fails at once
+        struct stat st {};
+        errno = 0;
+        int error = 0;
+        if (stat(options.shotDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            error = errno != 0 ? errno : ENOTDIR;
+        else if (faccessat(AT_FDCWD, options.shotDir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+            error = errno;
+        if (error != 0) {
+            problems.add("cannot write shots into " + options.shotDir + because(error));
+            return false;
+        }
+        fanout.add(std::make_unique<ShotSink>(options.shotSeconds, options.shotDir));
+    }
+    if (!options.tracePath.empty()) {
+        auto trace = std::make_unique<TraceSink>(options.tracePath);
+        errno = 0;
+        if (!trace->open()) {
+            if (!interruptedByStop(errno))
+                problems.add("cannot write the trace file " + options.tracePath + because(errno));
+            return false;
+        }
+        fanout.add(std::move(trace));
+    }
+    if (!options.wavPath.empty()) {
+        auto wav = std::make_unique<WavSink>(options.wavPath);
+        if (!wav->open()) {
+            if (!interruptedByStop(wav->error()))
+                problems.add("cannot write the WAV file " + options.wavPath + because(wav->error()));
+            return false;
+        }
+        fanout.add(std::move(wav));
+    }
+    return true;
+}
+
+}  // namespace host

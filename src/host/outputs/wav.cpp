@@ -1,0 +1,173 @@
+#include "host/outputs/wav.h"
+
+#include <stdio_ext.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <vector>
+
+#include "host/outputs/output_file.h"
+
+namespace host {
+namespace {
+
+void put16(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void put32(std::uint8_t* p, std::uint32_t v) {
+    put16(p, v & 0xFFFF);
+    put16(p + 2, v >> 16);
+}
+void put64(std::uint8_t* p, std::uint64_t v) {
+    put32(p, static_cast<std::uint32_t>(v));
+    put32(p + 4, static_cast<std::uint32_t>(v >> 32));
+}
+void tag(std::uint8_t* p, const char (&name)[5]) { std::copy(name, name + 4, p); }
+
+constexpr std::uint32_t kFrameBytes = 4;  // 16-bit stereo
+constexpr std::size_t kDs64Bytes = 28;  // RIFF size, data size, frame count, an empty table
+constexpr std::size_t kFmtBytes = 16;
+constexpr std::size_t kStreamHeaderBytes = 12 + 8 + kFmtBytes + 8;
+constexpr std::size_t kFileHeaderBytes = 12 + 8 + kDs64Bytes + 8 + kFmtBytes + 8;
+
+// "fmt " chunk, header included: PCM, two channels, 16 bits.
+std::uint8_t* putFmt(std::uint8_t* p, std::uint32_t rateHz) {
+    tag(p, "fmt ");
+    put32(p + 4, kFmtBytes);
+    put16(p + 8, 1);
+    put16(p + 10, 2);
+    put32(p + 12, rateHz);
+    put32(p + 16, rateHz * kFrameBytes);
+    put16(p + 20, kFrameBytes);
+    put16(p + 22, 16);
+    return p + 8 + kFmtBytes;
+}
+
+}  // namespace
+
+WavWriter::~WavWriter() {
+    if (file_) std::fclose(file_);
+}
+
+bool WavWriter::failed() {
+    if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+    return false;
+}
+
+bool WavWriter::write(const void* data, std::size_t bytes) {
+    if (error_ != 0) return false;
+    errno = 0;
+    return std::fwrite(data, 1, bytes, file_) == bytes || failed();
+}
+
+bool WavWriter::open(const std::string& path) { return prepare(path) && begin(); }
+
+bool WavWriter::prepare(const std::string& path) {
+    errno = 0;
+    const int fd = openOutputFile(path, created_);
+    if (fd < 0) return failed();
+    file_ = fdopen(fd, "wb");
+    if (!file_) {
+        failed();
+        ::close(fd);
+        return false;
+    }
+    struct stat st {};
+    streaming_ = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
+    return true;
+}
+
+bool WavWriter::begin() {
+    if (!file_ || begun_) return file_ != nullptr;
+    begun_ = true;
+    if (streaming_) return true;  // the header waits for the first frames' rate
+    if (const int error = emptyOutputFile(fileno(file_)); error != 0) {
+        errno = error;
+        return failed();
+    }
+    const std::array<std::uint8_t, kFileHeaderBytes> placeholder{};
+    headerWritten_ = true;
+    return write(placeholder.data(), placeholder.size());
+}
+
+// After a failed write (a full disk, the size limit): the whole frames that
+// reached the file, the rest cut off, so that the header can say what it holds.
+std::optional<std::uint64_t> WavWriter::keptDataBytes() {
+    __fpurge(file_);  // what the failed write left in the buffer never reaches the file
+    const int fd = fileno(file_);
+    const off_t size = lseek(fd, 0, SEEK_END);
+    if (size < static_cast<off_t>(kFileHeaderBytes)) return std::nullopt;  // not even the header fitted
+    const std::uint64_t data = (static_cast<std::uint64_t>(size) - kFileHeaderBytes) / kFrameBytes * kFrameBytes;
+    if (ftruncate(fd, static_cast<off_t>(kFileHeaderBytes + data)) != 0) return std::nullopt;
+    return data;
+}
+
+bool WavWriter::append(std::span<const std::int16_t> interleaved, std::uint32_t rateHz) {
+    if (!file_ || error_ != 0 || !begin()) return false;
+    if (!headerWritten_) {
+        // Sizes at their largest: a reader of a stream reads until it ends.
+        std::array<std::uint8_t, kStreamHeaderBytes> h{};
+        tag(&h[0], "RIFF");
+        put32(&h[4], 0xFFFFFFFFu);
+        tag(&h[8], "WAVE");
+        std::uint8_t* p = putFmt(&h[12], rateHz);
+        tag(p, "data");
+        put32(p + 4, 0xFFFFFFFFu);
+        headerWritten_ = true;
+        if (!write(h.data(), h.size())) return false;
+    }
+    rateHz_ = rateHz;
+    samples_ += interleaved.size();
+    if constexpr (std::endian::native == std::endian::little) {
+        return write(interleaved.data(), interleaved.size_bytes());
+    } else {
+        std::vector<std::uint8_t> bytes(interleaved.size_bytes());  // WAV is little-endian on any host
+        for (std::size_t i = 0; i < interleaved.size(); ++i)
+            put16(&bytes[2 * i], static_cast<std::uint16_t>(interleaved[i]));
+        return write(bytes.data(), bytes.size());
+    }
+}
+
+bool WavWriter::close() {
+    if (!file_) return false;
+    begin();
+    const std::uint32_t rate = rateHz_ != 0 ? rateHz_ : kDefaultRateHz;
+    if (!headerWritten_) append({}, rate);
+    if (!streaming_ && headerWritten_) {
+        errno = 0;
+        if (error_ == 0 && std::fflush(file_) != 0) failed();
+        // A file whose writing failed still gets the header for what it holds.
+        const std::optional<std::uint64_t> dataBytes = error_ == 0 ? samples_ * 2 : keptDataBytes();
+        if (dataBytes) {
+            const std::uint64_t riffBytes = kFileHeaderBytes - 8 + *dataBytes;
+            const bool rf64 = riffBytes > riffLimit_;
+            std::array<std::uint8_t, kFileHeaderBytes> h{};
+            tag(&h[0], rf64 ? "RF64" : "RIFF");
+            put32(&h[4], rf64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(riffBytes));
+            tag(&h[8], "WAVE");
+            tag(&h[12], rf64 ? "ds64" : "JUNK");
+            put32(&h[16], kDs64Bytes);
+            if (rf64) {
+                put64(&h[20], riffBytes);
+                put64(&h[28], *dataBytes);
+                put64(&h[36], *dataBytes / kFrameBytes);
+            }
+            std::uint8_t* p = putFmt(&h[20 + kDs64Bytes], rate);
+            tag(p, "data");
+            put32(p + 4, rf64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(*dataBytes));
+            errno = 0;
+            if (pwrite(fileno(file_), h.data(), h.size(), 0) != static_cast<ssize_t>(h.size())) failed();
+        }
+    }
+    if (error_ != 0) __fpurge(file_);
+    errno = 0;
+    if (std::fclose(file_) != 0) failed();
+    file_ = nullptr;
+    return error_ == 0;
+}
+
+}  // namespace host

@@ -1,0 +1,40 @@
+// One run of the show, whatever host shows it: the outputs around the host,
+// the run, and one report.
+//
+//   RunSetup + outputs ─▶ outputs around the host ─▶ run ─▶ Report
+//
+// The headless host, the window, the page and the tests all run through
+// `runSession`; a host only shows what it is handed and answers with keys.
+#pragma once
+
+#include <functional>
+
+#include "host/present/problems.h"
+#include "host/session/fanout.h"
+#include "host/session/run.h"
+#include "pc/host.h"
+
+namespace host {
+
+struct Report {
+    int exitCode = 0;
+    Problems problems;  // empty when all went well
+};
+
+// Opens the host that shows the run, once every output could be made: null,
+// with a line in `problems`, when it cannot. The host stays the caller's.
+using HostOpener = std::function<pc::Host*(Problems& problems)>;
+// Adds the run's outputs to the fan-out: false, with a line in `problems`,
+// when one cannot be made.
+using OutputMaker = std::function<bool(Fanout& fanout, Problems& problems)>;
+
+// Makes the outputs, opens the host, begins the outputs, runs the show
+// through both and finishes the outputs. When an output or the host cannot be
+// made, the files made so far are removed, the ones that were there are left
+// as they were, and the exit code is 1 (128 + N when a stop signal came
+// meanwhile). Else the exit code is 128 + the signal's number when a stop
+// signal ended the run, 1 when an output failed or was never made, or the
+// program's.
+Report runSession(const RunSetup& run, const OutputMaker& outputs, const HostOpener& open);
+
+}  // namespace host

@@ -1,0 +1,34 @@
+#include "host/session/stop_signal.h"
+
+#include <signal.h>
+
+#include <initializer_list>
+
+namespace host {
+namespace {
+
+volatile sig_atomic_t stopRequest = 0;
+
+void onStopSignal(int signo) { stopRequest = signo; }
+
+}  // namespace
+
+void catchStopSignals() {
+    for (const int signo : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction was {};
+        if (sigaction(signo, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+        struct sigaction on {};
+        on.sa_handler = onStopSignal;
+        sigemptyset(&on.sa_mask);
+        sigaction(signo, &on, nullptr);
+    }
+    // A reader that goes away (`--wav /dev/stdout | head`) is a failed write
+    // that the run reports and ends on, finishing the other outputs; so is a
+    // file that reaches the size limit (ulimit -f), which then fails with EFBIG.
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+int stopSignal() { return stopRequest; }
+
+}  // namespace host

@@ -1,0 +1,40 @@
+// The show as a video file, encoded by the ffmpeg program on PATH: the frames
+// piped raw, the card's line output beside them, both placed by virtual time.
+//
+// .mkv is lossless (FFV1 and FLAC): the 320x200 frames as they are, the pixel
+// aspect 5:6 written into the file so that players show them at 4:3. .mp4 is
+// for sharing (H.264 and AAC): enlarged to 1280x960, four times with nearest
+// neighbours and then the rows 1.2 times, so that the encoder sees sharp
+// pixels and does not smear them.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/present/problems.h"
+#include "host/session/sink.h"
+#include "pc/io.h"
+
+namespace host {
+
+enum class VideoFormat { Lossless, Sharing };
+
+// By the file name's extension (.mkv, .mp4, either case); nullopt for any other.
+std::optional<VideoFormat> videoFormatOf(std::string_view path);
+
+struct VideoOptions {
+    std::string path;  // .mkv or .mp4; empty: no video
+    unsigned fps = 0;  // 0: a frame per retrace
+    // The sound track's rate: the card's for the song, whose frames then pass
+    // unchanged (at a rate that is not a whole number of hertz, the nearest
+    // whole one, through the resampler).
+    pc::AudioRate soundRate{0, 1};
+};
+
+// The video output, or nullptr with one line in `problems` when the file
+// cannot be written or ffmpeg cannot be started.
+std::unique_ptr<Sink> makeVideoSink(const VideoOptions& options, Problems& problems);
+
+}  // namespace host

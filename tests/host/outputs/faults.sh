@@ -1,0 +1,269 @@
+#!/usr/bin/env bash
+# Whatever fails, nothing is lost and nothing waits for ever: files that were
+# there before a failed run, outputs that are one file through a link, size
+# limits and full disks, a display that goes away, standard error closed, a
+# named pipe nobody reads, an --out folder that cannot be written, and an
+# ffmpeg that never finishes, stalls or fails at the end.
+# Usage: faults.sh ODDBALL CASE [window|no-window], CASE one of kept, links,
+# limits, full-disk, display, stderr, fifo, encoder; the last says whether
+# the program was built with the window (it is, unless told otherwise).
+set -u
+oddball="$1"
+case="$2"
+build="${3:-window}"
+. "$(dirname "${BASH_SOURCE[0]}")/../../support/checks.sh"
+cd "$tmp" || exit 1
+ulimit -f 65536  # no run here may fill the disk: 64 MiB a file
+
+# expect CODE PATTERN -- command...: the exit code and one line on stderr that matches.
+expect() {
+    local code=$1 pattern=$2
+    shift 3
+    timeout -k 5 60 "$@" >"$tmp/out" 2>"$tmp/err"
+    local got=$?
+    if [ "$got" != "$code" ] || ! grep -q -- "$pattern" "$tmp/err" || [ "$(wc -l <"$tmp/err")" != 1 ]; then
+        fail "$* -> exit $got (wanted $code, one line with '$pattern'):"; cat "$tmp/err"
+    fi
+}
+# A WAV whose header was written at the end: the RIFF and data sizes cover the file.
+whole_wav() {
+    local size
+    size=$(stat -c %s "$1")
+    [ "$size" -gt 80 ] && [ "$(od -An -tu4 -j4 -N4 "$1" | tr -d ' ')" = $((size - 8)) ] &&
+        [ "$(od -An -tu4 -j76 -N4 "$1" | tr -d ' ')" = $((size - 80)) ] && [ $(((size - 80) % 4)) = 0 ]
+}
+# Every line of a trace is SECONDS EVENT...: nothing else was written into it.
+only_trace_lines() { [ -s "$1" ] && ! grep -a -v -q -E '^[0-9]+\.[0-9]{6} [a-z]' "$1"; }
+no_window() { [ "$build" = no-window ]; }
+
+case "$case" in
+kept)
+    # A run that fails before the show starts leaves the files that were there as they were.
+    keep() { for f in "$@"; do echo keep >"$f"; done; }
+    kept() {  # kept WHAT FILE...
+        local what=$1 f
+        shift
+        for f in "$@"; do [ "$(cat "$f" 2>/dev/null)" = keep ] || fail "$what: $f was not kept"; done
+    }
+    keep t.txt w.wav
+    expect 1 "cannot write shots into $tmp/none" -- "$oddball" --headless --trace t.txt --wav w.wav --shot 5 --out "$tmp/none"
+    kept "a missing --out" t.txt w.wav
+    keep v.mkv
+    expect 1 "display\|window" -- env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$oddball" \
+        --trace t.txt --wav w.wav --video v.mkv
+    kept "no display" t.txt w.wav v.mkv
+    expect 1 "no ffmpeg program on PATH" -- env PATH=/nonexistent "$oddball" --headless --trace t.txt --wav w.wav \
+        --video v.mkv
+    kept "no ffmpeg" t.txt w.wav v.mkv
+    # An --out that cannot be written is found at the start, not when the first
+    # shot is due (here after five minutes of a window's show). Root writes
+    # into any folder of a writable file system, so the folder is a read-only one.
+    mkdir ro
+    if [ "$(id -u)" = 0 ]; then
+        mount -t tmpfs -o ro,size=4k tmpfs ro 2>/dev/null || { echo "skipped: the read-only --out (no mount)"; rmdir ro; }
+        trap 'umount "$tmp/ro" 2>/dev/null; rm -rf "$tmp"' EXIT
+    else
+        chmod 555 ro
+    fi
+    if [ -d ro ]; then
+        # A build without the window refuses a window run before any output is tried.
+        if no_window; then refused="this build has no window"; else refused="cannot write shots into ro"; fi
+        expect 1 "$refused" -- env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$oddball" \
+            --trace t.txt --shot 300 --out ro
+        kept "a read-only --out" t.txt
+        expect 1 "cannot write shots into ro" -- "$oddball" --headless --trace t.txt --shot 300 --out ro
+        kept "a read-only --out, headless" t.txt
+    fi
+    ;;
+links)
+    # Two outputs that are one file, whatever the names, are a usage error;
+    # two names that only look alike are two files.
+    mkdir d elsewhere elsewhere/inner
+    ln -s a.wav link.txt  # to a file that does not exist yet
+    touch h.wav && ln h.wav h.txt
+    ln -s d sd
+    ln -s elsewhere/inner sl
+    expect 2 "would both write" -- "$oddball" --headless --wav a.wav --trace link.txt
+    [ ! -e a.wav ] || fail "a refused run wrote a.wav"
+    expect 2 "would both write" -- "$oddball" --headless --wav link.txt --trace a.wav
+    expect 2 "would both write" -- "$oddball" --headless --wav h.wav --trace h.txt
+    expect 2 "would both write" -- "$oddball" --headless --out sd --shot 5 --wav d/shot-0005000.png
+    expect 2 "would both write" -- "$oddball" --headless --out d --shot 5 --trace "$tmp/sd/shot-0005000.png"
+    expect 2 "would both write" -- "$oddball" --headless --wav d/x.wav --trace sd/../d/x.wav
+    timeout -k 5 60 "$oddball" --headless --card none --key-at 0 --wav sl/../x.wav --trace x.wav 2>"$tmp/err" ||
+        { fail "sl/../x.wav and x.wav, two files, were refused:"; cat "$tmp/err"; }
+    whole_wav elsewhere/x.wav || fail "sl/../x.wav is not the WAV"
+    grep -q " exit 0$" x.wav || fail "x.wav is not the trace"
+    ;;
+limits)
+    # A file-size limit is a write error like any other: one line naming the
+    # file, exit 1, the WAV's header for the samples that fit, the trace
+    # ending on a whole line, no temporary left (and no SIGXFSZ: exit 153).
+    limited=(bash -c 'ulimit -f "$1"; shift; exec "$@"' -)  # limited KIB COMMAND...
+    mkdir shots
+    # The shot due later is not a second problem: the show was stopped by the WAV.
+    expect 1 "cannot write the WAV file w.wav: File too large" -- "${limited[@]}" 100 "$oddball" --headless \
+        --wav w.wav --trace t.txt --shot 5 --out shots
+    whole_wav w.wav || fail "the WAV cut by the limit has no header for what it holds: $(od -An -tx1 -N16 w.wav)"
+    [ "$(stat -c %s w.wav)" -gt 90000 ] || fail "the WAV cut by the limit kept only $(stat -c %s w.wav) bytes"
+    ends_on_a_line t.txt || fail "the trace beside the cut WAV does not end on a whole line"
+    expect 1 "cannot write the trace file t.txt: File too large" -- "${limited[@]}" 1 "$oddball" --headless \
+        --card none --key-at 0 --trace t.txt
+    ends_on_a_line t.txt || fail "the trace cut by the limit ends inside a line: $(tail -c 40 t.txt)"
+    expect 1 "shot-0060000.png: File too large" -- "${limited[@]}" 1 "$oddball" --headless --key-at 61 --shot 60 \
+        --out shots
+    [ -z "$(ls -A shots)" ] || fail "a shot cut by the limit left $(ls -A shots)"
+    ;;
+full-disk)
+    # The same on a full disk: a small file system of its own.
+    [ "$(id -u)" = 0 ] && mkdir small && mount -t tmpfs -o size=256k tmpfs small 2>/dev/null ||
+        { echo "skipped: no small file system to fill (needs root and tmpfs)"; exit 77; }
+    trap 'umount "$tmp/small" 2>/dev/null; rm -rf "$tmp"' EXIT
+    timeout -k 5 60 "$oddball" --headless --card none --key-at 0 --wav small/w.wav --trace small/t.txt 2>"$tmp/err"
+    code=$?
+    [ "$code" = 1 ] && grep -q "small/w.wav: No space left on device" "$tmp/err" &&
+        ! grep -v -q "No space left on device" "$tmp/err" || { fail "a full disk: exit $code"; cat "$tmp/err"; }
+    whole_wav small/w.wav || fail "the WAV on a full disk has no header for what it holds"
+    ends_on_a_line small/t.txt || fail "the trace on a full disk ends inside a line: $(tail -c 40 small/t.txt)"
+    # The trace alone fills it, a line at a time.
+    rm -f small/*
+    head -c 1M /dev/zero >small/filler 2>/dev/null
+    truncate -s -4096 small/filler  # one page free: the trace fills it part of the way into a line
+    expect 1 "cannot write the trace file small/t.txt: No space left on device" -- "$oddball" --headless \
+        --card none --trace small/t.txt
+    ends_on_a_line small/t.txt || fail "the trace on a full disk ends inside a line: $(tail -c 40 small/t.txt)"
+    ;;
+display)
+    # The X server dies under a window run: the run ends as a stop would, its
+    # outputs finished, with one line and exit 1.
+    if no_window; then echo "skipped: no window in this build"; exit 77; fi
+    command -v Xvfb >/dev/null || { echo "skipped: no Xvfb (scripts/deps.sh installs xvfb)"; exit 77; }
+    exec 3>"$tmp/display"
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 2>/dev/null &
+    xpid=$!  # the server itself, so that killing it takes the display away
+    exec 3>&-
+    trap 'kill -KILL $xpid 2>/dev/null; rm -rf "$tmp"' EXIT
+    wait_for '[ -s "$tmp/display" ]' || { fail "Xvfb did not start"; exit 1; }
+    # SDL cannot be shut down on a dead connection (it would wait for the
+    # server for ever), so what it holds is left to the process's exit: no
+    # leak check for this run in a sanitized build.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    DISPLAY=":$(cat "$tmp/display")" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy timeout -k 5 60 "$oddball" \
+        --card none --trace t.txt --wav w.wav 2>"$tmp/err" &
+    pid=$!
+    wait_for 'grep -q "step 2" t.txt 2>/dev/null || ! kill -0 $pid 2>/dev/null'
+    kill -KILL $xpid
+    wait $xpid 2>/dev/null
+    wait $pid
+    code=$?
+    [ "$code" = 1 ] && grep -q "display" "$tmp/err" && [ "$(wc -l <"$tmp/err")" = 1 ] ||
+        { fail "the display went away: exit $code"; cat "$tmp/err"; }
+    whole_wav w.wav || fail "the display went away: the WAV's header is not written"
+    ends_on_a_line t.txt || fail "the display went away: the trace ends inside a line"
+    ;;
+stderr)
+    # Standard error closed: the notes of a window run (the scale lowered, no
+    # audio device) go nowhere, never into an output that took descriptor 2.
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=none timeout -k 5 30 "$oddball" --card none --key-at 0 --trace t.txt \
+        --wav w.wav --scale 16 2>&- &
+    pid=$!
+    wait_for 'grep -q "step 2" t.txt 2>/dev/null || ! kill -0 $pid 2>/dev/null'
+    kill -TERM $pid
+    wait $pid
+    code=$?
+    [ "$code" = 143 ] || [ "$code" = 1 ] || fail "a window run with stderr closed: exit $code"
+    if [ "$code" != 1 ]; then
+        only_trace_lines t.txt || fail "the trace holds more than trace lines: $(grep -a -v -E '^[0-9]+\.[0-9]{6} ' t.txt | head -n 2)"
+        ! grep -a -q "oddball:" w.wav || fail "the WAV holds the program's notes"
+        whole_wav w.wav || fail "the WAV of a run with stderr closed is not whole"
+    fi
+    # Headless, a failure's line has nowhere to go but the exit code says it.
+    "$oddball" --headless --trace t.txt --shot 1 --out "$tmp/none" 2>&-
+    [ $? = 1 ] || fail "a failing run with stderr closed did not exit 1"
+    ;;
+fifo)
+    # A stop signal while an output waits to open (a named pipe nobody reads) ends the run with 128 + N.
+    mkfifo p
+    timeout -k 5 20 "$oddball" --headless --wav p --trace t.txt 2>"$tmp/err" &
+    pid=$!
+    sleep 0.5
+    kill -TERM $pid
+    wait $pid
+    code=$?
+    [ "$code" = 143 ] || { fail "SIGTERM while the WAV's pipe opens: exit $code, not 143"; cat "$tmp/err"; }
+    ! grep -q "Interrupted" "$tmp/err" || fail "the stop was reported as an error: $(cat "$tmp/err")"
+    ;;
+encoder)
+    # Stand-in ffmpeg programs: each records its pid, finds the sound pipe in
+    # its arguments and then takes everything and hangs, takes everything and
+    # fails, takes nothing, or takes the pictures and never the sound.
+    mkdir fake
+    cat >fake/ffmpeg <<'EOF'
+#!/bin/sh
+echo $$ >>"$FAKE_DIR/pids"
+for a; do case $a in file:*/sound) sound=${a#file:} ;; esac; done
+case $FAKE_MODE in
+hang) cat "$sound" >/dev/null & cat >/dev/null; wait; touch "$FAKE_DIR/ended.$FAKE_TAG"; exec sleep 600 ;;
+fail) cat "$sound" >/dev/null & cat >/dev/null; wait; echo "fake: the file could not be finished" >&2; exit 1 ;;
+nothing) exec sleep 600 ;;
+pictures) exec cat >/dev/null ;;
+esac
+EOF
+    chmod +x fake/ffmpeg
+    export FAKE_DIR="$tmp/fake"
+    trap 'for p in $(cat "$FAKE_DIR/pids" 2>/dev/null); do kill -KILL $p 2>/dev/null; done; rm -rf "$tmp"' EXIT
+    mkdir "$tmp/tmp" && export TMPDIR="$tmp/tmp"
+    # run NAME MODE OPTION...: in the background, timed; its exit code and time land in NAME.code, NAME.ms.
+    run() {
+        local name=$1 mode=$2
+        shift 2
+        (
+            start=$(date +%s%N)
+            FAKE_MODE=$mode FAKE_TAG=$name PATH="$tmp/fake:$PATH" timeout -k 5 150 "$oddball" --headless --video "$name.mkv" "$@" \
+                2>"$name.err"
+            echo $? >"$name.code"
+            echo $((($(date +%s%N) - start) / 1000000)) >"$name.ms"
+        ) &
+    }
+    # The long ones at once: each needs about a minute of waiting.
+    run hang hang --key-at 0
+    run nothing nothing --key-at 90
+    run pictures pictures --key-at 90
+    run fails fail --key-at 0
+    # A stop signal while ffmpeg, having taken everything, does not exit: 143 at once.
+    FAKE_MODE=hang FAKE_TAG=stop PATH="$tmp/fake:$PATH" timeout -k 5 60 "$oddball" --headless --key-at 0 --video stop.mkv \
+        2>stop.err &
+    pid=$!
+    wait_for '[ -e "$FAKE_DIR/ended.stop" ]' || fail "the stand-in never saw the end of both streams"
+    sleep 0.5
+    kill -TERM $pid
+    stoppedAt=$(date +%s%N)
+    wait $pid
+    code=$?
+    elapsed=$((($(date +%s%N) - stoppedAt) / 1000000))
+    [ "$code" = 143 ] && [ "$elapsed" -lt 2000 ] ||
+        { fail "SIGTERM while ffmpeg will not exit: exit $code after $elapsed ms (wanted 143 at once)"; cat stop.err; }
+    wait
+    # checkRun NAME CODE PATTERN LEAST_MS MOST_MS
+    checkRun() {
+        local name=$1 code ms
+        code=$(cat "$name.code") ms=$(cat "$name.ms")
+        if [ "$code" != "$2" ] || ! grep -q -- "$3" "$name.err" || [ "$(wc -l <"$name.err")" != 1 ] ||
+            [ "$ms" -lt "$4" ] || [ "$ms" -gt "$5" ]; then
+            fail "$name: exit $code after $ms ms (wanted $2 after $4 to $5 ms, one line with '$3'):"; cat "$name.err"
+        fi
+    }
+    checkRun hang 1 "ffmpeg did not finish" 55000 75000
+    checkRun fails 1 "ffmpeg failed (exit status 1): fake: the file could not be finished" 0 30000
+    checkRun nothing 1 "ffmpeg took nothing" 55000 75000
+    checkRun pictures 1 "ffmpeg took none of the sound" 55000 75000
+    for p in $(cat "$FAKE_DIR/pids"); do
+        ! kill -0 "$p" 2>/dev/null || fail "a stand-in ffmpeg ($p) was left running"
+    done
+    [ -z "$(ls -A "$tmp/tmp")" ] || fail "ffmpeg's sound pipe was left behind: $(ls -A "$tmp/tmp")"
+    ;;
+*)
+    echo "unknown case $case"; exit 2 ;;
+esac
+[ "$failures" = 0 ] && echo "$case: passed"
+[ "$failures" = 0 ]
