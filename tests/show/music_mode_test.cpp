@@ -97,7 +97,7 @@ TEST(MusicMode, TimelineFollowsTheSongsRows) {
         ASSERT_TRUE(record1 && record2 && last && step25) << c.name;
         EXPECT_NEAR(*record1 - start, 11.82, kTickSeconds) << c.name;
         EXPECT_NEAR(*record2 - start, 23.34, kTickSeconds) << c.name;
-        EXPECT_NEAR(*last - start, 26.22, kTickSeconds) << c.name;
+        EXPECT_NEAR(*last - start, 28.24, kTickSeconds) << c.name;
         EXPECT_GE(*step25, *last) << c.name;
         EXPECT_LT(*step25 - *last, 0.001) << c.name << ": the last step follows its row at once";
 

@@ -1,9 +1,10 @@
 // The song as a listener hears it: the first two minutes of the show's line
-// output, measured as a meter and a spectrum would (support/mix_measure.h),
-// hold the floors a mix needs to carry on small speakers as well as large
-// ones, and the jump back to the theme does not stand out as a click.
+// output, measured as a loudness meter (libebur128) and a spectrum
+// (support/mix_measure.h) would, sit among real tracker tunes on every figure;
+// its theme breathes; the credits' page stands long enough to be read; and
+// the jump back to the theme does not stand out as a click.
 //
-//   oddball --headless --key-at 120 --wav song.wav
+//   oddball --headless --key-at 150 --wav song.wav --trace trace.txt
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "host/app/cli.h"
+#include "song/loudness.h"
 #include "support/bounded_run.h"
 #include "support/mix_measure.h"
 #include "support/scratch_dir.h"
@@ -20,25 +22,27 @@
 
 namespace {
 
-constexpr double kSeconds = 120.0;
+constexpr double kKeySeconds = 150.0;
+constexpr double kMixSeconds = 120.0;  // measured from the start
+constexpr double kThemeFrom = 27.0, kThemeTo = 147.0;  // the theme's loudness range over these
 constexpr std::uint32_t kRateHz = 30870;
 
 struct Rendered {
     testing_support::WavFile wav;
-    std::map<int, double> positionSeconds;  // when each row counter value was reached
+    std::map<int, double> positionSeconds;  // when each row counter value was first reached
 };
 
-// The show with a key at 120 s, as the command above renders it; once.
+// The show with a key at 150 s, as the command above renders it; once.
 const Rendered& rendered() {
     static const Rendered r = [] {
         Rendered out;
         const testing_support::ScratchDir dir("song-mix");
         host::Config config;
         config.headless = true;
-        config.keyAtSeconds = kSeconds;
+        config.keyAtSeconds = kKeySeconds;
         config.wavPath = (dir / "song.wav").string();
         config.tracePath = (dir / "trace.txt").string();
-        const auto run = testing_support::runHeadlessBounded(config, {}, kSeconds + 10);
+        const auto run = testing_support::runHeadlessBounded(config, {}, kKeySeconds + 10);
         EXPECT_EQ(run.exitCode, 0) << run.problems;
         out.wav = testing_support::readWavFile(config.wavPath);
         std::ifstream trace(config.tracePath);
@@ -47,37 +51,73 @@ const Rendered& rendered() {
             double seconds = 0;
             std::string event;
             int position = 0;
-            if (in >> seconds >> event >> position && event == "position") out.positionSeconds[position] = seconds;
+            if (in >> seconds >> event >> position && event == "position")
+                out.positionSeconds.emplace(position, seconds);
         }
         return out;
     }();
     return r;
 }
 
-TEST(SongMix, FirstTwoMinutesKeepTheFloors) {
+std::span<const std::int16_t> stretch(const testing_support::WavFile& wav, double from, double to) {
+    const std::size_t first = std::size_t(from * wav.rateHz),
+                      last = std::min(wav.frames(), std::size_t(to * wav.rateHz));
+    return std::span(wav.samples.data() + 2 * first, 2 * (last - std::min(first, last)));
+}
+
+// The bounds are those of nine real game tunes made with trackers, measured
+// the same way (first 120 s): from the quietest to the loudest, the
+// darkest to the brightest, the widest to the narrowest, with a little room.
+TEST(SongMix, FirstTwoMinutesSitAmongRealTrackerTunes) {
     const Rendered& r = rendered();
     ASSERT_EQ(r.wav.rateHz, kRateHz);
-    const std::size_t frames = std::size_t(kSeconds * kRateHz);
-    ASSERT_GE(r.wav.frames(), frames);
-    const testing_support::MixFigures m =
-        testing_support::measureMix(std::span(r.wav.samples.data(), 2 * frames), kRateHz);
-    RecordProperty("belowHz60Permille", int(m.belowHz60Share * 1000));
+    ASSERT_GE(r.wav.frames(), std::size_t(kKeySeconds * kRateHz) - kRateHz);
+    const auto first = stretch(r.wav, 0, kMixSeconds);
+    const testing_support::MixFigures m = testing_support::measureMix(first, kRateHz);
+    const song_test::Loudness l = song_test::measureLoudness(first, kRateHz);
+    RecordProperty("integratedCentiLufs", int(l.integratedLufs * 100));
+    RecordProperty("truePeakCentiDbtp", int(l.truePeakDbtp * 100));
     RecordProperty("belowHz120Permille", int(m.belowHz120Share * 1000));
     RecordProperty("highPermille", int(m.highShare * 1000));
     RecordProperty("centroidHz", int(m.centroidHz));
     RecordProperty("correlationPermille", int(m.correlation * 1000));
-    RecordProperty("peakCentiDb", int(m.peakDbfs * 100));
-    RecordProperty("rmsCentiDb", int(m.rmsDbfs * 100));
-    EXPECT_LE(m.belowHz120Share, 0.18) << "the bass and the kick boom";
-    EXPECT_LE(m.belowHz60Share, 0.02) << "the bass or the kick reaches below 60 Hz";
-    EXPECT_GE(m.highShare, 0.06) << "too little between 2 and 8 kHz: no bite from the lead, the snare and the hats";
-    EXPECT_GE(m.centroidHz, 600) << "the mix is dull";
-    EXPECT_LE(m.correlation, 0.75) << "the two sides are too alike: a narrow image";
-    EXPECT_GE(m.correlation, 0.3) << "the two sides hardly share anything: what is panned away gets lost";
-    EXPECT_LE(m.peakDbfs, -1.0);
+    EXPECT_GE(l.integratedLufs, -20.0) << "too quiet";
+    EXPECT_LE(l.integratedLufs, -15.5) << "too loud: a wall of sound";
+    EXPECT_LE(l.truePeakDbtp, -1.0) << "the peaks between the samples come too close to full scale";
     EXPECT_EQ(m.fullScaleSamples, 0u) << "samples at full scale: the mix clips";
-    EXPECT_GE(m.rmsDbfs, -17.0) << "too quiet";
-    EXPECT_LE(m.rmsDbfs, -13.0) << "too loud";
+    EXPECT_GE(m.belowHz120Share, 0.20) << "thin: too little weight from the kick and the bass";
+    EXPECT_LE(m.belowHz120Share, 0.60) << "the bass and the kick boom";
+    EXPECT_GE(m.highShare, 0.01) << "dull: too little between 2 and 8 kHz";
+    EXPECT_LE(m.highShare, 0.08) << "fizzy: too much between 2 and 8 kHz";
+    EXPECT_GE(m.centroidHz, 250) << "the mix is dark";
+    EXPECT_LE(m.centroidHz, 800) << "the mix is bright and thin";
+    EXPECT_GE(m.correlation, 0.82) << "too wide: what is panned away is lost on one ear";
+    EXPECT_LE(m.correlation, 0.97) << "nearly mono";
+}
+
+TEST(SongMix, TheThemeBreathes) {
+    const Rendered& r = rendered();
+    const song_test::Loudness l = song_test::measureLoudness(stretch(r.wav, kThemeFrom, kThemeTo), kRateHz);
+    RecordProperty("themeRangeCentiLu", int(l.rangeLu * 100));
+    EXPECT_GE(l.rangeLu, 3.0) << "the theme's loudness hardly moves";
+}
+
+// The credits wait on the row counter: the header comes with 129, the five
+// lines with 138 to 142, the fade with 144. The title's moments before them
+// are the show's own and stay as they are.
+TEST(SongMix, TheCreditsStandLongEnoughToRead) {
+    const Rendered& r = rendered();
+    for (int p : {65, 129, 138, 139, 140, 141, 142, 144})
+        ASSERT_TRUE(r.positionSeconds.count(p)) << "the row counter never reached " << p;
+    auto at = [&](int p) { return r.positionSeconds.at(p); };
+    EXPECT_NEAR(at(65), 11.82, 0.001);
+    EXPECT_NEAR(at(129), 23.34, 0.001);
+    RecordProperty("headerAloneMs", int(1000 * (at(138) - at(129))));
+    RecordProperty("fullPageMs", int(1000 * (at(144) - at(142))));
+    EXPECT_LE(at(138) - at(129), 1.2) << "the header stands alone too long";
+    for (int p = 138; p < 142; ++p)
+        EXPECT_GE(at(p + 1) - at(p), 0.25) << "credit line " << p - 137 << " and the next come in together";
+    EXPECT_GE(at(144) - at(142), 2.5) << "the full page fades before it can be read";
 }
 
 // The largest step between neighbouring samples over the first 5 ms from the
@@ -99,7 +139,7 @@ TEST(SongMix, TheJumpBackIsNoHarderThanAnyPatternStart) {
     constexpr int kJumpBack = 149 + 12 * 64;
     std::vector<int> starts = {1, 65, 129};
     for (int p = 149; p < kJumpBack + 3 * 64; p += 64) starts.push_back(p);
-    ASSERT_TRUE(r.positionSeconds.count(kJumpBack)) << "the song never came back to its theme in 120 s";
+    ASSERT_TRUE(r.positionSeconds.count(kJumpBack)) << "the song never came back to its theme";
     int loudest = 0;
     for (int p : starts) {
         if (p == kJumpBack || !r.positionSeconds.count(p)) continue;

@@ -181,12 +181,15 @@ Bytes buildModule(const Score& score, const std::vector<Sample>& samples) {
 namespace {
 
 // The show waits on the row counter, so the song must keep these moments:
-// record 1, record 2, the credits' fade, and the theme's first row.
+// record 1, record 2 (the credits' header), the first and the last credit
+// line, the credits' fade (2.6 s after the last line, so the full page
+// stands that long), and the theme's first row.
 struct Moment {
     int position;
     double seconds;
 };
-constexpr Moment kMoments[] = {{1, 0.30}, {65, 11.82}, {129, 23.34}, {144, 26.22}, {149, 27.72}};
+constexpr Moment kMoments[] = {{1, 0.30},    {65, 11.82},  {129, 23.34}, {138, 24.44},
+                               {142, 25.64}, {144, 28.24}, {149, 29.14}};
 
 Bytes makeModule() {
     Bytes block = buildModule(composeScore(), instrumentSamples());

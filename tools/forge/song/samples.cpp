@@ -107,11 +107,14 @@ std::int64_t cyclesFor(double hz, std::int64_t loop) {
 }
 
 // Pads: every tone of a chord as five saws detuned by a few cents against
-// each other, partials rolled off above the fifth for warmth and each
+// each other, of eight partials rolled off steeply above the second, so the
+// chord sits warm below the tune instead of filling 400-700 Hz, each
 // swaying slowly in level over the loop, so the sound breathes. The loop is
 // 2 s at middle C; `toneCycles` gives each tone's whole number of cycles in
 // it (middle C: 527, so 261.6 Hz plays within 3 cents).
 constexpr std::int64_t kPadLoop = 16384;
+constexpr std::int64_t kPadPartials = 8;
+constexpr double kPadCorner = 2.2;
 
 Sample makePad(const char* name, std::span<const std::int64_t> toneCycles, std::uint64_t seed) {
     const std::int64_t detune[] = {-3, -1, 0, 2, 4};
@@ -125,8 +128,8 @@ Sample makePad(const char* name, std::span<const std::int64_t> toneCycles, std::
     for (std::int64_t base : toneCycles)
         for (std::int64_t d : detune) {
             const std::int64_t cycles = base + d;
-            for (std::int64_t k = 1; 2 * k * cycles < kPadLoop; ++k) {
-                const double rolloff = 1.0 / (1.0 + (double(k) / 5.0) * (double(k) / 5.0));
+            for (std::int64_t k = 1; k <= kPadPartials && 2 * k * cycles < kPadLoop; ++k) {
+                const double r = double(k) / kPadCorner, rolloff = 1.0 / (1.0 + r * r * r);
                 partials.push_back({k, cycles, rolloff / double(k), rng.unit(), rng.unit()});
             }
         }
@@ -186,26 +189,30 @@ std::vector<Partial> drivenPartials(const std::vector<Partial>& partials, double
     return out;
 }
 
-// Lead: a saw and a pulse of a third of a cycle blended, its upper partials
-// lifted and the whole driven into a soft clipper, which gives it an edge
-// and keeps its loudness at a lower peak; beside it a second saw, a cycle
-// sharper over the loop, turns slowly against it (a beat every loop, about
-// a second at the tune's pitch). Over the attack the upper partials start
-// higher and settle, so each struck note has a bite. Every partial below the
-// note-60 rate's half is kept: at the tune's pitch they reach 6 to 10 kHz.
+// Lead: a saw and a pulse of a third of a cycle blended, band-limited to
+// nine partials rolled off from the fifth, and driven into a soft clipper,
+// which gives it an edge and keeps its loudness at a lower peak; beside it a
+// second saw, a cycle sharper over the loop, turns slowly against it (a beat
+// every loop, about a second at the tune's pitch). Over the attack the upper
+// partials start higher and settle, so each struck note has a bite. At the
+// tune's highest note (G5) the ninth partial is at 7 kHz, far below the
+// card's half rate, so nothing folds back and the lead does not fizz.
 // 527 cycles of middle C in a loop of 16384.
 constexpr std::int64_t kLeadLoop = 16384;
+constexpr std::int64_t kLeadPartials = 9;
+constexpr double kLeadCorner = 5.0;
+constexpr std::size_t kLeadRise = 24;
 
 Sample makeLead() {
     const std::int64_t cycles = cyclesFor(261.626, kLeadLoop);
     const std::size_t start = kLeadAttackBytes, end = start + kLeadLoop, length = end + 16;
-    const std::int64_t count = (kLeadLoop - 1) / (2 * (cycles + 1));
+    const std::int64_t count = kLeadPartials;
     constexpr double kDuty = 1.0 / 3.0;
     std::vector<Partial> tone(static_cast<std::size_t>(count));
     for (std::int64_t k = 1; k <= count; ++k) {
         const double saw = 0.62 / double(k);
         const double pulse = 0.55 * sineTurns(double(k) * kDuty / 2.0) / double(k);  // as a cosine
-        const double lift = k < 3 ? 1.0 : 1.0 + double(k - 2) / 10.0;
+        const double r = double(k) / kLeadCorner, lift = 1.0 / (1.0 + r * r * r * r);
         // Each partial turned by spread(): sin(a + s) = sin a cos s + cos a sin s.
         const double s = spread(k, count), cosS = sineTurns(s + 0.25), sinS = sineTurns(s);
         tone[k - 1].sine = lift * (saw * cosS - pulse * sinS);
@@ -217,7 +224,7 @@ Sample makeLead() {
         const double attack = i < start ? expo(-double(i) / 520.0) : 0.0;
         double v = 0;
         for (std::int64_t k = 1; k <= count; ++k) {
-            const double bite = 1.0 + 1.2 * attack * double(k) / 12.0;
+            const double bite = 1.0 + 0.8 * attack * double(k) / 9.0;
             const double phase = loopPhase(k, cycles, std::int64_t(i), kLeadLoop);
             v += bite * (tone[k - 1].sine * sineTurns(phase) + tone[k - 1].cosine * sineTurns(phase + 0.25));
             v += bite * 0.25 / double(k) *
@@ -226,6 +233,10 @@ Sample makeLead() {
         signal[i] = v;
     }
     normalize(signal, 0, length, 124.0);
+    // Its first 3 ms rise from silence: the card's idle voices rest on the
+    // first byte of its memory, which is this sample's, and a note starts
+    // without a click.
+    for (std::size_t i = 0; i < kLeadRise; ++i) signal[i] *= double(i) / double(kLeadRise);
     Sample out;
     out.name = "bright lead";
     out.data.resize(length);
@@ -236,13 +247,13 @@ Sample makeLead() {
 }
 
 // Bass: a saw with a hollow, square-like lean (odd partials louder), in two
-// shades, bright and mellow, each driven into the soft clipper; the pluck
-// fades from the bright one to the mellow one over the attack, and the loop
-// sways a little towards the bright one and back. Its fundamental is held
-// back and its second to sixth partials carry it, so it is felt on small
-// speakers without booming on large ones. C-2 (65.4 Hz) plays at code 60,
-// so its notes from D-2 up (code 62 and above) stay above 70 Hz. 132 cycles
-// in a loop of 16384.
+// shades, bright and mellow, each driven a little into the soft clipper; the
+// pluck fades from the bright one to the mellow one over the attack, and the
+// loop sways a little towards the bright one and back. Its fundamental leads
+// and both shades roll off early (from the fourth and the ninth partial), so
+// its low notes are heard as notes, with weight and without a boxy middle.
+// C-2 (65.4 Hz) plays at code 60; the song's notes run from D-2 to C-3.
+// 132 cycles in a loop of 16384.
 constexpr std::int64_t kBassLoop = 16384;
 constexpr std::size_t kBassAttack = 6144;
 
@@ -256,13 +267,13 @@ Sample makeBass() {
             const double r = double(k) / cutoff, r2 = r * r;
             const double lowpass = 1.0 / (1.0 + r2 * r2);
             const double lean = (k % 2 == 1) ? 1.0 : 0.7;
-            const double body = k == 1 ? 0.3 : 1.0;
+            const double body = k == 1 ? 1.6 : 1.0;
             const double a = body * lean * lowpass / double(k), s = spread(k, 24);
             tone[k - 1] = {a * sineTurns(s + 0.25), a * sineTurns(s)};
         }
-        return drivenPartials(tone, 1.5);
+        return drivenPartials(tone, 1.2);
     };
-    const std::vector<Partial> mellow = shade(9.0), bright = shade(43.0);
+    const std::vector<Partial> mellow = shade(3.5), bright = shade(9.0);
     const double tau = 900.0, tail = expo(-double(kBassAttack) / tau);
     std::vector<double> signal(length);
     for (std::size_t i = 0; i < length; ++i) {
@@ -289,11 +300,12 @@ Sample makeBass() {
     return out;
 }
 
-// Pluck: a struck string, harmonic partials that each die away, the higher
-// the sooner, with a touch of a bell's glassy tenth partial; played once.
-// Middle C at code 60; at the broken chords' pitch it rings about half a
-// second.
+// Pluck: a struck string of eight harmonic partials falling away as the
+// square of their number, each dying away, the higher the sooner; played
+// once. Middle C at code 60; at the broken chords' pitch it rings about half
+// a second, and its top partial stays below 6 kHz even where it twinkles.
 constexpr std::size_t kPluckBytes = 8192;
+constexpr int kPluckPartials = 8;
 
 Sample makePluck() {
     const double hz = 261.626;
@@ -301,9 +313,9 @@ Sample makePluck() {
     for (std::size_t i = 0; i < kPluckBytes; ++i) {
         const double t = double(i) / kNoteRateHz;
         double v = 0;
-        for (int k = 1; double(k) * hz * 2.0 < kNoteRateHz; ++k) {
-            const double decay = expo(-t * (2.0 + 0.9 * double(k - 1)));
-            const double level = (k == 10 ? 1.6 : 1.0) / double(k);
+        for (int k = 1; k <= kPluckPartials; ++k) {
+            const double decay = expo(-t * (3.0 + 1.6 * double(k - 1)));
+            const double level = 1.0 / (double(k) * double(k));
             v += level * decay * sineTurns(double(k) * hz * t + 0.1 * double(k));
         }
         const double fade = i + 256 > kPluckBytes ? double(kPluckBytes - i) / 256.0 : 1.0;
@@ -321,17 +333,17 @@ Sample makePluck() {
 // silence up to the next, made for the rate of the note it is meant to be
 // played at and brought to its own peak level (the score sets the balance).
 
-// A kick: a short sine falling from about 200 Hz to 62 Hz, so its weight
-// stays above 60 Hz, with a beater's click.
+// A kick: a sine falling from about 170 Hz to 54 Hz, a body that rings for
+// a tenth of a second down there, with a soft beater's click.
 void addKick(std::vector<double>& out, std::size_t at, double rate, double level, Rng& rng) {
     const std::size_t n = std::size_t(kKick.seconds * rate);
     double phase = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const double t = double(i) / rate;
-        const double hz = 66.0 + 150.0 * expo(-t / 0.025);
+        const double hz = 54.0 + 120.0 * expo(-t / 0.03);
         phase += hz / rate;
-        const double body = expo(-t / 0.075) * sineTurns(phase);
-        const double click = expo(-t / 0.003) * (rng.unit() - 0.5) * 0.8;
+        const double body = expo(-t / 0.12) * sineTurns(phase);
+        const double click = expo(-t / 0.002) * (rng.unit() - 0.5) * 0.3;
         const double fade = i + 64 > n ? double(n - i) / 64.0 : 1.0;
         out[at + i] += level * fade * (body + click);
     }
@@ -354,6 +366,15 @@ void addFilteredNoise(std::vector<double>& out, std::size_t at, std::size_t n, d
         band += f * high;
         const double fade = i + 64 > n ? double(n - i) / 64.0 : 1.0;
         out[at + i] += gain * fade * (highpass ? high : band);
+    }
+}
+
+// A one-pole low-pass at `hz` over [at, at + n), run twice (12 dB an octave).
+void lowpass(std::vector<double>& out, std::size_t at, std::size_t n, double rate, double hz) {
+    const double a = 1.0 - expo(-2.0 * kPi * hz / rate);
+    for (int pass = 0; pass < 2; ++pass) {
+        double y = 0;
+        for (std::size_t i = at; i < at + n; ++i) y = out[i] = y + a * (out[i] - y);
     }
 }
 
@@ -385,7 +406,8 @@ Sample makeDrums() {
 
     addKick(kit, hitStart(kKick), noteRateHz(kKick.note), 1.0, rng);
 
-    {  // Snare: two body tones, a crack of wide noise and a rattle of bright noise.
+    {  // Snare: two body tones, a crack of wide noise and a rattle of brighter
+       // noise, low-passed so little is left above 8 kHz to ring or fold back.
         const double rate = noteRateHz(kSnare.note);
         const std::size_t n = hitLength(kSnare), base = hitStart(kSnare);
         for (std::size_t i = 0; i < n; ++i) {
@@ -394,13 +416,14 @@ Sample makeDrums() {
             kit[base + i] += 0.6 * body * (i + 64 > n ? double(n - i) / 64.0 : 1.0);
         }
         addFilteredNoise(kit, base, n, rate, 1.0, false, rng, [](double t, double& g, double& hz) {
-            g = 0.8 * expo(-t / 0.07);
-            hz = 4200.0;
+            g = 0.8 * expo(-t / 0.06);
+            hz = 2200.0;
         });
-        addFilteredNoise(kit, base, n, rate, 0.7, true, rng, [](double t, double& g, double& hz) {
-            g = 0.5 * expo(-t / 0.05);
-            hz = 6500.0;
+        addFilteredNoise(kit, base, n, rate, 0.9, false, rng, [](double t, double& g, double& hz) {
+            g = 0.25 * expo(-t / 0.04);
+            hz = 4500.0;
         });
+        lowpass(kit, base, n, rate, 5000.0);
     }
 
     {  // Tom: a rounder, slower falling sine.
@@ -415,16 +438,17 @@ Sample makeDrums() {
         }
     }
 
-    // Hats: high-passed noise, open and closed.
+    // Hats: high-passed noise, open and closed, short (the closed one dies
+    // away in 10 ms) and kept soft by the score.
     addFilteredNoise(kit, hitStart(kOpenHat), hitLength(kOpenHat), noteRateHz(kOpenHat.note), 0.6, true, rng,
                      [](double t, double& g, double& hz) {
-                         g = expo(-t / 0.08);
+                         g = expo(-t / 0.05);
                          hz = 7000.0;
                      });
     addFilteredNoise(kit, hitStart(kClosedHat), hitLength(kClosedHat), noteRateHz(kClosedHat.note), 0.6, true, rng,
                      [](double t, double& g, double& hz) {
-                         g = expo(-t / 0.02);
-                         hz = 8000.0;
+                         g = expo(-t / 0.01);
+                         hz = 7500.0;
                      });
 
     {  // Crash over a kick: a long wash of bright noise with a ringing band.

@@ -2,11 +2,14 @@
 // of the tune (records 0 to 2, a row every 0.18 s) that hesitates and
 // hurries into a brisk theme in A minor (a row every 0.1 s, sixteen rows a
 // bar, four bars a pattern) whose records 3 to 14 repeat for as long as the
-// show runs.
+// show runs. The theme breathes: the hook and its answer a little below the
+// climbing lines and the turnaround, the gliding notes starting without the
+// drums and the bass's figure and building back, the breakdown quietest.
 //
-// Channels, and where each sits (the card's pan, 0 left to 15 right):
-// 0 bass (6, near the middle), 1 drums (10; in the opening the chord pad),
-// 2 broken chords on a pluck (12), 3 the lead, which carries the tune (3).
+// Channels, and where each sits (the card's pan, 0 left to 15 right): the
+// weight in the middle, the tune and its chords about a third of the way
+// out to either side: 0 bass (7), 1 drums (8; in the opening the chord pad),
+// 2 broken chords on a pluck (10), 3 the lead, which carries the tune (5).
 // The pans are set once, in record 0, on both voices of each channel; the
 // player never sets them back, since the song never restarts.
 //
@@ -22,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "music/tables.h"
 #include "song/song.h"
 
 namespace forge::song {
@@ -34,7 +38,7 @@ constexpr double kMainRowSeconds = 5 / 50.0;
 
 // The set pan effect's parameter for pan `p` (0..15): p = (parameter + 60) / 8.
 constexpr std::uint8_t panParameter(int p) { return std::uint8_t(8 * p + 4 - 60); }
-constexpr int kPan[kChannels] = {5, 10, 12, 4};
+constexpr int kPan[kChannels] = {7, 8, 10, 5};
 
 // Semitones above C0 of a name like "a4", "c#5" or "bb3".
 int semitones(std::string_view name) {
@@ -52,8 +56,36 @@ int semitones(std::string_view name) {
 int note(std::string_view name) { return 60 + semitones(name) - 48; }
 int bassNote(std::string_view name) { return 60 + semitones(name) - 24; }
 
+// The card's gain at the player's volume v (0..64), from its volume table:
+// the register's top four bits are an exponent, the next eight a mantissa.
+double cardGain(int v) {
+    const std::uint16_t r = music::VolumeTable[std::size_t(v)];
+    return double(1u << (r >> 12)) * double(256 + ((r >> 4) & 0xFF));
+}
+
+// The whole mix sits this far below the volumes the score is written in (a
+// gain of 0.63, 4 dB), which leaves the card's output room for the kick's
+// and the bass's weight and the loudness of a tune rather than of a wall.
+constexpr double kMixGain = 0.63;
+
+// The volume whose gain on the card is closest to kMixGain times `level`
+// times that of `v`.
+int mixVolume(int v, double level) {
+    if (v == 0) return 0;
+    const double want = kMixGain * level * cardGain(v);
+    int best = 1;
+    for (int u = 1; u <= 64; ++u)
+        if (std::abs(cardGain(u) - want) < std::abs(cardGain(best) - want)) best = u;
+    return best;
+}
+
 class Writer {
 public:
+    // The level of every note struck in bars `first` to `last`, as a gain
+    // (1 = as written): the score's swells and its quieter passages.
+    void level(int first, int last, double gain) {
+        for (int r = 16 * first; r < std::min(kRows, 16 * (last + 1)); ++r) level_[std::size_t(r)] = gain;
+    }
     void event(int channel, int row, std::uint8_t code, std::uint8_t param) {
         if (row < 0 || row >= kRows) throw std::runtime_error("row outside the pattern");
         pattern_.channels[channel].push_back({std::uint8_t(row), code, param});
@@ -65,13 +97,14 @@ public:
     void note(int channel, int row, int instrument, int code, int volume, int offset = 0) {
         effect(channel, row, Effect::SetInstrument, std::uint8_t(instrument));
         if (offset != 0) effect(channel, row, Effect::SampleOffset, std::uint8_t(offset));
-        event(channel, row, std::uint8_t(code), std::uint8_t(volume));
+        event(channel, row, std::uint8_t(code), std::uint8_t(mixVolume(volume, level_[std::size_t(row)])));
     }
     // A glide to `code` from whatever the channel plays, at `speed` periods a
     // tick, kept up for `rows` rows.
     void glide(int channel, int row, int code, int speed, int rows, std::uint8_t volume = kKeepVolume) {
         effect(channel, row, Effect::TonePortamento, std::uint8_t(speed));
-        event(channel, row, std::uint8_t(code), volume);
+        event(channel, row, std::uint8_t(code),
+              volume == kKeepVolume ? volume : std::uint8_t(mixVolume(volume, level_[std::size_t(row)])));
         for (int r = row + 1; r < std::min(kRows, row + rows); ++r) effect(channel, r, Effect::TonePortamento, 0);
     }
     Pattern done() {
@@ -82,6 +115,12 @@ public:
 
 private:
     Pattern pattern_;
+    std::array<double, kRows> level_ = filled(1.0);
+    static constexpr std::array<double, kRows> filled(double v) {
+        std::array<double, kRows> a{};
+        for (double& x : a) x = v;
+        return a;
+    }
 };
 
 // One item of a melody line: a note name and a length in rows; "-" is a rest,
@@ -220,8 +259,8 @@ bool hitFor(char c, Hit& h) {
     case 'K': h = {kKick, kKick.note, 52}; return true;
     case 'S': h = {kSnare, kSnare.note, 62}; return true;
     case 's': h = {kSnare, kSnare.note, 34}; return true;
-    case 'H': h = {kClosedHat, kClosedHat.note, 52}; return true;
-    case 'h': h = {kClosedHat, kClosedHat.note, 40}; return true;
+    case 'H': h = {kClosedHat, kClosedHat.note, 46}; return true;
+    case 'h': h = {kClosedHat, kClosedHat.note, 28}; return true;
     case 'O': h = {kOpenHat, kOpenHat.note, 46}; return true;
     case 'C': h = {kCrash, kCrash.note, 56}; return true;
     case '1': h = {kTom, 67, 56}; return true;
@@ -320,42 +359,49 @@ Pattern opening1() {
     return w.done();
 }
 
-// Record 2: the credits. C, then a hesitation (speeds 12 and 15), a quickening
-// run over G (10, 9, 8, 7, 8) with rising toms, and a long E chord (15) with a
-// riser; the break after row 19 starts the theme.
+// Record 2: the credits. The melody over C and F at the opening's pace while
+// the page's header comes up (rows 0 to 8, 1.1 s), a quickening run over G
+// with rising toms, a row for each credit line (rows 9 to 12, 0.3 s apart),
+// then a held E chord swelling in under the lead (rows 13 and 14, 2.6 s:
+// the full page stands), the riser, and a fill of toms as the page fades
+// (rows 15 to 19); the break after row 19 starts the theme.
 Pattern opening2() {
     Writer w;
-    const int speeds[][2] = {{0, 9}, {7, 12}, {9, 15}, {10, 10}, {11, 9}, {12, 8}, {13, 7}, {14, 8}, {15, 15}};
+    const int speeds[][2] = {{0, 6}, {7, 6}, {8, 7}, {9, 15}, {13, 60}, {14, 70}, {15, 9}};
     for (const auto& s : speeds) w.effect(kBass, s[0], Effect::Speed, std::uint8_t(s[1]));
     w.effect(kBass, 19, Effect::PatternBreak, 0);
 
     LeadStyle lead;
     lead.volume = 56;
-    melody(w, 0, "e5:7 d5:2 c5:1 b4:1 c5:1 d5:1 e5:1 f5:1", lead);
-    lead.vibrato = 0x52;
+    melody(w, 0, "e5:7 d5:1 c5:1 b4:1 c5:1 d5:1 f5:1", lead);
     lead.vibratoFrom = 1;
-    melody(w, 15, "e5:5", lead);
+    lead.sagFrom = 2;  // a row here is more than a second: the held note falls away once the riser starts
+    lead.sag = 0xF1;
+    melody(w, 13, "e5:6", lead);
 
     w.note(kBass, 0, kBassInstrument, bassNote("c3"), 50);
     padChord(w, kPadChannel, 0, chord("C"), 50);
-    w.note(kBass, 7, kBassInstrument, bassNote("f2"), 52);
-    padChord(w, kPadChannel, 7, chord("F"), 50);
+    w.note(kBass, 5, kBassInstrument, bassNote("f2"), 52);
+    padChord(w, kPadChannel, 5, chord("F"), 50);
     w.note(kChords, 0, kPluckInstrument, note("g4"), 46);
     w.note(kChords, 2, kPluckInstrument, note("c5"), 42);
     w.note(kChords, 4, kPluckInstrument, note("e5"), 42);
-    w.note(kChords, 7, kPluckInstrument, note("a4"), 46);
+    w.note(kChords, 5, kPluckInstrument, note("a4"), 46);
     const char* run[] = {"g2", "a2", "b2", "c3", "d3"};
     for (int i = 0; i < 5; ++i) {
-        w.note(kBass, 10 + i, kBassInstrument, bassNote(run[i]), 50 + 2 * i);
-        w.note(kChords, 10 + i, kPluckInstrument, note(run[i]) + 24, 42 + 2 * i);
+        w.note(kBass, 8 + i, kBassInstrument, bassNote(run[i]), 50 + 2 * i);
+        w.note(kChords, 8 + i, kPluckInstrument, note(run[i]) + 24, 42 + 2 * i);
     }
-    w.note(kBass, 15, kBassInstrument, bassNote("e2"), 58);
-    padChord(w, kChords, 15, chord("E"), 52);
+    w.note(kBass, 13, kBassInstrument, bassNote("e2"), 58);
+    padChord(w, kChords, 13, chord("E"), 52, true);
 
-    // Toms climbing through the quickening, then the riser on the drum channel.
-    const int toms[] = {57, 59, 60, 62, 64, 67};
-    for (int i = 0; i < 6; ++i) w.note(kDrums, 9 + i, kKitInstrument, toms[i], 34 + 4 * i, kTom.offset);
-    w.note(kDrums, 15, kKitInstrument, kRiser.note, 52, kRiser.offset);
+    // Toms climbing through the quickening, the riser on the drum channel
+    // under the held chord, and a fill down the toms into the theme.
+    const int toms[] = {57, 59, 60, 62, 64};
+    for (int i = 0; i < 5; ++i) w.note(kDrums, 8 + i, kKitInstrument, toms[i], 34 + 4 * i, kTom.offset);
+    w.note(kDrums, 14, kKitInstrument, kRiser.note, 52, kRiser.offset);
+    const int fill[] = {67, 64, 60, 57};
+    for (int i = 0; i < 4; ++i) w.note(kDrums, 16 + i, kKitInstrument, fill[i], 44 + 4 * i, kTom.offset);
     return w.done();
 }
 
@@ -371,15 +417,19 @@ struct ThemePart {
     const char* drums[4];  // a bar each
     const char* bass = "R..RO.R.R..RO.F.";
     int chordStep = 1;  // rows between the pluck's notes
+    int quietBars = 0;  // the first bars without the bass's figure, the pluck softer
+    std::array<double, 4> levels{1, 1, 1, 1};  // of each bar, as a gain
 };
 
 Pattern theme(const ThemePart& part) {
     Writer w;
     w.effect(kBass, 0, Effect::Speed, 5);
+    for (int bar = 0; bar < 4; ++bar) w.level(bar, bar, part.levels[bar]);
     for (int bar = 0; bar < 4; ++bar) {
         const Chord& c = chord(part.chords[bar]);
-        bassBar(w, 16 * bar, c, part.bass, 60);
-        brokenChords(w, 16 * bar, c, 60, part.chordStep);
+        const bool quiet = bar < part.quietBars;
+        bassBar(w, 16 * bar, c, quiet ? "R" : part.bass, quiet ? 40 : 60);
+        brokenChords(w, 16 * bar, c, quiet ? 44 : 60, part.chordStep);
     }
     melody(w, 0, part.lead, LeadStyle{});
     DrumTrack d;
@@ -392,7 +442,11 @@ Pattern theme(const ThemePart& part) {
 Pattern themeA() {
     return theme({{kHookChords[0], kHookChords[1], kHookChords[2], kHookChords[3]},
                   kHook,
-                  {kGrooveIn, kGroove2, kGroove, "K.HhS.HKK.S.SsSS"}});
+                  {kGrooveIn, kGroove2, kGroove, "K.HhS.HKK.S.SsSS"},
+                  ThemePart{}.bass,
+                  1,
+                  0,
+                  {0.8, 0.8, 0.85, 0.9}});
 }
 
 // Its answer, ending on the dominant (records 5, 11).
@@ -400,16 +454,22 @@ Pattern themeB() {
     return theme({{"Dm", "Am", "F", "E"},
                   "f5:4 e5:2 d5:2 a4:4 d5:4 c5:4 b4:2 a4:2 e4:4 a4:4 "
                   "a4:3 c5:3 f5:2 e5:2 f5:2 g5:4 e5:6 d5:2 b4:4 g#4:4",
-                  {kGroove, kGroove2, kGroove, "K.HhS.HKK.HKS.SS"}});
+                  {kGroove, kGroove2, kGroove, "K.HhS.HKK.HKS.SS"},
+                  ThemePart{}.bass,
+                  1,
+                  0,
+                  {0.75, 0.75, 0.8, 0.85}});
 }
 
 // Long gliding notes over broken chords in eighths (records 6, 12).
 Pattern themeC() {
     return theme({{"F", "G", "Em", "Am"},
                   "a4:6 c5:2 ~f5:8 g5:6 f5:2 ~d5:8 e5:6 d5:2 b4:8 c5:4 b4:4 a4:6 -:2",
-                  {kGrooveIn, kGroove2, kGroove, "K.HhS.HKK.S.4321"},
+                  {"................", "h...h...h...h.hh", kGrooveIn, "K.HhS.HKK.S.4321"},
                   "R...O...R..RO.F.",
-                  2});
+                  2,
+                  2,
+                  {0.4, 0.5, 0.65, 0.8}});
 }
 
 // Climbing broken lines (records 7, 13).
@@ -418,7 +478,10 @@ Pattern themeD() {
                   "d5:2 f5:2 a4:2 d5:2 f5:2 a4:2 d5:2 f5:2 e5:2 g5:2 b4:2 e5:2 g5:2 b4:2 e5:2 g5:2 "
                   "f5:2 a4:2 c5:2 f5:2 a4:2 c5:2 f5:2 e5:2 ~g5:8 ~d5:4 b4:4",
                   {kGroove, kGroove2, kGroove, "K.HhS.HKS.SSSSSS"},
-                  "R.RO.RR.R.RO.RF."});
+                  "R.RO.RR.R.RO.RF.",
+                  1,
+                  0,
+                  {1, 1, 1, 1}});
 }
 
 // The breakdown (record 8): held chords on the pad, the lead channel
@@ -429,11 +492,15 @@ Pattern themeE() {
     w.effect(kBass, 0, Effect::Speed, 5);
     const char* chords[4] = {"F", "G", "Am", "E"};
     const std::uint8_t arpeggio[4] = {0x47, 0x47, 0x37, 0x47};  // major, major, minor, major
+    w.level(0, 1, 0.4);
+    w.level(2, 3, 0.65);
     for (int bar = 0; bar < 4; ++bar) {
         const Chord& c = chord(chords[bar]);
         const int row = 16 * bar;
-        w.note(kBass, row, kBassInstrument, bassNote(c.bassRoot), 52);
-        w.note(kBass, row + 10, kBassInstrument, bassNote(c.bassRoot) + 12, 40);
+        if (bar >= 2) {  // the bass comes back for the tune
+            w.note(kBass, row, kBassInstrument, bassNote(c.bassRoot), 52);
+            w.note(kBass, row + 10, kBassInstrument, bassNote(c.bassRoot) + 12, 40);
+        }
         padChord(w, kChords, row, c, 48, bar == 0);
         if (bar < 2) {
             w.note(kLead, row, kLeadInstrument, note(c.padRoot) + 12, 30);
@@ -443,8 +510,8 @@ Pattern themeE() {
     for (int r = 28; r < 32; ++r) w.effect(kLead, r, Effect::VolumeSlide, 0xFF);
     melody(w, 32, "e5:8 d5:4 c5:4 b4:12 -:4", LeadStyle{});
     DrumTrack d;
-    d.bar(0, "K.......h...h.h.");
-    d.bar(16, "K.......h.h.h.hh");
+    d.bar(0, "........h...h.h.");
+    d.bar(16, "K...h...h.h.h.hh");
     d.bar(32, "K.H.h.H.K.H.h.H.");
     d.bar(48, "K.H.S.H.K.H.S.SS");
     d.write(w, kMainRowSeconds);

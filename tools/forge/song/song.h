@@ -77,8 +77,8 @@ enum Instrument : std::uint8_t {
 };
 inline constexpr int kInstruments = 6;
 
-// The lead: a bright blend of a saw and a pulse with a second, slightly sharp
-// saw beside it, plucked harder over its first `kLeadAttackBytes` and then
+// The lead: a band-limited blend of a saw and a pulse with a second,
+// slightly sharp saw beside it, plucked harder over its first `kLeadAttackBytes` and then
 // looped. Middle C plays at code 60.
 inline constexpr std::uint32_t kLeadAttackBytes = 3072;
 
