@@ -200,6 +200,20 @@ errors)
     ln -s /dev/full "$tmp/full.mkv"
     expect 1 "cannot make the video $tmp/full.mkv: ffmpeg failed.*No space left" -- "$oddball" --headless \
         --key-at 0 --video "$tmp/full.mkv"
+    # ffmpeg killed by a signal once it has read both inputs to their ends,
+    # while it finishes the file: an unfinished video is a failure, not a success.
+    mkdir "$tmp/killed"
+    cat >"$tmp/killed/ffmpeg" <<'FAKE'
+#!/bin/sh
+for a; do case $a in file:*) sound=${a#file:}; break ;; esac; done
+cat "$sound" >/dev/null &
+cat >/dev/null
+wait
+kill -KILL $$
+FAKE
+    chmod +x "$tmp/killed/ffmpeg"
+    expect 1 "cannot make the video $tmp/killed.mkv: ffmpeg was killed by signal 9" -- env PATH="$tmp/killed:$PATH" \
+        "$oddball" --headless --key-at 0 --video "$tmp/killed.mkv"
     ;;
 *)
     echo "unknown case $case"; exit 2 ;;
