@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,20 @@ namespace {
 
 using testing_support::littleEndian;
 using testing_support::readWavFile;
+using testing_support::WavFile;
+
+// Every field of the format chunk against the format: PCM (tag 1) in a
+// 16-byte chunk, two channels of 16 bits, and the byte rate and block
+// alignment that these make at the rate.
+void expectStereo16(const WavFile& f, std::uint32_t rateHz) {
+    EXPECT_EQ(f.fmtBytes, 16u);
+    EXPECT_EQ(f.formatTag, 1);
+    EXPECT_EQ(f.channels, 2);
+    EXPECT_EQ(f.rateHz, rateHz);
+    EXPECT_EQ(f.byteRate, rateHz * 2 * 2);
+    EXPECT_EQ(f.blockAlign, 2 * 2);
+    EXPECT_EQ(f.bits, 16);
+}
 
 // Two runs of frames at two rates: the file on disk keeps the last.
 std::vector<std::int16_t> writeFrames(host::WavWriter& w) {
@@ -54,21 +72,25 @@ TEST(WavWriter, FilesAreRiffUntilTheyOutgrowTheLimitThenRf64) {
         const std::vector<std::int16_t> frames = writeFrames(w);
         ASSERT_TRUE(w.close()) << c.name;
 
-        const testing_support::WavFile f = readWavFile(path);
+        SCOPED_TRACE(c.name);
+        const WavFile f = readWavFile(path);
         ASSERT_EQ(f.form, c.form) << c.name;
         EXPECT_EQ(f.riffBytes, f.bytes.size() - 8) << c.name;
         ASSERT_EQ(f.dataBytes, 8000u) << c.name;
-        EXPECT_EQ(f.rateHz, 30870u) << c.name;
-        EXPECT_EQ(f.channels, 2) << c.name;
-        EXPECT_EQ(f.bits, 16) << c.name;
+        EXPECT_EQ(f.dataOffset + f.dataBytes, f.bytes.size()) << c.name << ": the data chunk ends the file";
+        expectStereo16(f, 30870);
         EXPECT_EQ(f.samples, frames) << c.name;
         const bool rf64 = std::string(c.form) == "RF64";
         // The chunk after WAVE holds the place of ds64 in a plain file, and is ds64 in RF64.
         EXPECT_EQ(std::string(f.bytes.begin() + 12, f.bytes.begin() + 16), rf64 ? "ds64" : "JUNK") << c.name;
+        EXPECT_EQ(littleEndian(f.bytes, 16, 4), 28u) << c.name << ": ds64's size, with an empty table";
         if (rf64) {
             EXPECT_EQ(littleEndian(f.bytes, 4, 4), 0xFFFFFFFFu) << c.name;
             EXPECT_EQ(littleEndian(f.bytes, f.dataOffset - 4, 4), 0xFFFFFFFFu) << c.name;
-            EXPECT_EQ(littleEndian(f.bytes, 36, 8), 2000u) << c.name << ": the frame count";
+            EXPECT_EQ(f.ds64Frames, 2000u) << c.name << ": the frame count";
+            EXPECT_EQ(littleEndian(f.bytes, 44, 4), 0u) << c.name << ": the table's length";
+        } else {
+            EXPECT_EQ(littleEndian(f.bytes, f.dataOffset - 4, 4), 8000u) << c.name;
         }
     }
 }
@@ -89,11 +111,55 @@ TEST(WavWriter, AStreamGetsItsHeaderFirstWithTheFirstRateAndTheLargestSizes) {
     ASSERT_EQ(bytes.size(), 44u + 8000);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
     EXPECT_EQ(littleEndian(bytes, 4, 4), 0xFFFFFFFFu);
-    EXPECT_EQ(littleEndian(bytes, 24, 4), 44100u);
     EXPECT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "data");
     EXPECT_EQ(littleEndian(bytes, 40, 4), 0xFFFFFFFFu);
+    const WavFile f = testing_support::parseWav(bytes);
+    EXPECT_EQ(f.form, "RIFF");
+    expectStereo16(f, 44100);
+    EXPECT_EQ(f.dataOffset, 44u);
     EXPECT_EQ(static_cast<std::int16_t>(littleEndian(bytes, 44, 2)), frames[0]);
     EXPECT_EQ(static_cast<std::int16_t>(littleEndian(bytes, 44 + 7998, 2)), frames.back());
+}
+
+// A file-size limit in bytes (RLIMIT_FSIZE counts bytes; ulimit -f, whole
+// KiB, always lands on a frame after the header) that falls anywhere in a
+// frame: the write fails with EFBIG, and the file keeps the whole frames that
+// fit, no more and no fewer, with a header that says so.
+TEST(WavWriter, ASizeLimitInsideAFrameLeavesWholeFrames) {
+    std::vector<std::int16_t> frames(2 * 3000);
+    for (std::size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<std::int16_t>(i * 41 - 30000);
+    rlimit was{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);  // a failed write, not a killed process
+    for (rlim_t into = 0; into < 4; ++into) {
+        const rlim_t limit = 4000 + into;
+        SCOPED_TRACE("a limit of " + std::to_string(limit) + " bytes");
+        const testing_support::ScratchDir dir("wav");
+        const std::string path = (dir / "w.wav").string();
+        host::WavWriter w;
+        ASSERT_TRUE(w.open(path));
+        rlimit cut = was;
+        cut.rlim_cur = std::min(limit, was.rlim_max);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cut), 0);
+        for (std::size_t at = 0; at < frames.size(); at += 2 * 500)
+            w.append(std::span(frames).subspan(at, 2 * 500), 30870);
+        const bool closed = w.close();
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &was), 0);
+        EXPECT_FALSE(closed);
+        EXPECT_EQ(w.error(), EFBIG);
+
+        const WavFile f = readWavFile(path);
+        ASSERT_EQ(f.form, "RIFF");
+        expectStereo16(f, 30870);
+        EXPECT_EQ(f.riffBytes, f.bytes.size() - 8);
+        EXPECT_EQ(f.dataOffset + f.dataBytes, f.bytes.size()) << "the data chunk ends the file";
+        EXPECT_EQ(f.dataBytes % 4, 0u) << "whole frames";
+        EXPECT_LE(f.bytes.size(), limit);
+        EXPECT_GT(f.bytes.size() + 4, limit) << "a whole frame that fitted was lost";
+        ASSERT_LE(f.samples.size(), frames.size());
+        EXPECT_TRUE(std::equal(f.samples.begin(), f.samples.end(), frames.begin()));
+    }
+    std::signal(SIGXFSZ, oldHandler);
 }
 
 TEST(WavWriter, FailuresKeepTheirCause) {
