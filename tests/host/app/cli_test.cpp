@@ -131,6 +131,25 @@ TEST(CommandLine, TwoOutputsThatWouldWriteOneFileAreAUsageError) {
     for (const auto& args : apart) EXPECT_EQ(parseCommandLine(args).error, "") << args[1] << " " << args[3];
 }
 
+// A time typed to the picosecond is that picosecond of virtual time, so that
+// a shot can ask for the very start of a retrace (retrace 2014 begins at
+// exactly 28.736 s) or the picosecond after it.
+TEST(CommandLine, ATimeToThePicosecondIsThatPicosecond) {
+    const struct {
+        const char* text;
+        pc::Time at;
+    } cases[] = {{"28.736", 28'736'000'000'000},
+                 {"28.735999999999", 28'735'999'999'999},
+                 {"28.736000000001", 28'736'000'000'001},
+                 {"0.014268123139", 14'268'123'139}};
+    for (const auto& c : cases) {
+        const auto r = parseCommandLine({"--shot", c.text, "--key-at", c.text});
+        ASSERT_EQ(r.error, "") << c.text;
+        EXPECT_EQ(pc::secondsToTime(r.config.shotSeconds.at(0)), c.at) << "--shot " << c.text;
+        EXPECT_EQ(pc::secondsToTime(r.config.keyAtSeconds.value_or(-1)), c.at) << "--key-at " << c.text;
+    }
+}
+
 TEST(CommandLine, ShotNamesCarryTheRequestedMilliseconds) {
     EXPECT_EQ(host::shotFileName(2.5), "shot-0002500.png");
     EXPECT_EQ(host::shotFileName(0), "shot-0000000.png");

@@ -5,11 +5,15 @@
 
 #include <png.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "host/outputs/file_outputs.h"
+#include "host/outputs/output_file.h"
 #include "host/session/fanout.h"
+#include "pc/vga.h"
 #include "support/quiet_host.h"
 #include "support/scratch_dir.h"
 
@@ -87,6 +91,46 @@ TEST(Shots, TheFirstRetraceAtOrAfterTheTimeInEightBitColour) {
     }
     const std::size_t lastRow = 199 * 320 * 3;
     EXPECT_EQ(rgb[lastRow + 3 * 63], kEightBit[63]);
+}
+
+// A time on a retrace's start, typed to the picosecond as a user would: that
+// retrace's picture (the first retrace at or after the time: at, not after);
+// a picosecond later, the next one's. The retraces are the emulated ones:
+// retrace 2014 starts at exactly 28.736 s, so no rounding can hide an
+// off-by-one.
+TEST(Shots, ATimeOnARetracesStartTakesThatRetrace) {
+    constexpr std::uint64_t kRetrace = 2014;
+    const pc::Time on = pc::VgaTiming::retraceStart(kRetrace);
+    ASSERT_EQ(on, pc::secondsToTime(28.736));
+    struct Case {
+        pc::Time at;
+        int picture;  // 1: the retrace at the time's own start
+    };
+    const Case cases[] = {{on - 1, 1}, {on, 1}, {on + 1, 2}, {pc::VgaTiming::retraceStart(kRetrace + 1), 2}};
+    const Frames frames;
+    for (const Case& c : cases) {
+        const std::string typed = std::to_string(c.at / pc::kTimeUnitsPerSecond) + "." +
+                                  std::string(12 - std::to_string(c.at % pc::kTimeUnitsPerSecond).size(), '0') +
+                                  std::to_string(c.at % pc::kTimeUnitsPerSecond);
+        SCOPED_TRACE("--shot " + typed);
+        const double seconds = std::strtod(typed.c_str(), nullptr);  // as the options read it
+        const testing_support::ScratchDir dir("shots");
+        testing_support::QuietHost quiet;
+        host::Fanout capture(quiet);
+        host::FileOutputOptions options;
+        options.shotSeconds = {seconds};
+        options.shotDir = dir.path().string();
+        host::Problems problems;
+        ASSERT_TRUE(host::addFileOutputs(capture, options, problems)) << problems;
+        for (int k = 0; k < 4; ++k)
+            capture.presentFrame(frames.frame(k, pc::VgaTiming::retraceStart(kRetrace - 1 + static_cast<unsigned>(k))));
+        capture.finish(pc::VgaTiming::retraceStart(kRetrace + 3), problems);
+        EXPECT_TRUE(problems.empty()) << problems;
+        const std::vector<std::uint8_t> rgb = readRgb(dir / host::shotFileName(seconds));
+        ASSERT_EQ(rgb.size(), 320u * 200 * 3);
+        EXPECT_EQ(rgb[2], kEightBit[16 * c.picture]) << "blue of the first pixel: the picture of retrace "
+                                                     << kRetrace - 1 + static_cast<unsigned>(c.picture) << " wanted";
+    }
 }
 
 }  // namespace

@@ -119,6 +119,15 @@ by-time)
     capture "$tmp/show.mkv" --video-fps 60 --shot 10.35
     checkLengths "$tmp/show.mkv" 60 30870
     samePicture "$tmp/show.mkv" 621 "$tmp/shot-0010350.png"
+    # 28.736 s is both the start of retrace 2014 and frame 3592 at 125 a
+    # second: the shot at that time and the frame are that retrace's picture
+    # (the first at or after the time: at, not after), the one a millisecond
+    # earlier shows too, and the next retrace's (a millisecond later) differs.
+    capture "$tmp/exact.mkv" --video-fps 125 --key-at 30 --shot 28.735 --shot 28.736 --shot 28.737
+    for t in 28735 28736 28737; do rgbOfPng "$tmp/shot-00$t.png" "$tmp/$t.rgb"; done
+    cmp -s "$tmp/28735.rgb" "$tmp/28736.rgb" || fail "the shot at 28.736 s is not the picture of the retrace at 28.736 s"
+    ! cmp -s "$tmp/28736.rgb" "$tmp/28737.rgb" || fail "the retraces at 28.736 s and after show one picture"
+    samePicture "$tmp/exact.mkv" 3592 "$tmp/shot-0028735.png"
     # The highest rate: several pictures for each sound the card hands over,
     # and ffmpeg, taking both streams in step, waits for sound a tenth of a
     # second ahead of the pictures it takes, and at the end for the sound's end.
