@@ -146,25 +146,36 @@ TEST_F(Gf1Ramps, WritingTheVolumeMovesARunningRamp) {
 }
 
 // A voice's address boundary and its ramp's limit on the same frame or one
-// apart, with both IRQs enabled: on that frame each engine follows its own
-// rule (the loop keeps its overshoot or the voice stops, the ramp stops on
-// its last value), both IRQs are pending from that frame on, and the frame
-// still sounds the position and volume from before it. A long block gives
-// the same as one frame at a time.
+// apart, with both IRQs enabled, the ramp rising or falling: on that frame
+// each engine follows its own rule (the loop keeps its overshoot or the voice
+// stops, the ramp stops on its last value), both IRQs are pending from that
+// frame on, and the frame still sounds the position and volume from before
+// it. A ramp that lands exactly on its limit in the boundary's frame (the
+// cases that stop on frame 10) is still inside it then, with no IRQ until it
+// passes the limit. A long block gives the same as one frame at a time.
 TEST(Gf1RampAndAddress, BoundaryAndLimitInOneFrame) {
     struct Case {
         std::uint8_t control;  // 0x28: loop, IRQ; 0x20: play once, IRQ
-        std::uint8_t rampEnd;  // 0x47, 0x48, 0x49: the limit is passed on frame 8, 9 or 10
+        bool falling;  // from 0x480 down to the ramp's start, else from 0x400 up to its end
+        std::uint8_t limit;  // up: 0x47, 0x48, 0x49, down: 0x41, 0x40, 0x3F: passed on frame 8, 9 or 10
         int rampFrame;
     };
-    const Case cases[] = {{0x28, 0x48, 9}, {0x28, 0x47, 8}, {0x28, 0x49, 10},
-                          {0x20, 0x48, 9}, {0x20, 0x47, 8}, {0x20, 0x49, 10}};
+    const Case cases[] = {
+        // clang-format off
+        {0x28, false, 0x48, 9}, {0x28, false, 0x47, 8}, {0x28, false, 0x49, 10},
+        {0x20, false, 0x48, 9}, {0x20, false, 0x47, 8}, {0x20, false, 0x49, 10},
+        {0x28, true, 0x40, 9},  {0x28, true, 0x41, 8},  {0x28, true, 0x3F, 10},
+        {0x20, true, 0x40, 9},  {0x20, true, 0x41, 8},  {0x20, true, 0x3F, 10},
+        // clang-format on
+    };
     constexpr std::uint8_t kVoice = 5;
     constexpr std::uint32_t kStart = 0x3000;
     constexpr int kFrames = 12;
     for (const Case& c : cases) {
         const bool loop = (c.control & 0x08) != 0;
-        SCOPED_TRACE(testing::Message() << (loop ? "loop" : "once") << ", ramp limit on frame " << c.rampFrame);
+        SCOPED_TRACE(testing::Message() << (loop ? "loop" : "once") << (c.falling ? ", falling" : ", rising")
+                                        << " ramp, limit passed on frame " << c.rampFrame);
+        const int from = c.falling ? 0x480 : 0x400, by = c.falling ? -16 : 16;
         std::vector<std::int16_t> outputs[2];
         for (const bool frameByFrame : {false, true}) {
             CardBus bus;
@@ -176,7 +187,10 @@ TEST(Gf1RampAndAddress, BoundaryAndLimitInOneFrame) {
             bus.setAddress(gf1::kEndHigh, gf1::kEndLow, kStart + 16);  // crossed on frame 9, at 2 samples a frame
             bus.set16(gf1::kFrequency, 2048);
             bus.set8(gf1::kPan, 0);
-            startRamp(bus, kVoice, 0x400, 0x10, c.rampEnd, 0x10, 0x20);  // up by 16 a frame
+            if (c.falling)
+                startRamp(bus, kVoice, from, c.limit, 0xF0, 0x10, 0x60);  // down by 16 a frame
+            else
+                startRamp(bus, kVoice, from, 0x10, c.limit, 0x10, 0x20);  // up by 16 a frame
             bus.selectVoice(kVoice);
             bus.set8(gf1::kVoiceControl, c.control);
 
@@ -197,7 +211,7 @@ TEST(Gf1RampAndAddress, BoundaryAndLimitInOneFrame) {
                 EXPECT_EQ(rampFrame, c.rampFrame);
             }
             // Frame 9 sounds the end byte (3 x 16) at the volume before its step.
-            const int before = 0x400 + 16 * std::min(8, c.rampFrame - 1);
+            const int before = from + by * std::min(8, c.rampFrame - 1);
             const int e = before >> 8, m = before & 0xFF;
             EXPECT_EQ(sink.left(8), std::floor(48 * 256 * (256.0 + m) * std::ldexp(1.0, e - 24)));
 
@@ -209,8 +223,8 @@ TEST(Gf1RampAndAddress, BoundaryAndLimitInOneFrame) {
             // frame; once: stopped on the end, where frame 8 left it.
             EXPECT_EQ(position, (kStart + (loop ? 8u : 16u)) << 9);
             EXPECT_EQ(bus.read8(gf1::readNumber(gf1::kVoiceControl)), loop ? 0xA8 : 0xA1);
-            EXPECT_EQ(bus.read16(gf1::readNumber(gf1::kVolume)) >> 4, 0x400 + 16 * (c.rampFrame - 1));
-            EXPECT_EQ(bus.read8(gf1::readNumber(gf1::kRampControl)), 0xA1);
+            EXPECT_EQ(bus.read16(gf1::readNumber(gf1::kVolume)) >> 4, from + by * (c.rampFrame - 1));
+            EXPECT_EQ(bus.read8(gf1::readNumber(gf1::kRampControl)), c.falling ? 0xE1 : 0xA1);
             EXPECT_EQ(bus.in8(gf1::kDefaultBase + gf1::kIrqStatusPort) & 0x60, 0x60);
             EXPECT_EQ(bus.read8(gf1::readNumber(gf1::kIrqSource)), 0x20 | kVoice) << "both IRQs, one read";
             EXPECT_EQ(bus.in8(gf1::kDefaultBase + gf1::kIrqStatusPort) & 0x60, 0) << "the read took both";
