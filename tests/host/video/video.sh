@@ -119,15 +119,29 @@ by-time)
     capture "$tmp/show.mkv" --video-fps 60 --shot 10.35
     checkLengths "$tmp/show.mkv" 60 30870
     samePicture "$tmp/show.mkv" 621 "$tmp/shot-0010350.png"
-    # 28.736 s is both the start of retrace 2014 and frame 3592 at 125 a
-    # second: the shot at that time and the frame are that retrace's picture
-    # (the first at or after the time: at, not after), the one a millisecond
-    # earlier shows too, and the next retrace's (a millisecond later) differs.
-    capture "$tmp/exact.mkv" --video-fps 125 --key-at 30 --shot 28.735 --shot 28.736 --shot 28.737
-    for t in 28735 28736 28737; do rgbOfPng "$tmp/shot-00$t.png" "$tmp/$t.rgb"; done
-    cmp -s "$tmp/28735.rgb" "$tmp/28736.rgb" || fail "the shot at 28.736 s is not the picture of the retrace at 28.736 s"
-    ! cmp -s "$tmp/28736.rgb" "$tmp/28737.rgb" || fail "the retraces at 28.736 s and after show one picture"
-    samePicture "$tmp/exact.mkv" 3592 "$tmp/shot-0028735.png"
+    # At 125 frames a second, every 1007th retrace starts exactly on a frame:
+    # retrace 1007 m at 14.368 m s is frame 1796 m. The shot at that time and
+    # the frame are that retrace's picture (the first at or after the time:
+    # at, not after), as the shot a millisecond earlier is. The test takes the
+    # first m up to 5 whose next retrace (the shot a millisecond later) shows
+    # another picture, so that an off-by-one shows.
+    shots=()
+    for m in 1 2 3 4 5; do
+        for d in -1 0 1; do shots+=(--shot "$(awk -v m=$m -v d=$d 'BEGIN { printf "%.3f", 14.368 * m + d / 1000 }')"); done
+    done
+    capture "$tmp/exact.mkv" --video-fps 125 --key-at 73 "${shots[@]}"
+    exact=
+    for m in 1 2 3 4 5; do
+        at=$((14368 * m))
+        for t in $((at - 1)) "$at" $((at + 1)); do rgbOfPng "$tmp/shot-$(printf %07d "$t").png" "$tmp/$t.rgb"; done
+        cmp -s "$tmp/$((at - 1)).rgb" "$tmp/$((at + 1)).rgb" && continue
+        exact=$m
+        cmp -s "$tmp/$((at - 1)).rgb" "$tmp/$at.rgb" ||
+            fail "the shot at $at ms is not the picture of the retrace that starts then"
+        samePicture "$tmp/exact.mkv" $((1796 * m)) "$tmp/shot-$(printf %07d $((at - 1))).png"
+        break
+    done
+    [ -n "$exact" ] || fail "no picture changes after the retraces at 14.368 m s (m up to 5): the test checks nothing"
     # The highest rate: several pictures for each sound the card hands over,
     # and ffmpeg, taking both streams in step, waits for sound a tenth of a
     # second ahead of the pictures it takes, and at the end for the sound's end.
