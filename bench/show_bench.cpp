@@ -5,7 +5,7 @@
 //   cmake --build build --target bench_show && build/bench/bench_show
 #include <benchmark/benchmark.h>
 
-#include "host/session/run.h"
+#include "host/session/show_run.h"
 #include "pc/host.h"
 
 namespace {
@@ -21,7 +21,7 @@ void runToFirstFrame(benchmark::State& state, bool withCard) {
     for (auto _ : state) {
         FirstFrameHost h;
         const host::RunResult r = host::runShow(h, setup);
-        benchmark::DoNotOptimize(r.poweredOff);
+        benchmark::DoNotOptimize(r.endTime);
     }
 }
 

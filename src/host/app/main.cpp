@@ -10,10 +10,10 @@
 #include "host/app/cli.h"
 #include "host/app/headless.h"
 #include "host/app/session_options.h"
+#include "host/app/signals.h"
 #include "host/app/version.h"
 #include "host/app/window_loader.h"
 #include "host/present/problems.h"
-#include "host/session/stop_signal.h"
 
 extern char** environ;
 

@@ -1,5 +1,7 @@
 #include "host/app/session_options.h"
 
+#include "host/app/signals.h"
+
 #include <memory>
 
 namespace host {
@@ -21,19 +23,21 @@ SessionOptions sessionOptions(const Config& config, const std::vector<std::strin
     return s;
 }
 
-bool addOutputs(Fanout& fanout, const OutputOptions& options, Problems& problems) {
+bool addOutputs(Fanout& fanout, const OutputOptions& options, const StopRequest& stop, Problems& problems) {
     if (!options.video.path.empty()) {
-        std::unique_ptr<Sink> video = makeVideoSink(options.video, problems);
+        std::unique_ptr<Sink> video = makeVideoSink(options.video, stop, problems);
         if (!video) return false;
         fanout.add(std::move(video));
     }
-    return addFileOutputs(fanout, options.files, problems);
+    return addFileOutputs(fanout, options.files, stop, problems);
 }
 
 Report runSession(const SessionOptions& options, const HostOpener& open) {
+    const StopRequest stop(stopSignal);
     return runSession(
-        options.run, [&](Fanout& fanout, Problems& problems) { return addOutputs(fanout, options.outputs, problems); },
-        open);
+        options.run,
+        [&](Fanout& fanout, Problems& problems) { return addOutputs(fanout, options.outputs, stop, problems); }, open,
+        stop);
 }
 
 }  // namespace host

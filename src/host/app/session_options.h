@@ -34,9 +34,10 @@ SessionOptions sessionOptions(const Config& config, const std::vector<std::strin
 // when one cannot be made (the ones made before it stay, for the caller to
 // discard). The video comes first, so that it begins first: ffmpeg starts as
 // the show does, and when it cannot, no file has been emptied yet.
-bool addOutputs(Fanout& fanout, const OutputOptions& options, Problems& problems);
+bool addOutputs(Fanout& fanout, const OutputOptions& options, const StopRequest& stop, Problems& problems);
 
-// The session with the outputs the options ask for.
+// The session with the outputs the options ask for, stopped by the stop
+// signals (see signals.h).
 Report runSession(const SessionOptions& options, const HostOpener& open);
 
 }  // namespace host

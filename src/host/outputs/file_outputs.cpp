@@ -13,8 +13,8 @@
 #include "host/outputs/output_file.h"
 #include "host/outputs/png.h"
 #include "host/outputs/wav.h"
-#include "host/session/run.h"
-#include "host/session/stop_signal.h"
+#include "host/session/seconds.h"
+#include "host/session/stop_request.h"
 
 namespace host {
 namespace {
@@ -155,13 +155,12 @@ private:
     off_t whole_ = 0;  // the bytes of the lines written whole
 };
 
-// An output's open that a stop signal interrupted (a named pipe waiting for
-// its reader) is no problem of its own: the run ends with the signal's code.
-bool interruptedByStop(int error) { return error == EINTR && stopSignal() != 0; }
-
 }  // namespace
 
-bool addFileOutputs(Fanout& fanout, const FileOutputOptions& options, Problems& problems) {
+bool addFileOutputs(Fanout& fanout, const FileOutputOptions& options, const StopRequest& stop, Problems& problems) {
+    // An output's open that a stop signal interrupted (a named pipe waiting
+    // for its reader) is no problem of its own: the run ends with the signal's code.
+    const auto interruptedByStop = [&](int error) { return error == EINTR && stop.asked(); };
     if (!options.shotSeconds.empty()) {  // first: it opens nothing, and a folder that cannot take them fails at once
         struct stat st {};
         errno = 0;

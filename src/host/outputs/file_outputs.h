@@ -7,6 +7,7 @@
 
 #include "host/present/problems.h"
 #include "host/session/fanout.h"
+#include "host/session/stop_request.h"
 
 namespace host {
 
@@ -21,7 +22,8 @@ struct FileOutputOptions {
 
 // Adds the sinks `options` asks for to `fanout`. False, with one line in
 // `problems`, when one of them cannot be created; the ones made before it
-// stay in `fanout`, for the caller to discard.
-bool addFileOutputs(Fanout& fanout, const FileOutputOptions& options, Problems& problems);
+// stay in `fanout`, for the caller to discard. An open that `stop` cut short
+// (a named pipe that waited for its reader) adds no line.
+bool addFileOutputs(Fanout& fanout, const FileOutputOptions& options, const StopRequest& stop, Problems& problems);
 
 }  // namespace host

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "host/session/stop_signal.h"
-
 namespace host {
 
 void Fanout::add(std::unique_ptr<Sink> sink) {
@@ -56,7 +54,7 @@ void Fanout::playAudio(std::span<const std::int16_t> frames, pc::AudioRate rate)
 }
 
 pc::HostAnswer Fanout::timePassed(pc::Time now) {
-    if (failed() || stopSignal() != 0) return {.powerOff = true};
+    if (failed() || stop_.asked()) return {.powerOff = true};
     return inner_->timePassed(now);
 }
 

@@ -6,22 +6,24 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/present/problems.h"
 #include "host/session/sink.h"
+#include "host/session/stop_request.h"
 #include "pc/host.h"
 
 namespace host {
 
 class Fanout final : public pc::Host {
 public:
-    Fanout() = default;  // in front of a host that shows nothing, until `showOn`
-    explicit Fanout(pc::Host& inner) : inner_(&inner) {}
+    // In front of a host that shows nothing, until `showOn`; when `stop` is
+    // asked, the machine is switched off at the next moment of time.
+    explicit Fanout(StopRequest stop = {}) : stop_(std::move(stop)) {}
     void showOn(pc::Host& inner) { inner_ = &inner; }
 
     void add(std::unique_ptr<Sink> sink);
-    bool empty() const { return sinks_.empty(); }
     bool failed() const;
     // Begins every sink in the order they were added, up to the first that
     // fails; false then, with its problem in `problems`.
@@ -39,6 +41,7 @@ public:
     void traceEvent(pc::Time t, std::string_view line) override;
 
 private:
+    StopRequest stop_;
     pc::Host nothing_;
     pc::Host* inner_ = &nothing_;
     std::vector<std::unique_ptr<Sink>> sinks_;

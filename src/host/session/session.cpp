@@ -1,17 +1,15 @@
 #include "host/session/session.h"
 
-#include "host/session/stop_signal.h"
-
 namespace host {
 
-Report runSession(const RunSetup& run, const OutputMaker& outputs, const HostOpener& open) {
+Report runSession(const RunSetup& run, const OutputMaker& outputs, const HostOpener& open, const StopRequest& stop) {
     Report report;
-    Fanout fanout;
+    Fanout fanout(stop);
     pc::Host* shown = nullptr;
     if ((outputs && !outputs(fanout, report.problems)) || !(shown = open(report.problems)) ||
         !fanout.begin(report.problems)) {
         fanout.discard();  // the show never started: no empty files, and the files that were there kept
-        report.exitCode = stopSignal() != 0 ? 128 + stopSignal() : 1;
+        report.exitCode = stop.asked() ? 128 + stop.signal() : 1;
         return report;
     }
     fanout.showOn(*shown);
@@ -19,7 +17,7 @@ Report runSession(const RunSetup& run, const OutputMaker& outputs, const HostOpe
     report.exitCode = result.exitCode;
     fanout.finish(result.endTime, report.problems);
     if (!report.problems.empty()) report.exitCode = 1;
-    if (stopSignal() != 0) report.exitCode = 128 + stopSignal();
+    if (stop.asked()) report.exitCode = 128 + stop.signal();
     return report;
 }
 

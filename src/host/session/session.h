@@ -11,7 +11,8 @@
 
 #include "host/present/problems.h"
 #include "host/session/fanout.h"
-#include "host/session/run.h"
+#include "host/session/show_run.h"
+#include "host/session/stop_request.h"
 #include "pc/host.h"
 
 namespace host {
@@ -31,10 +32,10 @@ using OutputMaker = std::function<bool(Fanout& fanout, Problems& problems)>;
 // Makes the outputs, opens the host, begins the outputs, runs the show
 // through both and finishes the outputs. When an output or the host cannot be
 // made, the files made so far are removed, the ones that were there are left
-// as they were, and the exit code is 1 (128 + N when a stop signal came
-// meanwhile). Else the exit code is 128 + the signal's number when a stop
-// signal ended the run, 1 when an output failed or was never made, or the
-// program's.
-Report runSession(const RunSetup& run, const OutputMaker& outputs, const HostOpener& open);
+// as they were, and the exit code is 1 (128 + N when a stop signal N was
+// asked for meanwhile). Else the exit code is 128 + N when `stop` ended the
+// run, 1 when an output failed or was never made, or the program's.
+Report runSession(const RunSetup& run, const OutputMaker& outputs, const HostOpener& open,
+                  const StopRequest& stop = {});
 
 }  // namespace host

@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/session/stop_signal.h"
+#include "host/session/stop_request.h"
 
 extern char** environ;
 
@@ -75,11 +75,12 @@ std::string firstLine(int fd) {
 
 }  // namespace
 
-FfmpegEncoder::FfmpegEncoder(const EncoderStreams& streams)
+FfmpegEncoder::FfmpegEncoder(const EncoderStreams& streams, StopRequest stop)
     : videoBacklog_(videoBytesFor(kVideoBacklogSeconds, streams)),
       videoBacklogLimit_(videoBytesFor(kVideoBacklogLimitSeconds, streams)),
       audioBacklog_(streams.soundBytesPerSecond * kAudioBacklogSeconds),
-      audioBacklogLimit_(streams.soundBytesPerSecond * kAudioBacklogLimitSeconds) {}
+      audioBacklogLimit_(streams.soundBytesPerSecond * kAudioBacklogLimitSeconds),
+      stop_(std::move(stop)) {}
 
 FfmpegEncoder::~FfmpegEncoder() {
     abandon();
@@ -221,10 +222,10 @@ bool FfmpegEncoder::stopped() {
             closed_ = !keepAlive_();
         }
     }
-    return closed_ || stopSignal() != 0;
+    return closed_ || stop_.asked();
 }
 
-std::string FfmpegEncoder::stopName() const { return stopSignal() != 0 ? "the stop signal" : "the window was closed"; }
+std::string FfmpegEncoder::stopName() const { return stop_.asked() ? "the stop signal" : "the window was closed"; }
 
 // A stream that has nothing waiting, or has ended, waits for nobody: its
 // clock starts again. Else it is stuck when ffmpeg took none of it for the

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "host/session/stop_request.h"
+
 namespace host {
 
 // The two streams' sizes in time, for what may wait for ffmpeg.
@@ -29,7 +31,8 @@ struct EncoderStreams {
 // is bounded by the backlog limits (see ffmpeg_encoder.cpp).
 class FfmpegEncoder {
 public:
-    explicit FfmpegEncoder(const EncoderStreams& streams);
+    // While `stop` is asked, nothing waits for ffmpeg.
+    FfmpegEncoder(const EncoderStreams& streams, StopRequest stop);
     FfmpegEncoder(const FfmpegEncoder&) = delete;
     FfmpegEncoder& operator=(const FfmpegEncoder&) = delete;
     ~FfmpegEncoder();
@@ -98,6 +101,7 @@ private:
     Clock::time_point videoTaken_ = Clock::now(), audioTaken_ = Clock::now();
     Clock::time_point videoLastByte_{}, audioLastByte_{};
     std::function<bool()> keepAlive_;
+    StopRequest stop_;
     Clock::time_point lastKeepAlive_{};
     bool closed_ = false;  // the window was closed while the show waited
     std::string error_;

@@ -97,8 +97,8 @@ std::vector<std::string> ffmpegArgs(VideoFormat format, unsigned fps, std::uint3
 
 class VideoSink final : public Sink {
 public:
-    VideoSink(std::string path, unsigned fps, std::uint32_t soundHz)
-        : path_(std::move(path)), encoder_(streamsAt(fps, soundHz)), picker_(fps), track_(soundHz) {}
+    VideoSink(std::string path, unsigned fps, std::uint32_t soundHz, StopRequest stop)
+        : path_(std::move(path)), encoder_(streamsAt(fps, soundHz), std::move(stop)), picker_(fps), track_(soundHz) {}
 
     // Everything that can fail before the show: the file must be writable
     // (it is not emptied: ffmpeg replaces it once the show begins), ffmpeg
@@ -189,7 +189,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Sink> makeVideoSink(const VideoOptions& options, Problems& problems) {
+std::unique_ptr<Sink> makeVideoSink(const VideoOptions& options, const StopRequest& stop, Problems& problems) {
     const std::optional<VideoFormat> format = videoFormatOf(options.path);
     if (!format) {
         problems.add("the video file " + options.path + " needs the extension .mkv or .mp4");
@@ -199,7 +199,7 @@ std::unique_ptr<Sink> makeVideoSink(const VideoOptions& options, Problems& probl
         problems.add("the video " + options.path + " has no rate for its sound");
         return nullptr;
     }
-    auto sink = std::make_unique<VideoSink>(options.path, options.fps, options.soundRate.nearestHz());
+    auto sink = std::make_unique<VideoSink>(options.path, options.fps, options.soundRate.nearestHz(), stop);
     std::string error;
     if (!sink->start(*format, options.fps, error)) {
         problems.add(error);

@@ -15,6 +15,7 @@
 
 #include "host/present/problems.h"
 #include "host/session/sink.h"
+#include "host/session/stop_request.h"
 #include "pc/io.h"
 
 namespace host {
@@ -34,7 +35,8 @@ struct VideoOptions {
 };
 
 // The video output, or nullptr with one line in `problems` when the file
-// cannot be written or ffmpeg cannot be started.
-std::unique_ptr<Sink> makeVideoSink(const VideoOptions& options, Problems& problems);
+// cannot be written or ffmpeg cannot be started. When `stop` is asked, the
+// show no longer waits for ffmpeg.
+std::unique_ptr<Sink> makeVideoSink(const VideoOptions& options, const StopRequest& stop, Problems& problems);
 
 }  // namespace host

@@ -30,8 +30,9 @@
 #include "host/present/pacer.h"
 #include "host/present/placement.h"
 #include "host/present/scaler.h"
-#include "host/session/run.h"
+#include "host/session/seconds.h"
 #include "host/session/session.h"
+#include "host/session/show_run.h"
 #include "pc/host.h"
 
 namespace {

@@ -2,7 +2,8 @@
 
 #include "host/app/cli.h"
 #include "host/outputs/output_file.h"
-#include "host/session/run.h"
+#include "host/session/seconds.h"
+#include "host/session/show_run.h"
 
 namespace {
 

@@ -64,12 +64,13 @@ struct Frames {
 TEST(Shots, TheFirstRetraceAtOrAfterTheTimeInEightBitColour) {
     const testing_support::ScratchDir dir("shots");
     testing_support::QuietHost quiet;
-    host::Fanout capture(quiet);
+    host::Fanout capture;
+    capture.showOn(quiet);
     host::FileOutputOptions options;
     options.shotSeconds = {2.0};
     options.shotDir = dir.path().string();
     host::Problems problems;
-    ASSERT_TRUE(host::addFileOutputs(capture, options, problems)) << problems;
+    ASSERT_TRUE(host::addFileOutputs(capture, options, {}, problems)) << problems;
 
     // Retraces 14.3 ms apart around the requested 2 s: the second is the first at or after it.
     const Frames frames;
@@ -116,12 +117,13 @@ TEST(Shots, ATimeOnARetracesStartTakesThatRetrace) {
         const double seconds = std::strtod(typed.c_str(), nullptr);  // as the options read it
         const testing_support::ScratchDir dir("shots");
         testing_support::QuietHost quiet;
-        host::Fanout capture(quiet);
+        host::Fanout capture;
+        capture.showOn(quiet);
         host::FileOutputOptions options;
         options.shotSeconds = {seconds};
         options.shotDir = dir.path().string();
         host::Problems problems;
-        ASSERT_TRUE(host::addFileOutputs(capture, options, problems)) << problems;
+        ASSERT_TRUE(host::addFileOutputs(capture, options, {}, problems)) << problems;
         for (int k = 0; k < 4; ++k)
             capture.presentFrame(frames.frame(k, pc::VgaTiming::retraceStart(kRetrace - 1 + static_cast<unsigned>(k))));
         capture.finish(pc::VgaTiming::retraceStart(kRetrace + 3), problems);

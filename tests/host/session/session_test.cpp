@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "host/app/session_options.h"
-#include "host/session/run.h"
+#include "host/session/seconds.h"
 #include "host/session/session.h"
+#include "host/session/show_run.h"
 #include "pc/vga.h"
 #include "support/scratch_dir.h"
 #include "support/time_bound.h"

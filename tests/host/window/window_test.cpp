@@ -28,7 +28,7 @@
 #include "host/app/window_loader.h"
 #include "host/outputs/png.h"
 #include "host/present/colour.h"
-#include "host/session/run.h"
+#include "host/session/show_run.h"
 #include "host/window/view.h"
 #include "host/window/window.h"
 #include "support/bounded_run.h"

@@ -1,4 +1,5 @@
-// Builds the emulated PC a host needs, loads the program and runs the show.
+// The emulated PC built for a run (the card or none, the key press, the DOS
+// command tail and environment) and the show run on it.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,6 @@ struct RunSetup {
 
 struct RunResult {
     int exitCode = 0;
-    bool poweredOff = false;  // the host switched the machine off before the program ended
     pc::Time endTime = 0;  // virtual time when the run ended
 };
 
@@ -28,8 +28,5 @@ RunResult runShow(pc::Host& host, const RunSetup& setup);
 // The rate the show's song sets the card to: the card's output clock over the
 // song's voices.
 pc::AudioRate songRate();
-
-// "SECONDS" with six decimals of virtual time, as the trace writes it.
-std::string formatSeconds(pc::Time t);
 
 }  // namespace host

@@ -1,4 +1,4 @@
-#include "host/session/stop_signal.h"
+#include "host/app/signals.h"
 
 #include <signal.h>
 

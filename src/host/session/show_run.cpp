@@ -1,9 +1,7 @@
-#include "host/session/run.h"
+#include "host/session/show_run.h"
 
 #include <algorithm>
 #include <array>
-#include <cinttypes>
-#include <cstdio>
 #include <memory>
 
 #include "pc/dos.h"
@@ -52,21 +50,11 @@ RunResult runShow(pc::Host& host, const RunSetup& setup) {
     RunResult r;
     try {
         r.exitCode = show::runProgram(*machine);
-    } catch (const pc::PowerOff&) {
-        r.poweredOff = true;
-        machine->flushAudio();
-    }
+    } catch (const pc::PowerOff&) { machine->flushAudio(); }
     r.endTime = machine->now();
     return r;
 }
 
 pc::AudioRate songRate() { return show::kSongRate; }
-
-std::string formatSeconds(pc::Time t) {
-    const std::uint64_t us = t / 1'000'000;  // picoseconds to microseconds
-    char text[32];
-    std::snprintf(text, sizeof text, "%" PRIu64 ".%06" PRIu64, us / 1'000'000, us % 1'000'000);
-    return text;
-}
 
 }  // namespace host
