@@ -1,8 +1,7 @@
-// PanelPictures: three speech bubbles of 80 x 80, stored top row first, that
-// the creature says during the last act. Each is a light grey balloon with a
-// short exclaimed word in the stroke typeface and a tail that points at the
-// figure, which says it. Colours are 0 (the background) and the bubble greys
-// 80-94.
+// PanelPictures: three speech bubbles of 80 x 80, stored top row first, said
+// during the last act. Each is a light grey balloon with a short exclaimed
+// word in the stroke typeface and a tail that points at whoever says it. Colours are 0 (the background) and the bubble
+// greys 80-94.
 #include <array>
 #include <string_view>
 
@@ -22,26 +21,33 @@ constexpr int kSize = int(assets::kPanelSide), kPanelBytes = int(assets::kPanelB
               kPanels = int(assets::kPanelCount);
 constexpr int kSupersample = 6;
 
-// Each bubble's tail points from the balloon at the creature, which stands
-// at the left of the screen, above the third bubble and level with the
-// other two. The first two are placed with their top rows above the screen
-// (where they would wrap round to the bottom), so those rows stay 0.
+// Where the script draws each bubble and who says it then (screen x 0-319,
+// y 0-199): HI! at (80, -10), beside the creature, which stands at the top
+// left (x 14-70, y 17-90); WOW! at (120, -10), the creature still there and
+// the first candle between them (x 95-105, y 26-56), so the tail points down
+// past the candle's foot at the creature's legs (its balloon a little
+// narrower, so the tail is long enough to show where it aims); OOPS! at (120, 110), said
+// by the machine beside it as the blocks drop (its body x 80-119, y
+// 166-178), its tail pointing left at it. The first two are placed with
+// their top rows above the screen (where they would wrap round to the
+// bottom), so those rows stay 0.
 struct Bubble {
     std::string_view word;
     Point centre;  // of the balloon
     Point tip;  // of the tail
     bool clearTop;
+    double rx = 33;  // the balloon's half width; its half height is kRy
 };
 constexpr std::array<Bubble, kPanels> kBubbles{{
     // clang-format off
     {"HI!", {45, 40}, {5, 60}, true},
-    {"WOW!", {45, 40}, {2, 56}, true},
-    {"OOPS!", {46, 54}, {11, 17}, false},
+    {"WOW!", {50, 56}, {1.5, 71}, true, 28},
+    {"OOPS!", {46, 54}, {1.5, 62}, false},
     // clang-format on
 }};
 constexpr int kEmptyRows = 16;
 
-constexpr double kRx = 33, kRy = 18.5;
+constexpr double kRy = 18.5;
 constexpr double kOutline = 1.4;
 constexpr double kTailHalfWidth = 7.5;
 
@@ -66,11 +72,11 @@ double convexDistance(Point p, std::initializer_list<Point> pts) {
 // The balloon with its tail: a wedge from inside the balloon, across its
 // edge towards the tip, blended into the balloon.
 double bubbleDistance(const Bubble& b, Point p) {
-    const double balloon = ellipseDistance(p, b.centre, kRx, kRy);
+    const double balloon = ellipseDistance(p, b.centre, b.rx, kRy);
     const double dx = b.tip.x - b.centre.x, dy = b.tip.y - b.centre.y, len = std::hypot(dx, dy);
     const double ux = dx / len, uy = dy / len;
     // The wedge's base lies halfway out to the balloon's edge along the tail.
-    const double reach = 0.5 / std::hypot(ux / kRx, uy / kRy);
+    const double reach = 0.5 / std::hypot(ux / b.rx, uy / kRy);
     const Point base{b.centre.x + ux * reach, b.centre.y + uy * reach};
     const Point side{-uy * kTailHalfWidth, ux * kTailHalfWidth};
     const double tail =
@@ -100,7 +106,7 @@ std::vector<std::uint8_t> panel(const Bubble& b) {
     style.capHeight = 16;
     style.weight = 2.7;
     style.tracking = 1.5;
-    const double room = 2 * kRx - 16;
+    const double room = 2 * b.rx - 16;
     const double width = textWidth(word, style);
     if (width > room) {
         const double k = room / width;

@@ -75,19 +75,25 @@ TextStyle smallStyle(double capHeight, double tracking) {
     return s;
 }
 
-// The eye block that sits inside the title's O: columns 12-35 of rows 125-140.
-constexpr int kEyeLeft = 12, kEyeTop = 125, kEyeWidth = 24, kEyeHeight = 16;
-// Clear background wanted around it inside the O.
+// The title stands a twentieth of the page's width in from either edge.
+constexpr int kTitleMargin = kWidth / 20, kTitleStem = 7;
+// Clear background wanted around the eye block inside the O.
 constexpr int kEyeMargin = 1;
+// The eye block that sits inside the title's O, just inside its left
+// stroke: columns 24-47 of rows 125-140, where the timeline opens the eyes
+// (screen row 80, column 24).
+constexpr int kEyeLeft = kTitleMargin + kTitleStem + kEyeMargin, kEyeTop = 125, kEyeWidth = 24, kEyeHeight = 16;
+static_assert(kEyeLeft == 24);
 
 // The title's lettering fills the rows of its band with a little room above
-// and below. The O's left stroke ends just short of the eye block, which
-// fixes the left margin; the other letters are spaced so the word ends as far
-// from the right edge.
+// and below. The O's left stroke starts at the margin and ends just short of
+// the eye block; the other letters are spaced so the word ends as far from
+// the right edge.
 LogoStyle titleStyle() {
     LogoStyle s;
     s.top = 108;
     s.height = 71;
+    s.stem = kTitleStem;
     s.bar = 9;
     s.round = 12;
     return s;
@@ -95,13 +101,13 @@ LogoStyle titleStyle() {
 
 std::vector<LogoLetter> titleLetters() {
     const LogoStyle s = titleStyle();
-    const double left = kEyeLeft - kEyeMargin - s.stem;
+    const double left = kTitleMargin;
     const double oWidth = 2 * (s.stem + kEyeMargin) + kEyeWidth + 2;
     struct Glyph {
         char c;
         double width;
     };
-    const Glyph glyphs[] = {{'O', oWidth}, {'D', 40}, {'D', 40}, {'B', 39}, {'A', 42}, {'L', 33}, {'L', 33}};
+    const Glyph glyphs[] = {{'O', oWidth}, {'D', 38}, {'D', 38}, {'B', 37}, {'A', 40}, {'L', 31}, {'L', 31}};
     double inked = 0;
     for (const Glyph& g : glyphs) inked += g.width;
     const double spacing = (kWidth - 2 * left - inked) / (std::size(glyphs) - 1);
@@ -144,9 +150,12 @@ Picture creditsPage() {
         s.weight = 2.8;
         drawTextCentred(c, "CREDITS", kWidth / 2.0, 42.5, s);
     });
-    // Roles end at the gutter, names start after it: two columns around the
-    // page's centre line.
-    const double gutterLeft = kWidth / 2.0 - 10, gutterRight = kWidth / 2.0 + 10;
+    // Who made what, in the title's manner: the role in the small spaced
+    // capitals of PRESENTS, dimmer, ending at the gutter; the maker in the
+    // letters of the group's name after it, on the same baseline. The
+    // pictures and the music are the forge's, which is the group's too; the
+    // chips the show runs on take the last line as its cast.
+    constexpr double gutterLeft = 124, gutterRight = 134, rightEdge = kWidth - 12;
     struct Credit {
         const char* role;
         const char* name;
@@ -155,18 +164,24 @@ Picture creditsPage() {
     };
     const Credit credits[] = {
         // clang-format off
-      {"CODE", "VGA", {61, 80}, 76.5},
-      {"", "PIT", {81, 99}, 95.5},
-      {"", "PIC", {101, 119}, 114.5},
-      {"GRAPHICS", "THE FORGE", {123, 142}, 137.5},
-      {"MUSIC", "GF1", {145, 164}, 160.5},
+      {"CODE", "RETRACE", {61, 80}, 76.5},
+      {"PICTURES", "THE FORGE", {81, 99}, 95.5},
+      {"MUSIC", "THE FORGE", {101, 119}, 114.5},
+      {"FORGED BY", "RETRACE", {123, 142}, 137.5},
+      {"STARRING", "VGA PIT PIC GF1", {145, 164}, 160.5},
         // clang-format on
     };
     for (const Credit& credit : credits) {
         addLine(picture, credit.name, credit.band, [&](Canvas& c) {
-            const TextStyle s = smallStyle(11, 3);
-            drawText(c, credit.role, gutterLeft - textWidth(credit.role, s), credit.baseline, s);
-            drawText(c, credit.name, gutterRight, credit.baseline, s);
+            const TextStyle role = smallStyle(8, 2.5);
+            TextStyle name = displayStyle(13);
+            name.tracking = 2;
+            if (gutterRight + textWidth(credit.name, name) > rightEdge) {
+                std::fprintf(stderr, "forge: the credit %s runs past column %g\n", credit.name, rightEdge);
+                std::exit(1);
+            }
+            drawText(c, credit.role, gutterLeft - textWidth(credit.role, role), credit.baseline, role, 0.62f);
+            drawText(c, credit.name, gutterRight, credit.baseline, name);
         });
     }
     return picture;
