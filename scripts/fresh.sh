@@ -58,6 +58,16 @@ made=$(date +%s)
     echo "deb http://deb.debian.org/debian-security bookworm-security main" >>"$target/etc/apt/sources.list" &&
     echo "deb $mirror bookworm-updates main" >>"$target/etc/apt/sources.list"
 cp /etc/resolv.conf "$target/etc/resolv.conf"
+# A network that inspects TLS has certificate authorities of its own, which
+# every machine on it is given: the new one gets this machine's (Debian's
+# ca-certificates takes them in when it is installed; npm is told of them).
+extra_ca=
+if compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null; then
+    mkdir -p "$target/usr/local/share/ca-certificates"
+    cp /usr/local/share/ca-certificates/*.crt "$target/usr/local/share/ca-certificates/"
+    cat /usr/local/share/ca-certificates/*.crt >"$target/etc/oddball-fresh-extra-ca.pem"
+    extra_ca=/etc/oddball-fresh-extra-ca.pem
+fi
 before=$(chroot "$target" dpkg-query -W -f='${Installed-Size}\n' | awk '{ n++; kb += $1 } END { printf "%d %d", n, kb }')
 
 git clone -q --no-local "$root" "$target/root/oddball"
@@ -71,6 +81,7 @@ bind /tmp -t tmpfs tmpfs
 echo "fresh.sh: running scripts/test.sh in it (the log: $work/test.log)" >&2
 set +e
 env -i HOME=/root TERM="${TERM:-dumb}" PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    ${extra_ca:+NODE_EXTRA_CA_CERTS=$extra_ca} \
     chroot "$target" bash -c 'cd /root/oddball && scripts/test.sh' >"$work/test.log" 2>&1
 code=$?
 set -e
@@ -84,7 +95,8 @@ echo "---- the last lines of the test log"
 tail -n 15 "$work/test.log"
 echo "---- fresh.sh report"
 echo "machine:   Debian $suite minbase, $n0 packages ($((kb0 / 1024)) MB) after debootstrap ($((made - start)) s)"
-echo "installed: $((n1 - n0)) packages, $(((kb1 - kb0) / 1024)) MB, by scripts/test.sh as root"
+downloaded=$(du -sm "$target/var/cache/apt/archives" | cut -f1)
+echo "installed: $((n1 - n0)) packages by scripts/test.sh as root: $downloaded MB downloaded, $(((kb1 - kb0) / 1024)) MB on disk"
 echo "ctest:     ${tests:-no ctest summary}"
 echo "test.sh:   exit $code after $(((end - made) / 60)) min $(((end - made) % 60)) s"
 exit $code
