@@ -45,14 +45,15 @@ BUILD_PACKAGES=(cmake ninja-build g++ make pkg-config libsdl2-dev libpng-dev zli
 MANUAL_PACKAGES=(help2man gzip man-db)
 # ffmpeg: the --video tests encode with it and read the files back with ffprobe;
 # libfftw3-dev, libebur128-dev: the spectrum and the loudness meter of the song's mix test;
-# xvfb: the window tests that read back the screen of an X server;
+# xvfb: the window tests that read back the screen of an X server; xdotool:
+# the window tests in which another X client takes the window away;
 # the fuzz list: fuzz.sh's test builds a libFuzzer program with the sanitizers.
 # clang: the fuzz programs' compiler; libclang-rt-dev: libFuzzer's runtime and
 # the sanitizers' for clang, only recommended by clang's own packages;
 # llvm: llvm-profdata and llvm-cov for fuzz.sh --coverage; GoogleTest: the
 # module target's seeds are made by a program of the tests.
 FUZZ_PACKAGES=(clang libclang-rt-dev llvm googletest libgtest-dev)
-TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev ffmpeg libfftw3-dev libebur128-dev xvfb "${FUZZ_PACKAGES[@]}")
+TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev ffmpeg libfftw3-dev libebur128-dev xvfb xdotool "${FUZZ_PACKAGES[@]}")
 # The Debian package: cpack needs file and dpkg-shlibdeps, and the manual page.
 PACKAGE_PACKAGES=(dpkg-dev file "${MANUAL_PACKAGES[@]}")
 # The package's test: its desktop entry, its lint and its AppStream metadata.

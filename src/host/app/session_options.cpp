@@ -33,7 +33,7 @@ bool addOutputs(Fanout& fanout, const OutputOptions& options, const StopRequest&
 }
 
 Report runSession(const SessionOptions& options, const HostOpener& open) {
-    const StopRequest stop(stopSignal);
+    const StopRequest stop(stopSignal, stopSignalCount);
     return runSession(
         options.run,
         [&](Fanout& fanout, Problems& problems) { return addOutputs(fanout, options.outputs, stop, problems); }, open,

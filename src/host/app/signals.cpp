@@ -8,8 +8,12 @@ namespace host {
 namespace {
 
 volatile sig_atomic_t stopRequest = 0;
+volatile sig_atomic_t stopsCounted = 0;
 
-void onStopSignal(int signo) { stopRequest = signo; }
+void onStopSignal(int signo) {
+    stopRequest = signo;
+    stopsCounted = stopsCounted + 1;
+}
 
 }  // namespace
 
@@ -30,5 +34,7 @@ void catchStopSignals() {
 }
 
 int stopSignal() { return stopRequest; }
+
+int stopSignalCount() { return stopsCounted; }
 
 }  // namespace host

@@ -11,5 +11,7 @@ namespace host {
 void catchStopSignals();
 // The stop signal that came, or 0.
 int stopSignal();
+// How many stop signals came: a second one means "now", not "finish first".
+int stopSignalCount();
 
 }  // namespace host

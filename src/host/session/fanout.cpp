@@ -27,11 +27,14 @@ bool Fanout::begin(Problems& problems) {
 
 void Fanout::finish(pc::Time end, Problems& problems) {
     const bool cut = failed();
-    for (auto& s : sinks_) {
-        if (!finished_ && cut && !s->failed()) s->cutShort();
-        if (!finished_) s->finish(end);
-        problems.add(s->problems());
+    if (!finished_) {
+        for (auto& s : sinks_)
+            if (cut && !s->failed()) s->cutShort();
+        for (const bool mayWait : {false, true})
+            for (auto& s : sinks_)
+                if (s->finishMayWait() == mayWait) s->finish(end);
     }
+    for (auto& s : sinks_) problems.add(s->problems());
     finished_ = true;
 }
 

@@ -28,7 +28,8 @@ public:
     // Begins every sink in the order they were added, up to the first that
     // fails; false then, with its problem in `problems`.
     bool begin(Problems& problems);
-    // Finishes every sink once and adds their problems to `problems`.
+    // Finishes every sink once, the ones that may wait on another program
+    // last, and adds their problems to `problems` in the order they were added.
     void finish(pc::Time end, Problems& problems);
     // Discards every sink's output instead (the show never started).
     void discard();

@@ -34,6 +34,10 @@ public:
     // The run is over at virtual time `end`: complete the output (a header, the
     // last line, a note for what never came).
     virtual void finish(pc::Time /*end*/) {}
+    // Whether finishing may wait on another program (the encoder): such an
+    // output is finished after the others, so that a run killed while it
+    // waits leaves them complete.
+    virtual bool finishMayWait() const { return false; }
     // Before finish: another output failed and stopped the show, and said so;
     // what this one still waited for is no problem of its own.
     virtual void cutShort() {}

@@ -12,15 +12,19 @@ namespace host {
 class StopRequest {
 public:
     StopRequest() = default;
-    // `signal` answers the stop signal that came, or 0 while none did.
-    explicit StopRequest(std::function<int()> signal) : signal_(std::move(signal)) {}
+    // `signal` answers the stop signal that came, or 0 while none did;
+    // `count`, how many came.
+    explicit StopRequest(std::function<int()> signal, std::function<int()> count = {})
+        : signal_(std::move(signal)), count_(std::move(count)) {}
 
     // The signal's number (the run's exit code is 128 + it), or 0.
     int signal() const { return signal_ ? signal_() : 0; }
     bool asked() const { return signal() != 0; }
+    // A second stop came: what still waits gives up at once.
+    bool again() const { return count_ && count_() > 1; }
 
 private:
-    std::function<int()> signal_;
+    std::function<int()> signal_, count_;
 };
 
 }  // namespace host

@@ -74,13 +74,23 @@ private:
     };
 
     using Clock = std::chrono::steady_clock;
+    // What ffmpeg did to its file last: a change in size or time is progress.
+    struct FileStamp {
+        off_t size = -1;
+        long long modifiedNs = 0;
+        bool regular = false;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp stampOf(const std::string& path);
     enum class Wait { WhileTaking, UntilEnded };
     bool pump(std::size_t videoLeft, std::size_t audioLeft, Wait wait = Wait::WhileTaking);
     bool openAudio();
     bool stopped();
-    std::string stopName() const;
+    std::string afterStop() const;
     bool checkStall(Clock::time_point now);
     void awaitExit();
+    bool working(Clock::time_point now);
+    void readLog();
     void kill();
     bool writeSome(Stream& s);
     bool failWith(std::string what);
@@ -91,11 +101,25 @@ private:
 
     std::size_t videoBacklog_, videoBacklogLimit_, audioBacklog_, audioBacklogLimit_;
     pid_t pid_ = -1;
+    pid_t group_ = -1;  // ffmpeg's process group: ffmpeg and whatever it started
     std::string dir_;
     Stream video_, audio_;
     bool audioEnded_ = false;  // written to its end and closed
-    int log_ = -1;  // ffmpeg's standard error
+    // ffmpeg's standard error, a pipe read as it comes: only its first
+    // kilobyte is kept (its first line says why it failed), whatever it writes.
+    int log_ = -1;
+    std::string logHead_;
     std::string outputPath_;
+    FileStamp startStamp_;  // the file before ffmpeg began
+    std::uint64_t videoBytesSent_ = 0;  // for the length of the show, which bounds ffmpeg's end
+    double framesPerSecond_ = 0;
+    std::size_t frameBytes_ = 0;
+    // ffmpeg's CPU time, sampled: the last samples of about half a second.
+    struct CpuSample {
+        Clock::time_point at;
+        std::uint64_t ticks;
+    };
+    std::vector<CpuSample> cpu_;
     // Each stream's last byte taken, or the last moment it had nothing waiting;
     // and its last byte taken.
     Clock::time_point videoTaken_ = Clock::now(), audioTaken_ = Clock::now();
@@ -104,6 +128,12 @@ private:
     StopRequest stop_;
     Clock::time_point lastKeepAlive_{};
     bool closed_ = false;  // the window was closed while the show waited
+    // Set as the inputs end: whatever ffmpeg does, the run ends by then.
+    Clock::time_point deadline_ = Clock::time_point::max();
+    std::string deadlineText_;
+    // When the stop came (or the window closed), and ffmpeg's last work since.
+    bool stopSeen_ = false;
+    Clock::time_point lastWork_{};
     std::string error_;
 };
 

@@ -163,6 +163,8 @@ public:
         if (!encoder_.finish() && !failed()) failEncoding();
     }
 
+    bool finishMayWait() const override { return true; }
+
     void discard() override {
         encoder_.abandon();  // first, so that ffmpeg cannot make the file again
         if (created_) removeOutputFile(path_);

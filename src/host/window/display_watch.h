@@ -1,8 +1,11 @@
 // Watches the window's connection to its display. When an X server goes away
 // under a window run, Xlib's own handler prints its complaint and exits the
-// process at once, and the outputs are left unfinished. Watched, the loss is
-// only noted: Xlib turns every further request into nothing, and the window
-// host ends the run as a stop would, its outputs finished, with one line.
+// process at once, and the outputs are left unfinished; so does its handler
+// for a request's error, which is what another program destroying the window
+// (XDestroyWindow) leads to. Watched, both are only noted: Xlib turns every
+// further request into nothing, and the window host ends the run, its outputs
+// finished: as a stop would, with one line, when the display is lost; as a
+// close does when the window was destroyed.
 #pragma once
 
 #include <SDL.h>
@@ -16,5 +19,16 @@ void watchDisplay(SDL_Window* window);
 
 // Whether the display went away since watching began.
 bool displayLost();
+
+// Whether another program destroyed the window: the server said so, or
+// requests on it failed.
+bool windowDestroyed();
+// Looks at an X event that SDL hands on (SDL_SYSWMEVENT, enabled by watchDisplay).
+void noteSystemEvent(const SDL_Event& event);
+
+// After the loss: whether the display's X server still takes connections
+// (it ended this one, as another program can ask it to), rather than having
+// gone away. False when that cannot be told.
+bool displayServerListening();
 
 }  // namespace host

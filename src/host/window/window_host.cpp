@@ -68,10 +68,13 @@ public:
         if (stream_) SDL_FreeAudioStream(stream_);
         if (audio_) SDL_CloseAudioDevice(audio_);
         // Closing a window or SDL on a dead connection waits for the server's
-        // answer for ever: both are then left to the process's exit.
-        if (displayLost() && view_) view_->forgetWindow();
+        // answer for ever, and on a window another program destroyed fails
+        // once SDL has put back Xlib's handler that exits: both are then left
+        // to the process's exit.
+        const bool leave = displayLost() || windowDestroyed();
+        if (leave && view_) view_->forgetWindow();
         view_.reset();
-        if (!displayLost()) SDL_Quit();
+        if (!leave) SDL_Quit();
     }
 
     bool open(std::string& error) {
@@ -212,11 +215,17 @@ private:
     }
 
     // A display that went away ends the run as a stop would: the outputs are
-    // finished, and the window touches the display no more.
+    // finished, and the window touches the display no more. A window that
+    // another program destroyed ends it as a close does.
     void noteLostDisplay() {
+        if (windowDestroyed()) quit_ = true;
         if (!displayLost() || lostNoted_) return;
         lostNoted_ = quit_ = true;
-        if (problems_)
+        if (!problems_) return;
+        if (displayServerListening())
+            problems_->add(
+                "the X server ended the window's connection (another program had it do so); the show was stopped");
+        else
             problems_->add("the display went away (its X server closed the connection); the show was stopped");
     }
 
@@ -225,6 +234,8 @@ private:
         while (!displayLost() && SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) {
                 quit_ = true;
+            } else if (e.type == SDL_SYSWMEVENT) {
+                noteSystemEvent(e);
             } else if (e.type == SDL_KEYDOWN && !e.key.repeat) {
                 if (!view_->handleEvent(e) && !isModifier(e.key.keysym.sym)) ++keysPressed_;
             } else {

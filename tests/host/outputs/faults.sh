@@ -5,7 +5,7 @@
 # named pipe nobody reads, an --out folder that cannot be written, and an
 # ffmpeg that never finishes, stalls or fails at the end.
 # Usage: faults.sh ODDBALL CASE [window|no-window], CASE one of kept, links,
-# limits, full-disk, display, stderr, fifo, encoder; the last says whether
+# limits, full-disk, display, closed, stderr, fifo, encoder, encoder-end; the last says whether
 # the program was built with the window (it is, unless told otherwise).
 set -u
 oddball="$1"
@@ -259,6 +259,172 @@ EOF
     checkRun pictures 1 "ffmpeg took none of the sound" 55000 75000
     for p in $(cat "$FAKE_DIR/pids"); do
         ! kill -0 "$p" 2>/dev/null || fail "a stand-in ffmpeg ($p) was left running"
+    done
+    [ -z "$(ls -A "$tmp/tmp")" ] || fail "ffmpeg's sound pipe was left behind: $(ls -A "$tmp/tmp")"
+    ;;
+closed)
+    # Another X client takes the window away: destroys it (as a window
+    # manager's "close" may, and `xdotool windowclose` does), which ends the
+    # run as a close does, exit 0 and every output finished, also while the
+    # show waits for ffmpeg; or has the server kill the window's connection
+    # (`xdotool windowkill`), which ends it as a lost display does, saying so.
+    if no_window; then echo "skipped: no window in this build"; exit 77; fi
+    for p in Xvfb xdotool; do
+        command -v $p >/dev/null || { echo "skipped: no $p (scripts/deps.sh installs xvfb and xdotool)"; exit 77; }
+    done
+    exec 3>"$tmp/display"
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 2>/dev/null &
+    xpid=$!
+    exec 3>&-
+    mkdir fake
+    # A stand-in ffmpeg that, both its inputs ended, changes its file for ever.
+    cat >fake/ffmpeg <<'EOF'
+#!/bin/sh
+echo $$ >>"$0.pids"
+for a; do case $a in file:*/sound) sound=${a#file:} ;; file:*) out=${a#file:} ;; esac; done
+cat "$sound" >/dev/null & cat >/dev/null; wait
+while :; do echo x >>"$out"; sleep 0.05; done
+EOF
+    chmod +x fake/ffmpeg
+    trap 'kill -KILL $xpid $(cat "$tmp/fake/ffmpeg.pids" 2>/dev/null) 2>/dev/null; rm -rf "$tmp"' EXIT
+    wait_for '[ -s "$tmp/display" ]' || { fail "Xvfb did not start"; exit 1; }
+    export DISPLAY=":$(cat "$tmp/display")" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+    # What SDL holds is left to the process's exit once the window is gone:
+    # no leak check for these runs in a sanitized build.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    # takeAway HOW NAME OPTION...: a window run with a trace and a WAV, its
+    # window taken away once the show is under way; exit code in $code, the
+    # time from then to the end in $ms.
+    takeAway() {
+        local how=$1 name=$2 window
+        shift 2
+        PATH="$tmp/fake:$PATH" timeout -k 5 60 "$oddball" --card none --trace "$name.txt" --wav "$name.wav" "$@" \
+            2>"$name.err" &
+        pid=$!
+        wait_for "grep -q 'step 2' $name.txt 2>/dev/null || ! kill -0 $pid 2>/dev/null"
+        window=$(timeout 10 xdotool search --sync --name '^oddball$' | head -n 1)
+        [ -n "$window" ] || fail "$name: no window named oddball on the display"
+        local at=$(date +%s%N)
+        xdotool "$how" "$window"
+        wait $pid
+        code=$? ms=$((($(date +%s%N) - at) / 1000000))
+        whole_wav "$name.wav" || fail "$name: the WAV's header is not written"
+        ends_on_a_line "$name.txt" || fail "$name: the trace ends inside a line"
+    }
+    takeAway windowclose destroyed
+    [ "$code" = 0 ] && [ ! -s destroyed.err ] || { fail "the window destroyed: exit $code (wanted 0, silent):"; cat destroyed.err; }
+    takeAway windowclose encoding --video encoding.mkv
+    [ "$code" = 1 ] && [ "$ms" -lt 3000 ] && [ "$(wc -l <encoding.err)" = 1 ] &&
+        grep -q "ffmpeg had not finished the file and did no work on it after the window was closed" encoding.err ||
+        { fail "the window destroyed while ffmpeg changes its file for ever: exit $code after $ms ms:"; cat encoding.err; }
+    takeAway windowkill killed
+    [ "$code" = 1 ] && [ "$(wc -l <killed.err)" = 1 ] && grep -q "the X server ended the window's connection" killed.err ||
+        { fail "the window's connection killed: exit $code:"; cat killed.err; }
+    ;;
+encoder-end)
+    # The encoder's end, whatever the program called ffmpeg does once both
+    # its inputs ended: it changes its file for ever without working, works
+    # for ever, works two seconds more and then writes the file, exits 0
+    # having written nothing, is a wrapper whose real encoder is its child,
+    # or floods its standard error (more than the file-size limit) and fails.
+    mkdir fake
+    cat >fake/ffmpeg <<'EOF'
+#!/bin/bash
+echo $$ >>"$FAKE_DIR/pids"
+for a; do case $a in file:*/sound) sound=${a#file:} ;; file:*) out=${a#file:} ;; esac; done
+takeAll() { cat "$sound" >/dev/null & cat >/dev/null; wait; touch "$FAKE_DIR/ended.$FAKE_TAG"; }
+now() { echo "${EPOCHREALTIME/./}"; }
+case $FAKE_MODE in
+touch) takeAll; while :; do echo x >>"$out"; sleep 0.05; done ;;
+burn) takeAll; while :; do :; done ;;
+slow) takeAll; end=$(($(now) + 2000000)); while [ "$(now)" -lt $end ]; do :; done; echo done >"$out"; exit 0 ;;
+empty) takeAll; exit 0 ;;
+wrapper)
+    bash -c 'echo $$ >>"$FAKE_DIR/pids"; echo $$ >"$FAKE_DIR/real"; cat "$1" >/dev/null & cat >/dev/null; wait
+        touch "$FAKE_DIR/ended.$FAKE_TAG"; exec sleep 600' - "$sound"
+    exit 0 ;;
+flood) yes "fake: the first of many lines" | head -c 100000000 >&2 || exit 3; takeAll; exit 1 ;;
+esac
+EOF
+    chmod +x fake/ffmpeg
+    export FAKE_DIR="$tmp/fake"
+    trap 'for p in $(cat "$FAKE_DIR/pids" 2>/dev/null); do kill -KILL $p 2>/dev/null; done; rm -rf "$tmp"' EXIT
+    mkdir "$tmp/tmp" && export TMPDIR="$tmp/tmp"
+    # fakeRun MODE TAG OPTION...: the run with the stand-in, its stderr in TAG.err.
+    fakeRun() {
+        local mode=$1 tag=$2
+        shift 2
+        FAKE_MODE=$mode FAKE_TAG=$tag PATH="$tmp/fake:$PATH" timeout -k 5 150 "$oddball" --headless --video "$tag.mkv" \
+            "$@" 2>"$tag.err"
+    }
+    # The one that waits for the bound, in the background: a 27 s show gives ffmpeg 60 s.
+    (
+        start=$(date +%s%N)
+        fakeRun touch bound --key-at 0
+        echo $? >bound.code
+        echo $((($(date +%s%N) - start) / 1000000)) >bound.ms
+    ) &
+    # stopAtEnd MODE TAG: a run whose ffmpeg saw both inputs end, then SIGTERM; its pid in $pid.
+    stopAtEnd() {
+        FAKE_MODE=$1 FAKE_TAG=$2 PATH="$tmp/fake:$PATH" "$oddball" --headless --key-at 0 --video "$2.mkv" 2>"$2.err" &
+        pid=$!
+        wait_for "[ -e '$FAKE_DIR/ended.$2' ]" || fail "$2: the stand-in never saw the end of both streams"
+        kill -TERM $pid
+        stoppedAt=$(date +%s%N)
+    }
+    # ended CODE MIN_MS MAX_MS PATTERN: the run stopped by stopAtEnd ended so, with one line matching (none if empty).
+    ended() {
+        wait_for "! kill -0 $pid 2>/dev/null" 100 || kill -KILL $pid
+        wait $pid
+        local code=$? ms=$((($(date +%s%N) - stoppedAt) / 1000000)) err=$tag.err
+        if [ "$code" != "$1" ] || [ "$ms" -lt "$2" ] || [ "$ms" -gt "$3" ] ||
+            { [ -n "$4" ] && { ! grep -q -- "$4" "$err" || [ "$(wc -l <"$err")" != 1 ]; }; } ||
+            { [ -z "$4" ] && [ -s "$err" ]; }; then
+            fail "$tag: exit $code $ms ms after SIGTERM (wanted $1 after $2 to $3 ms, and '${4:-no line}'):"; cat "$err"
+        fi
+    }
+    # Changing its file without working: given up on half a second after the stop.
+    tag=touch stopAtEnd touch touch
+    tag=touch ended 143 0 1500 "did no work on it after the stop signal"
+    # Working: waited for while it works; a second signal ends the wait at once.
+    tag=burn stopAtEnd burn burn
+    sleep 1.5
+    kill -0 $pid 2>/dev/null || fail "a working ffmpeg was given up on 1.5 s after the stop signal"
+    kill -TERM $pid
+    stoppedAt=$(date +%s%N)
+    tag=burn ended 143 0 700 "a second stop signal came before ffmpeg had finished the file"
+    # Working two seconds more after the stop: the file is finished.
+    tag=slow stopAtEnd slow slow
+    tag=slow ended 143 1500 4000 ""
+    [ "$(cat slow.mkv 2>/dev/null)" = done ] || fail "the stop gave up on a working ffmpeg: slow.mkv is not its file"
+    # A wrapper: its child, the real encoder, ends with it.
+    tag=wrapper stopAtEnd wrapper wrapper
+    tag=wrapper ended 143 0 1500 "did no work on it after the stop signal"
+    wait_for '[ -s "$FAKE_DIR/real" ]' 10
+    # (A zombie is not running: the real encoder's parent was the wrapper, which was killed first.)
+    ps -o stat= -p "$(cat "$FAKE_DIR/real")" | grep -q '^[^Z]' && fail "the wrapper's real encoder was left running"
+    # Killed while it waits for ffmpeg, the run leaves its other outputs finished.
+    FAKE_MODE=touch FAKE_TAG=killed PATH="$tmp/fake:$PATH" "$oddball" --headless --key-at 0 --video killed.mkv \
+        --wav killed.wav --trace killed.txt 2>killed.err &
+    pid=$!
+    wait_for '[ -e "$FAKE_DIR/ended.killed" ]' || fail "killed: the stand-in never saw the end of both streams"
+    sleep 0.3
+    kill -KILL $pid
+    wait $pid
+    whole_wav killed.wav || fail "killed while ffmpeg finishes: the WAV's header is not written"
+    grep -q " exit 0$" killed.txt || fail "killed while ffmpeg finishes: the trace has no last line"
+    # Exits 0 having written nothing, or having flooded its messages: failures that say so.
+    expect 1 "cannot make the video empty.mkv: ffmpeg ended without writing the file" -- \
+        env FAKE_MODE=empty FAKE_TAG=empty PATH="$tmp/fake:$PATH" "$oddball" --headless --key-at 0 --video empty.mkv
+    expect 1 "cannot make the video flood.mkv: ffmpeg failed (exit status 1): fake: the first of many lines$" -- \
+        env FAKE_MODE=flood FAKE_TAG=flood PATH="$tmp/fake:$PATH" "$oddball" --headless --key-at 0 --video flood.mkv
+    wait
+    code=$(cat bound.code) ms=$(cat bound.ms)
+    [ "$code" = 1 ] && [ "$ms" -gt 55000 ] && [ "$ms" -lt 75000 ] &&
+        grep -q "ffmpeg had not finished the file 60 s after its last input" bound.err ||
+        { fail "an ffmpeg that changes its file for ever: exit $code after $ms ms (wanted 1 after about 60 s):"; cat bound.err; }
+    for p in $(cat "$FAKE_DIR/pids"); do
+        ps -o stat= -p "$p" | grep -q '^[^Z]' && fail "a stand-in ffmpeg ($p) was left running"
     done
     [ -z "$(ls -A "$tmp/tmp")" ] || fail "ffmpeg's sound pipe was left behind: $(ls -A "$tmp/tmp")"
     ;;
