@@ -331,6 +331,7 @@ encoder-end)
     cat >fake/ffmpeg <<'EOF'
 #!/bin/bash
 echo $$ >>"$FAKE_DIR/pids"
+echo $$ >"$FAKE_DIR/pid.$FAKE_TAG"
 for a; do case $a in file:*/sound) sound=${a#file:} ;; file:*) out=${a#file:} ;; esac; done
 takeAll() { cat "$sound" >/dev/null & cat >/dev/null; wait; touch "$FAKE_DIR/ended.$FAKE_TAG"; }
 now() { echo "${EPOCHREALTIME/./}"; }
@@ -410,7 +411,8 @@ EOF
     wait_for '[ -e "$FAKE_DIR/ended.killed" ]' || fail "killed: the stand-in never saw the end of both streams"
     sleep 0.3
     kill -KILL $pid
-    wait $pid
+    wait $pid 2>/dev/null
+    kill -KILL "$(cat "$FAKE_DIR/pid.killed")"  # (a killed run leaves ffmpeg to finish its file, here never)
     whole_wav killed.wav || fail "killed while ffmpeg finishes: the WAV's header is not written"
     grep -q " exit 0$" killed.txt || fail "killed while ffmpeg finishes: the trace has no last line"
     # Exits 0 having written nothing, or having flooded its messages: failures that say so.
