@@ -127,6 +127,7 @@ public:
 
     Vga& vga() { return vga_; }
     Pit& pit() { return pit_; }
+    const Pit& pit() const { return pit_; }
     Pic& pic() { return pic_; }
 
 private:

@@ -200,6 +200,7 @@ void playTimeline(Show& s) {
             s.machine.trace("step %zu %s%u", k + 1, row.name, unsigned{step.creditBand});
         else
             s.machine.trace("step %zu %s", k + 1, row.name);
+        s.stepsBegun = static_cast<std::uint8_t>(k + 1);
         row.carryOut(s, step);
     }
 }
@@ -211,6 +212,7 @@ void passToAnimation(Show& s) {
 
 void animationLoop(Show& s) {
     s.machine.trace("animation");
+    s.animationBegun = true;
     do {
         animation::drawOverlays(s.display, s.animation, s.art);
         animation::stepAnimation(s.display, s.animation, s.art, s.sync);
@@ -225,8 +227,18 @@ void shutDown(Show& s) {
     pc::dos::terminate(s.machine, 0);
 }
 
-int runProgram(pc::Machine& machine) {
+const char* actionName(Action action) { return rowOf(action).name; }
+
+int runProgram(pc::Machine& machine, Watcher* watcher) {
     auto show = std::make_unique<Show>(machine);
+    // Told before the show goes, however the run ends (a switch-off unwinds through here).
+    struct Told {
+        Watcher* watcher;
+        ~Told() {
+            if (watcher) watcher->showEnds();
+        }
+    } told{watcher};
+    if (watcher) watcher->showBegins(*show);
     startUp(*show);
     playTimeline(*show);
     passToAnimation(*show);

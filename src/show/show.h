@@ -15,6 +15,7 @@
 #include "pc/gf1_regs.h"
 #include "pc/machine.h"
 #include "scenes/scenes.h"
+#include "show/watcher.h"
 
 namespace show {
 
@@ -42,6 +43,11 @@ struct Show {
     std::uint16_t pictureAParagraph = 0;
     scenes::SceneData scenes;
     animation::ArtData art;
+    // Where the show is, for a reader of it (the show itself never looks):
+    // the timeline steps begun so far (step k is the one running), and
+    // whether the animation loop has begun.
+    std::uint8_t stepsBegun = 0;
+    bool animationBegun = false;
 
 private:
     // Stand-ins, all zero, for carried pictures of the wrong size, so that
@@ -77,6 +83,9 @@ struct TimelineStep {
 
 extern const std::array<TimelineStep, 25> Timeline;
 
+// The trace's name of an action ("revealTitle").
+const char* actionName(Action action);
+
 // The program's parts, in the order `runProgram` calls them.
 void startUp(Show&);
 void playTimeline(Show&);
@@ -85,7 +94,8 @@ void animationLoop(Show&);
 void shutDown(Show&);
 
 // The whole program; returns its exit code. `machine` must hold the loaded
-// program (command tail and environment, see pc::dos::loadProgram).
-int runProgram(pc::Machine& machine);
+// program (command tail and environment, see pc::dos::loadProgram). A
+// `watcher` is shown the show's state while it runs.
+int runProgram(pc::Machine& machine, Watcher* watcher = nullptr);
 
 }  // namespace show

@@ -47,9 +47,10 @@ RunResult runShow(pc::Host& host, const RunSetup& setup) {
     }
     pc::dos::loadProgram(*machine, setup.commandTail, setup.environment);
     if (setup.keyAtSeconds) machine->scheduleKeyPress(pc::secondsToTime(*setup.keyAtSeconds));
+    if (setup.watcher) setup.watcher->machineBuilt(*machine, card.get());
     RunResult r;
     try {
-        r.exitCode = show::runProgram(*machine);
+        r.exitCode = show::runProgram(*machine, setup.watcher);
     } catch (const pc::PowerOff&) { machine->flushAudio(); }
     r.endTime = machine->now();
     return r;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/host.h"
+#include "show/watcher.h"
 
 namespace host {
 
@@ -16,6 +17,7 @@ struct RunSetup {
     std::vector<std::string> environment;  // NAME=VALUE, copied into the DOS environment
     std::optional<std::uint16_t> cardPort = 0x240;
     std::optional<double> keyAtSeconds;  // a scheduled key press
+    show::Watcher* watcher = nullptr;  // a reader of the running show (the view), if any
 };
 
 struct RunResult {
