@@ -120,6 +120,8 @@ std::string sharedOutputPath(const Config& c) {
         char what[48];
         std::snprintf(what, sizeof what, "--shot %g", s);
         outputs.push_back({what, c.outDir + "/" + shotFileName(s)});
+        if (c.inspect)
+            outputs.push_back({std::string(what) + " with --inspect", c.outDir + "/" + shotFileName(s, "inspect")});
     }
     std::map<std::string, std::string> owner;
     for (const Output& o : outputs) {
@@ -155,6 +157,9 @@ std::string usageText() {
            "  --present MODE      vsync (default: the latest picture at each refresh of the display)\n"
            "                      or every-retrace (each of the 70 a second, for variable-refresh screens)\n"
            "  --raw-screenshots   F12 saves the 320x200 picture as it is, not as on screen\n"
+           "  --inspect           show the card's voices, the song's rows and the colour table beside\n"
+           "                      the picture (I shows or hides it); with --shot also inspect-MMMMMMM.png,\n"
+           "                      with --video the view beside each frame\n"
            "  --video FILE        encode the show with ffmpeg: .mkv lossless, .mp4 1280x960 for sharing\n"
            "  --video-fps N       video frames picked by time at N a second (default: every retrace)\n"
            "  -h, --help          print the help and exit\n"
@@ -200,7 +205,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
                                 name == "--trace" || name == "--card" || name == "--scale" || name == "--aspect" ||
                                 name == "--filter" || name == "--present" || name == "--video" || name == "--video-fps";
         const bool flag = name == "--headless" || name == "--fullscreen" || name == "--help" || name == "--version" ||
-                          name == "--raw-screenshots" || name == "--integer-scale";
+                          name == "--raw-screenshots" || name == "--integer-scale" || name == "--inspect";
         if (!takesValue && !flag) return fail("unknown option '" + name + "'");
         if (flag && inlineValue) return fail("option " + name + " takes no value");
         std::string value;
@@ -223,6 +228,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             c.version = true;
         else if (name == "--raw-screenshots")
             c.rawScreenshots = true;
+        else if (name == "--inspect")
+            c.inspect = true;
         else if (name == "--integer-scale")
             c.integerScale = true;
         else if (name == "--key-at" || name == "--shot") {

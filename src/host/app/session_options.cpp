@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "host/app/inspect_view.h"
+
 namespace host {
 
 SessionOptions sessionOptions(const Config& config, const std::vector<std::string>& environment) {
@@ -20,6 +22,13 @@ SessionOptions sessionOptions(const Config& config, const std::vector<std::strin
     s.outputs.video.path = config.videoPath;
     s.outputs.video.fps = config.videoFps;
     s.outputs.video.soundRate = songRate();
+    if (config.inspect) {
+        auto view = std::make_shared<InspectView>();
+        s.run.watcher = &view->watcher();
+        s.outputs.files.view = view.get();
+        s.outputs.video.view = view.get();
+        s.view = std::move(view);
+    }
     return s;
 }
 

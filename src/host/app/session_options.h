@@ -2,6 +2,7 @@
 // asks for, made in order around the host that shows the run.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "host/present/problems.h"
 #include "host/session/fanout.h"
 #include "host/session/session.h"
+#include "host/session/view_source.h"
 #include "host/video/video_sink.h"
 
 namespace host {
@@ -24,6 +26,7 @@ struct OutputOptions {
 struct SessionOptions {
     RunSetup run;
     OutputOptions outputs;
+    std::shared_ptr<ViewSource> view;  // with --inspect: the view the run's watcher draws
 };
 
 // From the command line: the tail, the card, the key press (at 90 s by

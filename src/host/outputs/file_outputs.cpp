@@ -22,7 +22,8 @@ namespace {
 // The pictures at the requested times: the first retrace at or after each.
 class ShotSink final : public Sink {
 public:
-    ShotSink(const std::vector<double>& seconds, std::string outDir) : outDir_(std::move(outDir)) {
+    ShotSink(const std::vector<double>& seconds, std::string outDir, ViewSource* view)
+        : outDir_(std::move(outDir)), view_(view) {
         for (double s : seconds) shots_.push_back({pc::secondsToTime(s), s});
         std::sort(shots_.begin(), shots_.end(), [](const Shot& a, const Shot& b) { return a.at < b.at; });
     }
@@ -31,6 +32,7 @@ public:
         while (next_ < shots_.size() && shots_[next_].at <= frame.time && !failed()) {
             const std::string path = pathOf(shots_[next_]);
             if (!writePng(path, frame)) fail("cannot write the shot " + path + because(errno));
+            if (view_ && !failed()) saveView(frame, shots_[next_]);
             ++next_;
         }
     }
@@ -50,9 +52,21 @@ private:
         pc::Time at;
         double seconds;
     };
-    std::string pathOf(const Shot& s) const { return outDir_ + "/" + shotFileName(s.seconds); }
+    std::string pathOf(const Shot& s, const char* kind = "shot") const {
+        return outDir_ + "/" + shotFileName(s.seconds, kind);
+    }
+    void saveView(const pc::Frame& frame, const Shot& s) {
+        const ViewPicture view = view_->viewAt(frame);
+        rgb_.resize(std::size_t(view.width) * view.height * 3);
+        for (std::size_t i = 0, o = 0; o < rgb_.size(); i += 4, o += 3) std::copy_n(&view.rgba[i], 3, &rgb_[o]);
+        const std::string path = pathOf(s, "inspect");
+        if (!writePngRgb(path, view.width, view.height, rgb_.data()))
+            fail("cannot write the view " + path + because(errno));
+    }
 
     std::string outDir_;
+    ViewSource* view_;
+    std::vector<std::uint8_t> rgb_;
     std::vector<Shot> shots_;
     std::size_t next_ = 0;
     bool cut_ = false;  // the show was stopped by another output's failure
@@ -173,7 +187,7 @@ bool addFileOutputs(Fanout& fanout, const FileOutputOptions& options, const Stop
             problems.add("cannot write shots into " + options.shotDir + because(error));
             return false;
         }
-        fanout.add(std::make_unique<ShotSink>(options.shotSeconds, options.shotDir));
+        fanout.add(std::make_unique<ShotSink>(options.shotSeconds, options.shotDir, options.view));
     }
     if (!options.tracePath.empty()) {
         auto trace = std::make_unique<TraceSink>(options.tracePath);

@@ -8,6 +8,7 @@
 #include "host/present/problems.h"
 #include "host/session/fanout.h"
 #include "host/session/stop_request.h"
+#include "host/session/view_source.h"
 
 namespace host {
 
@@ -16,6 +17,7 @@ struct FileOutputOptions {
     std::string shotDir = ".";  // must exist
     std::string wavPath;  // empty: none
     std::string tracePath;  // empty: none
+    ViewSource* view = nullptr;  // the view beside the picture: saved at each shot too, as inspect-MMMMMMM.png
 
     bool any() const { return !shotSeconds.empty() || !wavPath.empty() || !tracePath.empty(); }
 };

@@ -10,10 +10,10 @@
 
 namespace host {
 
-std::string shotFileName(double seconds) {
-    char name[40];
+std::string shotFileName(double seconds, const char* kind) {
+    char name[64];
     const auto ms = static_cast<unsigned long long>(std::floor(seconds * 1000.0 + 1e-6));
-    std::snprintf(name, sizeof name, "shot-%07llu.png", ms);
+    std::snprintf(name, sizeof name, "%.16s-%07llu.png", kind, ms);
     return name;
 }
 

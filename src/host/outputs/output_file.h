@@ -6,7 +6,7 @@
 namespace host {
 
 // The shot file name for a requested time: shot-MMMMMMM.png, integer milliseconds.
-std::string shotFileName(double seconds);
+std::string shotFileName(double seconds, const char* kind = "shot");
 
 // Removes an output file that was made for a run, if it is a plain file (never
 // a device, a pipe or a link, such as /dev/stdout).

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "host/outputs/output_file.h"
 #include "host/outputs/png.h"
+#include "host/present/scaler.h"
 #include "host/video/ffmpeg_encoder.h"
 #include "host/video/video_timing.h"
 #include "pc/vga.h"
@@ -31,17 +33,32 @@ namespace {
 
 constexpr std::size_t kFrameBytes = pc::Frame::kPixelBytes * 3;  // as RGB
 
+// With the view: the picture at 640x480 (sharp, as a window at scale 2 shows
+// it) and the view at 1x to its right.
+constexpr int kBesideW = 640, kBesideH = 480;
+
+struct VideoSize {
+    int width = pc::Frame::kWidth, height = pc::Frame::kHeight;
+    std::size_t bytes() const { return std::size_t(width) * height * 3; }
+    std::string text() const { return std::to_string(width) + "x" + std::to_string(height); }
+};
+VideoSize videoSizeOf(const ViewSource* view) {
+    if (!view) return {};
+    return {kBesideW + view->width(), std::max(kBesideH, view->height())};
+}
+
 std::string errnoText(int error) { return std::strerror(error != 0 ? error : EIO); }
 
 // The streams' sizes in time, with `fps` as the sink picks frames (0: every retrace).
-EncoderStreams streamsAt(unsigned fps, std::uint32_t soundHz) {
+EncoderStreams streamsAt(unsigned fps, std::uint32_t soundHz, const VideoSize& size) {
     const double rate = fps ? fps : static_cast<double>(pc::VgaTiming::kDotClockHz) / pc::VgaTiming::kDotsPerFrame;
-    return {kFrameBytes, rate, std::size_t{soundHz} * 4};
+    return {size.bytes(), rate, std::size_t{soundHz} * 4};
 }
 
 // ffmpeg's arguments: the two raw inputs, then the encoding for the format.
 std::vector<std::string> ffmpegArgs(VideoFormat format, unsigned fps, std::uint32_t soundHz,
-                                    const std::string& audioPath, const std::string& outPath) {
+                                    const std::string& audioPath, const std::string& outPath, const VideoSize& size) {
+    const bool beside = size.width != pc::Frame::kWidth;  // square pixels, already at 4:3
     const std::string frameRate =
         fps ? std::to_string(fps)
             : std::to_string(pc::VgaTiming::kDotClockHz) + "/" + std::to_string(pc::VgaTiming::kDotsPerFrame);
@@ -49,7 +66,7 @@ std::vector<std::string> ffmpegArgs(VideoFormat format, unsigned fps, std::uint3
     std::vector<std::string> a = {
         // clang-format off
         "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-        "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", "320x200", "-framerate", frameRate,
+        "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", size.text(), "-framerate", frameRate,
         "-probesize", "32", "-i", "pipe:0",
         "-f", sampleFormat, "-sample_rate", std::to_string(soundHz), "-channels", "2",
         "-probesize", "32", "-i", "file:" + audioPath,
@@ -57,13 +74,17 @@ std::vector<std::string> ffmpegArgs(VideoFormat format, unsigned fps, std::uint3
         // clang-format on
     };
     if (format == VideoFormat::Lossless) {
-        a.insert(a.end(), {"-vf", "setsar=5/6", "-c:v", "ffv1", "-level", "3", "-g", "1", "-slicecrc", "1", "-pix_fmt",
-                           "bgr0", "-c:a", "flac", "-f", "matroska"});
+        a.insert(a.end(), {"-vf", beside ? "setsar=1" : "setsar=5/6", "-c:v", "ffv1", "-level", "3", "-g", "1",
+                           "-slicecrc", "1", "-pix_fmt", "bgr0", "-c:a", "flac", "-f", "matroska"});
     } else {
+        const std::string twice = std::to_string(2 * size.width) + ":" + std::to_string(2 * size.height);
         a.insert(a.end(), {"-vf",
-                           "scale=1280:800:flags=neighbor,"
-                           "scale=1280:960:flags=bilinear+accurate_rnd+full_chroma_int:out_color_matrix=bt709:"
-                           "out_range=tv,format=yuv420p,setsar=1",
+                           beside ? "scale=" + twice +
+                                        ":flags=neighbor+accurate_rnd+full_chroma_int:out_color_matrix=bt709:"
+                                        "out_range=tv,format=yuv420p,setsar=1"
+                                  : "scale=1280:800:flags=neighbor,"
+                                    "scale=1280:960:flags=bilinear+accurate_rnd+full_chroma_int:out_color_matrix=bt709:"
+                                    "out_range=tv,format=yuv420p,setsar=1",
                            "-c:v",
                            "libx264",
                            "-preset",
@@ -97,8 +118,14 @@ std::vector<std::string> ffmpegArgs(VideoFormat format, unsigned fps, std::uint3
 
 class VideoSink final : public Sink {
 public:
-    VideoSink(std::string path, unsigned fps, std::uint32_t soundHz, StopRequest stop)
-        : path_(std::move(path)), encoder_(streamsAt(fps, soundHz), std::move(stop)), picker_(fps), track_(soundHz) {}
+    VideoSink(std::string path, unsigned fps, std::uint32_t soundHz, StopRequest stop, ViewSource* view, VideoSize size)
+        : path_(std::move(path)),
+          view_(view),
+          size_(size),
+          encoder_(streamsAt(fps, soundHz, size), std::move(stop)),
+          picker_(fps),
+          track_(soundHz),
+          rgb_(size.bytes(), 0) {}
 
     // Everything that can fail before the show: the file must be writable
     // (it is not emptied: ffmpeg replaces it once the show begins), ffmpeg
@@ -112,7 +139,7 @@ public:
         close(fd);
         std::string why;
         if (FfmpegEncoder::findProgram(why) && encoder_.makeSoundPipe(why)) {
-            args_ = ffmpegArgs(format, fps, track_.rateHz(), encoder_.audioPath(), path_);
+            args_ = ffmpegArgs(format, fps, track_.rateHz(), encoder_.audioPath(), path_, size_);
             return true;
         }
         if (created_) removeOutputFile(path_);
@@ -137,7 +164,7 @@ public:
         // in: the card hands over what it rendered at every retrace.
         track_.fillTo(frame.time, track_.rateHz() / 60, sound_);
         if (!sendSound()) return;
-        frameToRgb(frame, rgb_.data());
+        drawFrame(frame);
         for (std::uint64_t n = picker_.framesFor(frame.time); n > 0; --n)
             if (!encoder_.sendVideo(rgb_)) return failEncoding();
     }
@@ -171,6 +198,23 @@ public:
     }
 
 private:
+    void drawFrame(const pc::Frame& frame) {
+        if (!view_) return frameToRgb(frame, rgb_.data());
+        picture_.resize(kFrameBytes);
+        frameToRgb(frame, picture_.data());
+        scaled_.resize(std::size_t(kBesideW) * kBesideH * 3);
+        scaler_.scale(picture_.data(), scaled_.data());
+        const ViewPicture view = view_->viewAt(frame);
+        const std::size_t row = std::size_t(size_.width) * 3;
+        for (int y = 0; y < size_.height; ++y) {
+            std::uint8_t* out = &rgb_[y * row];
+            if (y < kBesideH) std::copy_n(&scaled_[std::size_t(y) * kBesideW * 3], kBesideW * 3, out);
+            if (y >= view.height) continue;
+            const std::uint8_t* in = &view.rgba[std::size_t(y) * view.width * 4];
+            for (int x = 0; x < view.width; ++x) std::copy_n(in + 4 * x, 3, out + 3 * (kBesideW + x));
+        }
+    }
+
     bool sendSound() {
         if (sound_.empty() || encoder_.sendAudio(sound_)) return true;
         failEncoding();
@@ -179,6 +223,10 @@ private:
     void failEncoding() { fail("cannot make the video " + path_ + ": " + encoder_.error()); }
 
     std::string path_;
+    ViewSource* view_;
+    VideoSize size_;
+    PictureScaler scaler_{3, kBesideW, kBesideH, Filter::Sharp};
+    std::vector<std::uint8_t> picture_, scaled_;
     bool created_ = false;  // by this run: removed when the show never starts
     bool begun_ = false;
     std::vector<std::string> args_;
@@ -186,7 +234,7 @@ private:
     FramePicker picker_;
     SoundTrack track_;
     std::vector<std::int16_t> sound_;
-    std::vector<std::uint8_t> rgb_ = std::vector<std::uint8_t>(kFrameBytes, 0);  // black until the first retrace
+    std::vector<std::uint8_t> rgb_;  // black until the first retrace
 };
 
 }  // namespace
@@ -201,7 +249,8 @@ std::unique_ptr<Sink> makeVideoSink(const VideoOptions& options, const StopReque
         problems.add("the video " + options.path + " has no rate for its sound");
         return nullptr;
     }
-    auto sink = std::make_unique<VideoSink>(options.path, options.fps, options.soundRate.nearestHz(), stop);
+    auto sink = std::make_unique<VideoSink>(options.path, options.fps, options.soundRate.nearestHz(), stop,
+                                            options.view, videoSizeOf(options.view));
     std::string error;
     if (!sink->start(*format, options.fps, error)) {
         problems.add(error);

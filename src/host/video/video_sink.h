@@ -16,6 +16,7 @@
 #include "host/present/problems.h"
 #include "host/session/sink.h"
 #include "host/session/stop_request.h"
+#include "host/session/view_source.h"
 #include "pc/io.h"
 
 namespace host {
@@ -32,6 +33,9 @@ struct VideoOptions {
     // unchanged (at a rate that is not a whole number of hertz, the nearest
     // whole one, through the resampler).
     pc::AudioRate soundRate{0, 1};
+    // The view to show beside each frame (then 880x480: the picture at 640x480
+    // and the view to its right, twice that in .mp4), or null.
+    ViewSource* view = nullptr;
 };
 
 // The video output, or nullptr with one line in `problems` when the file

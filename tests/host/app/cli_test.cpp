@@ -165,13 +165,14 @@ namespace {
 TEST(CommandLine, WindowAndVideoOptions) {
     const auto r =
         parseCommandLine({"--aspect", "square", "--filter=smooth", "--present", "every-retrace", "--raw-screenshots",
-                          "--integer-scale", "--video", "out/show.mp4", "--video-fps", "60"});
+                          "--integer-scale", "--video", "out/show.mp4", "--video-fps", "60", "--inspect"});
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(r.config.aspect, host::Aspect::Square);
     EXPECT_EQ(r.config.filter, host::Filter::Smooth);
     EXPECT_EQ(r.config.present, host::PresentMode::EveryRetrace);
     EXPECT_TRUE(r.config.integerScale);
     EXPECT_TRUE(r.config.rawScreenshots);
+    EXPECT_TRUE(r.config.inspect);
     EXPECT_EQ(r.config.videoPath, "out/show.mp4");
     EXPECT_EQ(r.config.videoFps, 60);
     const host::Config defaults = parseCommandLine({}).config;
@@ -179,6 +180,7 @@ TEST(CommandLine, WindowAndVideoOptions) {
     EXPECT_EQ(defaults.filter, host::Filter::Sharp);
     EXPECT_EQ(defaults.present, host::PresentMode::Vsync);
     EXPECT_FALSE(defaults.integerScale);
+    EXPECT_FALSE(defaults.inspect);
     EXPECT_EQ(defaults.videoFps, 0);
     EXPECT_EQ(parseCommandLine({"--filter", "nearest"}).config.filter, host::Filter::Nearest);
     EXPECT_EQ(parseCommandLine({"--aspect", "4:3"}).config.aspect, host::Aspect::Tv);
@@ -186,7 +188,7 @@ TEST(CommandLine, WindowAndVideoOptions) {
     const std::vector<std::vector<std::string>> bad = {
         // clang-format off
         {"--aspect", "16:9"}, {"--filter", "blur"}, {"--present", "sometimes"}, {"--video", "show.avi"},
-        {"--video", "mkv"}, {"--video-fps", "0"}, {"--video-fps", "29.97"}, {"--raw-screenshots=1"},
+        {"--video", "mkv"}, {"--video-fps", "0"}, {"--video-fps", "29.97"}, {"--raw-screenshots=1"}, {"--inspect=yes"},
         // clang-format on
     };
     for (const auto& args : bad) {
