@@ -3,7 +3,7 @@
 loudness over time of one or more renderings of the song, side by side.
 
     oddball --headless --key-at 150 --wav new.wav
-    tools/forge/song/song_figure.py [--png docs/song.png] new.wav [old.wav ...]
+    tools/forge/song/song_figure.py [--png docs/song.png] [--labels new,old] new.wav [old.wav ...]
 
 Prints, for each file, the figures the song's test checks (loudness, loudness
 range of the theme and true peak through libebur128; the shares of the
