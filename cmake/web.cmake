@@ -13,7 +13,7 @@ target_link_options(oddball_web PRIVATE
   --no-entry
   -sASYNCIFY
   -sMODULARIZE -sEXPORT_NAME=createOddball
-  -sEXPORTED_FUNCTIONS=_oddball_play,_oddball_song_clock,_oddball_song_divisor,_oddball_picture_width,_oddball_picture_height,_oddball_sound_played,_oddball_sound_lost,_oddball_picture,_oddball_canvas,_oddball_shown_retrace,_oddball_shown_seconds,_oddball_shown_heard,_oddball_virtual_seconds,_oddball_heard,_oddball_place
+  -sEXPORTED_FUNCTIONS=_oddball_play,_oddball_song_clock,_oddball_song_divisor,_oddball_picture_width,_oddball_picture_height,_oddball_sound_played,_oddball_sound_lost,_oddball_picture,_oddball_canvas,_oddball_shown_retrace,_oddball_shown_seconds,_oddball_shown_heard,_oddball_virtual_seconds,_oddball_heard,_oddball_place,_oddball_key_action,_oddball_text
   -sEXPORTED_RUNTIME_METHODS=ccall
   -sENVIRONMENT=web
   -sFILESYSTEM=0

@@ -477,8 +477,10 @@ async function playsWithScriptProcessor(browser, url) {
 // One key rule, DOS's: a key pressed during the credits waits in the BIOS
 // buffer and ends the show as the last act begins. The page's own gestures
 // (the click that starts it, F and a double click for full screen) are no
-// keys of the show. Headless, the window (SDL's dummy drivers, in real time
-// beside the page) and the page end at the same virtual time.
+// keys of the show, nor is a key held with Ctrl, Alt or Meta (the browser's
+// shortcuts). Headless, the window (SDL's dummy drivers, in real time beside
+// the page, with the same keys: see tests/host/window) and the page end at
+// the same virtual time.
 async function keyDuringTheCredits(browser, base) {
   const traceOf = (args, env) => new Promise((resolve, reject) => {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'oddball-web-'));
@@ -500,6 +502,7 @@ async function keyDuringTheCredits(browser, base) {
     await waitUntil(page, () => window.oddball.status().virtualSeconds >= 4, null, 15000);
     await page.press('f');
     await page.doubleClickAt(200, 150);
+    for (const modifier of ['Control', 'Alt', 'Meta']) await page.pressWith(modifier, 'x');
     await waitUntil(page, () => window.oddball.status().virtualSeconds >= 20, null, 30000);
     await page.press('Space');
     const events = (await waitUntil(page, () => {

@@ -8,7 +8,8 @@
 // A page has: goto(url), call(fn, ...args) (fn runs in the page, may be
 // async; args and result are JSON), click(selector), clickAt(x, y),
 // doubleClickAt(x, y), tap(x, y), press(key) ('Space', 'Enter' or a
-// letter), errors() (what the driver saw; the page's own list is read by the
+// letter), pressWith(modifier, key) (the key with 'Control', 'Alt' or 'Meta'
+// held), errors() (what the driver saw; the page's own list is read by the
 // checks) and close(); Chromium and Firefox pages also beforeLoad(fn, arg).
 'use strict';
 
@@ -272,6 +273,11 @@ function puppeteerPage(engine, page, group) {
     // Runs fn(arg) in every document of the page before its own scripts.
     beforeLoad: (fn, arg) => page.evaluateOnNewDocument(fn, arg),
     press: (key) => page.keyboard.press(KEYS[engine][key] || key),
+    pressWith: async (modifier, key) => {
+      await page.keyboard.down(modifier);
+      await page.keyboard.press(KEYS[engine][key] || key);
+      await page.keyboard.up(modifier);
+    },
     errors: () => seen.slice(),
     close: () => page.close(),
   };
@@ -367,6 +373,8 @@ async function launchWebKit(home, pulse) {
         doubleClickAt: (x, y) => driver.actions({ async: true }).move({ x, y, origin: Origin.VIEWPORT }).doubleClick().perform(),
         tap: () => { throw new Error('no touch in WebKit here'); },
         press: (key) => driver.actions({ async: true }).keyDown(keys[key] || key).keyUp(keys[key] || key).perform(),
+        pressWith: (modifier, key) => driver.actions({ async: true }).keyDown(Key[modifier.toUpperCase()])
+          .keyDown(keys[key] || key).keyUp(keys[key] || key).keyUp(Key[modifier.toUpperCase()]).perform(),
         errors: () => [],   // no console here: the page's own list says it all
         close: async () => {
           open = false;

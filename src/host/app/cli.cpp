@@ -148,7 +148,7 @@ std::string usageText() {
            "  --trace FILE        write one line per show event: SECONDS EVENT ARGS\n"
            "  --card PORT|none    the sound card's base port in hex (default 240), or no card\n"
            "  --scale N           opening window size: N times 320x240 (default: the largest that fits)\n"
-           "  --fullscreen        start full screen (Alt+Enter or F11 toggles)\n"
+           "  --fullscreen        start full screen (F, F11 or Alt+Enter toggles)\n"
            "  --aspect 4:3|square\n"
            "                      the picture at 4:3 as a monitor showed it (default), or square pixels\n"
            "  --filter NAME       enlarging: sharp (default: whole pixels, soft only at their edges),\n"
@@ -166,8 +166,9 @@ std::string usageText() {
            "  --version           print the version, the commit and the libraries' versions, and exit\n"
            "\n"
            "Keys in the window:\n"
-           "  any key             ends the show once the title and credits are over\n"
-           "  Alt+Enter, F11      full screen or back\n"
+           "  any key             ends the show once the title and credits are over; a key held\n"
+           "                      with Ctrl, Alt or Meta is the desktop's, not the show's\n"
+           "  F, F11, Alt+Enter   full screen or back\n"
            "  F12                 saves a screenshot in the --out folder\n"
            "Closing the window ends the show at once.\n";
 }

@@ -455,6 +455,22 @@ const oddballPage = (() => {
     if (state === 'ready' || state === 'ended') start(!silent);
   }
 
+  // Text to and from the program, through its exports straight (ccall hands
+  // back a promise while the show sleeps): a string into the room the
+  // program makes for it, and one the program returns, up to its NUL.
+  function toProgram(text) {
+    const bytes = new TextEncoder().encode(text);
+    const at = program._oddball_text(bytes.length + 1);
+    program.HEAPU8.set(bytes, at);   // the heap as it is after the program made room
+    return at;
+  }
+  function fromProgram(at) {
+    const heap = program.HEAPU8;
+    let end = at;
+    while (heap[end] !== 0) ++end;
+    return new TextDecoder().decode(heap.subarray(at, end));
+  }
+
   // --- input -------------------------------------------------------------------------
   // Every key and click during the show is a key of the show, which waits in
   // the BIOS buffer as on DOS until the show looks for one after the
@@ -471,13 +487,17 @@ const oddballPage = (() => {
     }
   }
 
-  const MODIFIERS = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'CapsLock', 'NumLock',
-    'ScrollLock', 'Fn', 'Hyper', 'Super']);
-
+  // What a key does is the program's one key rule, the window's too: a key
+  // held with Ctrl, Alt or Meta, a modifier alone and a repeat are left to
+  // the browser, and so is F12 (the window's screenshot).
   window.addEventListener('keydown', (e) => {
-    if (e.repeat || MODIFIERS.has(e.key) || e.ctrlKey || e.altKey || e.metaKey) return;
-    if (e.key === 'f' || e.key === 'F') {
+    if (!program) return;
+    const action = fromProgram(program._oddball_key_action(toProgram(e.key), e.ctrlKey ? 1 : 0, e.altKey ? 1 : 0,
+      e.metaKey ? 1 : 0, e.repeat ? 1 : 0));
+    if (action === 'fullscreen') {
       toggleFullscreen();
+    } else if (action !== 'show') {
+      return;
     } else if (state === 'playing') {
       ++keys;
     } else if (state === 'starting') {

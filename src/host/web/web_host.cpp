@@ -27,6 +27,7 @@
 
 #include "host/present/colour.h"
 #include "host/present/frame_store.h"
+#include "host/present/keys.h"
 #include "host/present/pacer.h"
 #include "host/present/placement.h"
 #include "host/present/scaler.h"
@@ -206,6 +207,27 @@ EMSCRIPTEN_KEEPALIVE int oddball_play(const char* commandTail, int withSound, do
     p.frames.clear();
     choosePicture(p, realSeconds());  // none left: black
     return code;
+}
+
+// Room for `bytes` of text from the page (a key's name, the query), which
+// the page writes there itself: calls in and out of the program go straight
+// to its exports, since ccall hands back a promise while the show sleeps.
+EMSCRIPTEN_KEEPALIVE char* oddball_text(int bytes) {
+    static std::vector<char> text;
+    text.assign(static_cast<std::size_t>(std::max(bytes, 1)), '\0');
+    return text.data();
+}
+
+// What a key does, by the hosts' one key rule: "show", "fullscreen",
+// "screenshot" (which the page has not) or "none", for the browser's name of
+// the key (KeyboardEvent.key) and the modifiers held.
+EMSCRIPTEN_KEEPALIVE const char* oddball_key_action(const char* name, int ctrl, int alt, int meta, int repeat) {
+    const host::KeyPress press{.key = host::keyOfBrowserName(name ? name : ""),
+                               .ctrl = ctrl != 0,
+                               .alt = alt != 0,
+                               .meta = meta != 0,
+                               .repeat = repeat != 0};
+    return host::keyActionName(host::keyAction(press));
 }
 
 // The audio output's report, made at `realMs` (the page's clock): it has

@@ -12,6 +12,7 @@
 #include "host/present/colour.h"
 #include "host/present/problems.h"
 #include "host/window/screenshot_name.h"
+#include "host/window/sdl_keys.h"
 
 namespace host {
 namespace {
@@ -250,17 +251,11 @@ bool View::handleEvent(const SDL_Event& e) {
         return true;
     }
     if (e.type != SDL_KEYDOWN) return false;
-    const SDL_Keycode k = e.key.keysym.sym;
-    const bool altEnter = (k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT);
-    if (altEnter || k == SDLK_F11) {
-        if (!e.key.repeat) toggleFullscreen();
-        return true;
+    switch (keyAction(keyPressOf(e.key))) {
+    case KeyAction::Fullscreen: toggleFullscreen(); return true;
+    case KeyAction::Screenshot: screenshot(); return true;
+    default: return false;
     }
-    if (k == SDLK_F12) {
-        if (!e.key.repeat) screenshot();
-        return true;
-    }
-    return false;
 }
 
 void View::toggleFullscreen() {

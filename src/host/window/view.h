@@ -41,7 +41,8 @@ public:
     // The real second of the next present slot; infinity when presents wait for none.
     double nextSlot() const { return slots_.next(); }
 
-    // The view's own keys and window events; false for any other event.
+    // The window events, and the keys the key rule gives the window (full
+    // screen, screenshot); false for any other event.
     bool handleEvent(const SDL_Event& e);
     void toggleFullscreen();
     // Saves the picture on screen; one line on stderr names the file, or says

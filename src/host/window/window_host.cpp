@@ -18,30 +18,13 @@
 #include "host/present/pacer.h"
 #include "host/present/problems.h"
 #include "host/window/display_watch.h"
+#include "host/window/sdl_keys.h"
 #include "host/window/view.h"
 
 namespace host {
 namespace {
 
 double realSeconds() { return static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency(); }
-
-bool isModifier(SDL_Keycode k) {
-    switch (k) {
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT:
-    case SDLK_LCTRL:
-    case SDLK_RCTRL:
-    case SDLK_LALT:
-    case SDLK_RALT:
-    case SDLK_LGUI:
-    case SDLK_RGUI:
-    case SDLK_CAPSLOCK:
-    case SDLK_NUMLOCKCLEAR:
-    case SDLK_SCROLLLOCK:
-    case SDLK_MODE: return true;
-    default: return false;
-    }
-}
 
 // SDL falls back on drivers that show nothing when there is no display; they
 // count as a window only when the user asked for them by name.
@@ -236,8 +219,9 @@ private:
                 quit_ = true;
             } else if (e.type == SDL_SYSWMEVENT) {
                 noteSystemEvent(e);
-            } else if (e.type == SDL_KEYDOWN && !e.key.repeat) {
-                if (!view_->handleEvent(e) && !isModifier(e.key.keysym.sym)) ++keysPressed_;
+            } else if (e.type == SDL_KEYDOWN) {
+                // The window's own keys are the view's; the rule says whether another is the show's.
+                if (!view_->handleEvent(e) && keyAction(keyPressOf(e.key)) == KeyAction::ShowKey) ++keysPressed_;
             } else {
                 view_->handleEvent(e);
             }

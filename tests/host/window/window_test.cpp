@@ -564,14 +564,17 @@ TEST(Window, PresentsTheHeadlessPictureOfEachMoment) {
     }
 }
 
-// F12, F11 and Alt+Enter belong to the window: none of them is a key press
-// for the show (which would end it after the credits). Any other key is.
+// F12, F11, F and Alt+Enter belong to the window, and a key held with Ctrl,
+// Alt or Meta to the desktop: none of them is a key press for the show (which
+// would end it after the credits), as on the page. Any other key is, with
+// Shift too.
 TEST(Window, ItsOwnKeysNeverReachTheShow) {
-    auto withAlt = [](SDL_Keycode k) {
+    auto with = [](Uint16 mod, SDL_Keycode k) {
         SDL_Event e = keyDown(k);
-        e.key.keysym.mod = KMOD_LALT;
+        e.key.keysym.mod = mod;
         return e;
     };
+    auto withAlt = [&](SDL_Keycode k) { return with(KMOD_LALT, k); };
     struct Case {
         const char* name;
         std::vector<SDL_Event> events;
@@ -584,6 +587,18 @@ TEST(Window, ItsOwnKeysNeverReachTheShow) {
         {"Alt+keypad Enter",
          {keyDown(SDLK_RALT), withAlt(SDLK_KP_ENTER), keyDown(SDLK_RALT), withAlt(SDLK_KP_ENTER)},
          false},
+        {"F", {keyDown(SDLK_f), keyDown(SDLK_f)}, false},
+        {"Ctrl+X", {keyDown(SDLK_LCTRL), with(KMOD_LCTRL, SDLK_x)}, false},
+        {"Alt+X", {keyDown(SDLK_LALT), with(KMOD_LALT, SDLK_x)}, false},
+        {"Meta+X", {keyDown(SDLK_LGUI), with(KMOD_LGUI, SDLK_x)}, false},
+        {"a held key's repeat",
+         {[&] {
+             SDL_Event e = keyDown(SDLK_x);
+             e.key.repeat = 1;
+             return e;
+         }()},
+         false},
+        {"Shift+X", {keyDown(SDLK_LSHIFT), with(KMOD_LSHIFT, SDLK_x)}, true},
         {"a plain key", {keyDown(SDLK_a)}, true},
     };
     for (const Case& c : cases) {
