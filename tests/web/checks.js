@@ -285,7 +285,9 @@ async function playsWithSound(t, browser, url, { phone = false, width = 800, hei
     const end = await status(page);
     assert.equal(end.exitCode, 0);
     const key = end.events.find((e) => e.endsWith(' key'));
-    assert.ok(key && parseFloat(key) > 27 && end.events.at(-1).endsWith(' exit 0'), key);
+    const lastAct = end.events.find((e) => e.endsWith(' animation'));
+    assert.ok(lastAct && key && parseFloat(key) > parseFloat(lastAct) && end.events.at(-1).endsWith(' exit 0'),
+      `${key} after ${lastAct}`);
     sameTraceUntil(end.events, [], parseFloat(key));
     const o = await overlay(page);
     assert.match(o.text, /the end/);
@@ -518,7 +520,10 @@ async function keyDuringTheCredits(browser, base) {
     // first pass, and the end at the same virtual time.
     const after = (lines) => lines.filter((l) => parseFloat(l) > 20.5);
     const [h, w] = [await headless, await windowed];
-    assert.match(h.at(-1), /^27\.\d+ exit 0$/);
+    // The key waited: the show ends within its first pass, as the last act begins.
+    const begins = h.find((l) => l.endsWith(' animation'));
+    assert.ok(begins && h.at(-1).endsWith(' exit 0') && parseFloat(h.at(-1)) - parseFloat(begins) < 0.1,
+      `the headless show ends at '${h.at(-1)}', its last act begins at '${begins}'`);
     assert.deepEqual(after(events), after(h));
     assert.deepEqual(after(w), after(h));
     await noErrors(page);
