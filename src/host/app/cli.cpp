@@ -170,6 +170,7 @@ std::string usageText() {
            "                      with Ctrl, Alt or Meta is the desktop's, not the show's\n"
            "  F, F11, Alt+Enter   full screen or back\n"
            "  F12                 saves a screenshot in the --out folder\n"
+           "  I                   shows or hides the view of the card, the song and the colours\n"
            "Closing the window ends the show at once.\n";
 }
 

@@ -22,11 +22,12 @@ SessionOptions sessionOptions(const Config& config, const std::vector<std::strin
     s.outputs.video.path = config.videoPath;
     s.outputs.video.fps = config.videoFps;
     s.outputs.video.soundRate = songRate();
-    if (config.inspect) {
+    // The window can show the view at any time (I), so it watches every
+    // window run; the outputs draw it only with --inspect.
+    if (config.inspect || !config.headless) {
         auto view = std::make_shared<InspectView>();
         s.run.watcher = &view->watcher();
-        s.outputs.files.view = view.get();
-        s.outputs.video.view = view.get();
+        if (config.inspect) s.outputs.files.view = s.outputs.video.view = view.get();
         s.view = std::move(view);
     }
     return s;

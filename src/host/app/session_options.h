@@ -26,7 +26,7 @@ struct OutputOptions {
 struct SessionOptions {
     RunSetup run;
     OutputOptions outputs;
-    std::shared_ptr<ViewSource> view;  // with --inspect: the view the run's watcher draws
+    std::shared_ptr<ViewSource> view;  // the view the run's watcher draws, for --inspect and the window
 };
 
 // From the command line: the tail, the card, the key press (at 90 s by

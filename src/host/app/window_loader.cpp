@@ -45,7 +45,7 @@ WindowEntry findWindowEntry(Problems& problems) {
 
 }  // namespace
 
-WindowOptions windowOptions(const Config& config) {
+WindowOptions windowOptions(const Config& config, ViewSource* view) {
     WindowOptions w;
     w.scale = config.scale;
     w.fullscreen = config.fullscreen;
@@ -54,6 +54,15 @@ WindowOptions windowOptions(const Config& config) {
     w.rawScreenshots = config.rawScreenshots;
     w.outDir = config.outDir;
     w.writePng = writePngRgb;
+    if (view) {
+        w.view.width = view->width();
+        w.view.height = view->height();
+        w.view.context = view;
+        w.view.draw = [](void* source, const pc::Frame& frame) {
+            return static_cast<ViewSource*>(source)->viewAt(frame).rgba.data();
+        };
+    }
+    w.viewShown = config.inspect;
     return w;
 }
 
@@ -80,9 +89,10 @@ Report runWindow(const Config& config, const std::vector<std::string>& environme
         report.exitCode = 1;
         return report;
     }
-    const WindowOptions options = windowOptions(config);
+    const SessionOptions session = sessionOptions(config, environment);
+    const WindowOptions options = windowOptions(config, session.view.get());
     std::unique_ptr<pc::Host> window;
-    return runSession(sessionOptions(config, environment), [&](Problems& problems) {
+    return runSession(session, [&](Problems& problems) {
         window.reset(entry(&options, &problems));
         return window.get();  // closing the window ends the show cleanly
     });

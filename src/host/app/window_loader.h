@@ -6,12 +6,14 @@
 
 #include "host/app/cli.h"
 #include "host/session/session.h"
+#include "host/session/view_source.h"
 #include "host/window/window.h"
 
 namespace host {
 
-// The window's options from the command line.
-WindowOptions windowOptions(const Config& config);
+// The window's options from the command line, with the view that `view`
+// (when not null) draws, shown from the start with --inspect.
+WindowOptions windowOptions(const Config& config, ViewSource* view = nullptr);
 
 // Loads the window module and runs the session in a window made by it: exit
 // code 1 with one line when the module, SDL or the window cannot be had.

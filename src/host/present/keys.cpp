@@ -13,10 +13,9 @@ struct HostKey {
     KeyAction action;
 };
 constexpr std::array kHostKeys{
-    HostKey{Key::F, false, KeyAction::Fullscreen}, HostKey{Key::F11, false, KeyAction::Fullscreen},
+    HostKey{Key::F, false, KeyAction::Fullscreen},    HostKey{Key::F11, false, KeyAction::Fullscreen},
     HostKey{Key::Enter, true, KeyAction::Fullscreen}, HostKey{Key::F12, false, KeyAction::Screenshot},
-    // A view the host shows in place of the show (the inspect view on I)
-    // is a row here too: a host's key, which never reaches the show.
+    HostKey{Key::I, false, KeyAction::ToggleView},
 };
 
 // The browser's names of the keys that only modify others.
@@ -40,6 +39,7 @@ Key keyOfBrowserName(std::string_view name) {
     if (name == "f" || name == "F") return Key::F;
     if (name == "F11") return Key::F11;
     if (name == "F12") return Key::F12;
+    if (name == "i" || name == "I") return Key::I;
     return Key::Other;
 }
 
@@ -49,6 +49,7 @@ const char* keyActionName(KeyAction action) {
     case KeyAction::ShowKey: return "show";
     case KeyAction::Fullscreen: return "fullscreen";
     case KeyAction::Screenshot: return "screenshot";
+    case KeyAction::ToggleView: return "view";
     }
     return "none";
 }

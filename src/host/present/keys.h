@@ -15,7 +15,7 @@
 namespace host {
 
 // The keys the rule tells apart; every other key is Other.
-enum class Key : std::uint8_t { Other, Modifier, Enter, F, F11, F12 };
+enum class Key : std::uint8_t { Other, Modifier, Enter, F, F11, F12, I };
 
 // A key as a host got it: which key, and what was held with it.
 struct KeyPress {
@@ -29,6 +29,7 @@ enum class KeyAction : std::uint8_t {
     ShowKey,  // a key press of the show
     Fullscreen,  // full screen on, or off
     Screenshot,  // the window saves the picture; the page has none to save
+    ToggleView,  // the view of the card, the song and the colours beside the picture, shown or hidden
 };
 
 KeyAction keyAction(const KeyPress& press);
@@ -36,7 +37,7 @@ KeyAction keyAction(const KeyPress& press);
 // The browser's name of a key (KeyboardEvent.key): "Enter", "F11", "f", "Shift"...
 Key keyOfBrowserName(std::string_view name);
 
-// The action's name, as the page reads it: "none", "show", "fullscreen", "screenshot".
+// The action's name, as the page reads it: "none", "show", "fullscreen", "screenshot", "view".
 const char* keyActionName(KeyAction action);
 
 }  // namespace host

@@ -42,6 +42,36 @@ Rect placePicture(int w, int h, const Fit& fit) {
     return r;
 }
 
+SideBySide placeBeside(int w, int h, int viewW, int viewH, const Fit& fit) {
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    viewW = std::max(viewW, 1);
+    viewH = std::max(viewH, 1);
+    SideBySide s;
+    const bool below = h > w;
+    s.viewScale =
+        below ? std::max(1, std::min(w / viewW, h / 3 / viewH)) : std::max(1, std::min(h / viewH, w / 3 / viewW));
+    const int vw = viewW * s.viewScale, vh = viewH * s.viewScale;
+    if (below) {
+        const int rest = std::max(1, h - vh);
+        s.picture = placePicture(w, rest, fit);
+        s.view = {(w - vw) / 2, rest, vw, vh};
+    } else {
+        const int rest = std::max(1, w - vw);
+        s.picture = placePicture(rest, h, fit);
+        s.view = {rest, (h - vh) / 2, vw, vh};
+    }
+    return s;
+}
+
+Rect windowBeside(int scale, Aspect aspect, int viewW, int viewH) {
+    Rect r = pictureAtScale(scale, aspect);
+    const int k = std::max(1, r.h / std::max(viewH, 1));
+    r.w += viewW * k;
+    r.h = std::max(r.h, viewH * k);
+    return r;
+}
+
 StretchPlan planStretch(const Rect& place, Filter filter, bool hostStretches) {
     StretchPlan plan;
     const bool atSource = place.w == kPictureWidth && place.h == kPictureHeight;

@@ -42,6 +42,26 @@ struct Fit {
 // smaller than one multiple gets the largest rectangle of the shape.
 Rect placePicture(int w, int h, const Fit& fit);
 
+// With the view (a picture of viewW x viewH, enlarged by whole multiples
+// only) beside the show's picture in a w x h output: the view at the largest
+// scale that fits the height and a third of the width (at least 1), at the
+// right and centred in height; below and centred across when the output is
+// taller than wide (a phone held upright), fitting the width and a third of
+// the height. The picture is placed by placePicture in what is left, with
+// the same offset: 1440x1080 and a view of 480x960 on 1920x1080.
+struct SideBySide {
+    Rect picture;
+    Rect view;
+    int viewScale = 1;
+    bool operator==(const SideBySide&) const = default;
+};
+SideBySide placeBeside(int w, int h, int viewW, int viewH, const Fit& fit);
+
+// The window's size at `scale` with the view beside the picture: the
+// picture's size at that scale, and the view at the largest whole scale its
+// height holds (at least 1), to the right.
+Rect windowBeside(int scale, Aspect aspect, int viewW, int viewH);
+
 // The picture's size at `scale` times the shape of the aspect.
 Rect pictureAtScale(int scale, Aspect aspect);
 

@@ -8,13 +8,13 @@ namespace {
 
 // SDL's key codes for the keys the rule tells apart.
 // clang-format off
-constexpr std::array<std::pair<SDL_Keycode, Key>, 17> kSdlKeys{{
+constexpr std::array<std::pair<SDL_Keycode, Key>, 18> kSdlKeys{{
     {SDLK_LSHIFT, Key::Modifier}, {SDLK_RSHIFT, Key::Modifier}, {SDLK_LCTRL, Key::Modifier},
     {SDLK_RCTRL, Key::Modifier}, {SDLK_LALT, Key::Modifier}, {SDLK_RALT, Key::Modifier},
     {SDLK_LGUI, Key::Modifier}, {SDLK_RGUI, Key::Modifier}, {SDLK_CAPSLOCK, Key::Modifier},
     {SDLK_NUMLOCKCLEAR, Key::Modifier}, {SDLK_SCROLLLOCK, Key::Modifier}, {SDLK_MODE, Key::Modifier},
     {SDLK_RETURN, Key::Enter}, {SDLK_KP_ENTER, Key::Enter},
-    {SDLK_f, Key::F}, {SDLK_F11, Key::F11}, {SDLK_F12, Key::F12},
+    {SDLK_f, Key::F}, {SDLK_F11, Key::F11}, {SDLK_F12, Key::F12}, {SDLK_i, Key::I},
 }};
 // clang-format on
 

@@ -59,6 +59,7 @@ double refreshPeriod(SDL_Window* window) {
 
 View::~View() {
     if (presentLog_) std::fclose(presentLog_);
+    if (viewTexture_) SDL_DestroyTexture(viewTexture_);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -76,7 +77,13 @@ bool View::open(std::string& error) {
                std::to_string(usable.h) + "); using " + std::to_string(fits));
         scale = fits;
     }
-    const Rect size = pictureAtScale(scale, options_.fit.aspect);
+    // With the view the window is wider; a scale whose window does not fit is lowered.
+    auto windowAt = [&](int s) {
+        return viewShown_ ? windowBeside(s, options_.fit.aspect, options_.view.width, options_.view.height)
+                          : pictureAtScale(s, options_.fit.aspect);
+    };
+    while (viewShown_ && known && scale > 1 && windowAt(scale).w > usable.w) --scale;
+    const Rect size = windowAt(scale);
     // Full screen from the start is a window made as large as the display,
     // so that it covers the screen even where no window manager acts on the
     // request (a bare X server), and no small window shows first; its size
@@ -95,6 +102,11 @@ bool View::open(std::string& error) {
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
     if (!createRenderer(error)) return false;
+    if (hasView()) {
+        viewTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                         options_.view.width, options_.view.height);
+        if (viewTexture_) SDL_SetTextureScaleMode(viewTexture_, SDL_ScaleModeNearest);
+    }
     slots_ = PresentSlots(options_.present, refreshPeriod(window_));
     if (full) SDL_ShowCursor(SDL_DISABLE);
     // A line at a time, so that whoever watches the log sees each present as it happens.
@@ -134,6 +146,42 @@ bool View::createRenderer(std::string& error) {
     return true;
 }
 
+void View::addFrame(const pc::Frame& frame) {
+    frames_.add(frame);
+    if (!viewShown_) return;
+    ViewEntry& e = views_[nextView_++ % kViews];
+    const std::uint8_t* rgba = options_.view.draw(options_.view.context, frame);
+    e.rgba.assign(rgba, rgba + std::size_t(options_.view.width) * options_.view.height * 4);
+    e.retrace = frame.retrace;
+}
+
+// The view of the retrace shown, else the newest one before it, else the oldest kept.
+const View::ViewEntry* View::viewFor(std::uint64_t retrace) const {
+    const ViewEntry* best = nullptr;
+    const ViewEntry* oldest = nullptr;
+    for (const ViewEntry& e : views_) {
+        if (e.retrace == 0) continue;
+        if (e.retrace <= retrace && (!best || e.retrace > best->retrace)) best = &e;
+        if (!oldest || e.retrace < oldest->retrace) oldest = &e;
+    }
+    return best ? best : oldest;
+}
+
+void View::toggleView() {
+    if (!hasView()) return;
+    viewShown_ = !viewShown_;
+    for (ViewEntry& e : views_) e.retrace = 0;
+    shownViewRetrace_ = 0;
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    if (!(flags & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED))) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        const int width = options_.view.width * std::max(1, h / options_.view.height);
+        SDL_SetWindowSize(window_, viewShown_ ? w + width : std::max(1, w - width), h);
+    }
+    layOut();
+}
+
 bool View::present(double real, double heard) {
     if (!slots_.due(real)) return false;
     if (hidden_) {
@@ -141,11 +189,13 @@ bool View::present(double real, double heard) {
         return false;
     }
     const FrameStore::Shown& s = frames_.show(heard);
-    if (!s.picture || (s.picture->version == shownVersion_ && !dirty_)) {
+    const ViewEntry* view = viewShown_ && s.picture ? viewFor(s.retrace) : nullptr;
+    const bool viewChanged = view && view->retrace != shownViewRetrace_;
+    if (!s.picture || (s.picture->version == shownVersion_ && !dirty_ && !viewChanged)) {
         slots_.skipped(real);
         return false;
     }
-    draw(*s.picture);
+    draw(*s.picture, view);
     std::optional<std::uint64_t> drawn;
     if (presentLog_ && hashPresents_) drawn = hashOfWindow();
     const double began = static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency();
@@ -158,6 +208,7 @@ bool View::present(double real, double heard) {
         std::fprintf(presentLog_, "%.6f %.6f\n", ended, s.seconds);
     slots_.presented(began, ended);
     shownVersion_ = s.picture->version;
+    shownViewRetrace_ = view ? view->retrace : 0;
     dirty_ = false;
     return true;
 }
@@ -184,7 +235,14 @@ std::uint64_t View::hashOfWindow() {
 void View::layOut() {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
-    place_ = placePicture(w, h, options_.fit);
+    if (viewShown_) {
+        const SideBySide beside = placeBeside(w, h, options_.view.width, options_.view.height, options_.fit);
+        place_ = beside.picture;
+        viewPlace_ = beside.view;
+    } else {
+        place_ = placePicture(w, h, options_.fit);
+        viewPlace_ = {};
+    }
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
     plan_ = planStretch(place_, options_.fit.filter, !(info.flags & SDL_RENDERER_SOFTWARE));
@@ -199,17 +257,26 @@ void View::layOut() {
     dirty_ = true;
 }
 
-void View::draw(const FrameStore::Picture& picture) {
-    // Black around the picture; the picture itself covers the rest.
+void View::draw(const FrameStore::Picture& picture, const ViewEntry* view) {
+    // Black around the picture (and the view); they cover the rest.
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
-    const SDL_Rect borders[4] = {{0, 0, w, place_.y},
-                                 {0, place_.y + place_.h, w, h - place_.y - place_.h},
-                                 {0, place_.y, place_.x, place_.h},
-                                 {place_.x + place_.w, place_.y, w - place_.x - place_.w, place_.h}};
-    for (const SDL_Rect& r : borders)
-        if (r.w > 0 && r.h > 0) SDL_RenderFillRect(renderer_, &r);
+    if (viewShown_) {
+        SDL_RenderClear(renderer_);
+    } else {
+        const SDL_Rect borders[4] = {{0, 0, w, place_.y},
+                                     {0, place_.y + place_.h, w, h - place_.y - place_.h},
+                                     {0, place_.y, place_.x, place_.h},
+                                     {place_.x + place_.w, place_.y, w - place_.x - place_.w, place_.h}};
+        for (const SDL_Rect& r : borders)
+            if (r.w > 0 && r.h > 0) SDL_RenderFillRect(renderer_, &r);
+    }
+    if (view && viewTexture_ &&
+        SDL_UpdateTexture(viewTexture_, nullptr, view->rgba.data(), options_.view.width * 4) == 0) {
+        const SDL_Rect at{viewPlace_.x, viewPlace_.y, viewPlace_.w, viewPlace_.h};
+        SDL_RenderCopy(renderer_, viewTexture_, nullptr, &at);
+    }
     void* pixels = nullptr;
     int pitch = 0;
     if (!texture_ || SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
@@ -254,6 +321,7 @@ bool View::handleEvent(const SDL_Event& e) {
     switch (keyAction(keyPressOf(e.key))) {
     case KeyAction::Fullscreen: toggleFullscreen(); return true;
     case KeyAction::Screenshot: screenshot(); return true;
+    case KeyAction::ToggleView: toggleView(); return true;
     default: return false;
     }
 }

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -24,7 +25,8 @@ namespace host {
 
 class View {
 public:
-    explicit View(WindowOptions options) : options_(std::move(options)), slots_(options_.present) {}
+    explicit View(WindowOptions options)
+        : options_(std::move(options)), slots_(options_.present), viewShown_(options_.viewShown && hasView()) {}
     View(const View&) = delete;
     View& operator=(const View&) = delete;
     ~View();
@@ -32,8 +34,9 @@ public:
     // Opens the window (SDL's video must be initialised); one line in `error` when it cannot.
     bool open(std::string& error);
 
-    // Keeps the frame of a retrace for showing when its time comes.
-    void addFrame(const pc::Frame& frame) { frames_.add(frame); }
+    // Keeps the frame of a retrace for showing when its time comes, and the
+    // view of it while the view is shown.
+    void addFrame(const pc::Frame& frame);
     // Shows the newest frame whose time has come by virtual second `heard`
     // if a present is due at real second `real` and the picture or the window
     // changed. Returns true when it presented.
@@ -48,17 +51,32 @@ public:
     // Saves the picture on screen; one line on stderr names the file, or says
     // why there is none (no picture shown yet, a file that cannot be written).
     void screenshot();
-    // Where the picture lies in the window's drawable, for tests.
+    // Shows or hides the view beside the picture; a window (not full screen)
+    // grows by the view's width or gives it back.
+    void toggleView();
+    bool viewShown() const { return viewShown_; }
+    // Where the picture and the view lie in the window's drawable, for tests.
     const Rect& place() const { return place_; }
+    const Rect& viewPlace() const { return viewPlace_; }
     SDL_Window* window() const { return window_; }
     // The display went away: the window and what draws into it are never
     // touched again, not even to close them.
-    void forgetWindow() { texture_ = nullptr, renderer_ = nullptr, window_ = nullptr; }
+    void forgetWindow() { viewTexture_ = texture_ = nullptr, renderer_ = nullptr, window_ = nullptr; }
 
 private:
+    // The views of the latest retraces while the view is shown: the show runs
+    // ahead of what is heard, so the view of the frame shown is kept too.
+    struct ViewEntry {
+        std::uint64_t retrace = 0;  // 0: none
+        std::vector<std::uint8_t> rgba;
+    };
+    static constexpr std::size_t kViews = 16;
+
+    bool hasView() const { return options_.view.draw && options_.view.width > 0 && options_.view.height > 0; }
+    const ViewEntry* viewFor(std::uint64_t retrace) const;
     bool createRenderer(std::string& error);
     void layOut();
-    void draw(const FrameStore::Picture& picture);
+    void draw(const FrameStore::Picture& picture, const ViewEntry* view);
     std::uint64_t hashOfWindow();
 
     WindowOptions options_;
@@ -75,6 +93,12 @@ private:
     std::vector<std::uint32_t> xrgb_ = std::vector<std::uint32_t>(kPictureWidth * kPictureHeight);
     std::vector<std::uint8_t> scaled_;  // when the texture's rows are padded
     PresentSlots slots_;
+    bool viewShown_;
+    std::array<ViewEntry, kViews> views_{};
+    std::size_t nextView_ = 0;
+    SDL_Texture* viewTexture_ = nullptr;
+    Rect viewPlace_;
+    std::uint64_t shownViewRetrace_ = 0;  // of the view on screen; 0 for none
     // ODDBALL_PRESENT_LOG: a line for every present with its real second and
     // the virtual second of its picture, for bench/window.sh and the tests;
     // with ODDBALL_PRESENT_HASH also a hash of what the window shows, read

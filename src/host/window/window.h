@@ -25,6 +25,16 @@ namespace host {
 // with errno set. The program lends the window its PNG writer.
 using PngWriter = bool (*)(const std::string& path, int w, int h, const std::uint8_t* rgb);
 
+// The view beside the picture, which the program draws (I shows or hides it).
+struct ViewHook {
+    int width = 0, height = 0;  // 0: no view
+    void* context = nullptr;
+    // The view at the retrace `frame` began, width x height x 4 bytes of red,
+    // green, blue and alpha, valid until the next call: ask only within
+    // presentFrame, while that retrace is the one happening.
+    const std::uint8_t* (*draw)(void* context, const pc::Frame& frame) = nullptr;
+};
+
 // What the window is asked for: its size, full screen, how the picture is
 // placed, enlarged and presented, and where and how F12 saves a screenshot.
 struct WindowOptions {
@@ -35,6 +45,8 @@ struct WindowOptions {
     bool rawScreenshots = false;  // F12 saves the 320x200 frame as it is
     std::string outDir = ".";  // where F12 saves
     PngWriter writePng = nullptr;  // none: F12 says it cannot save
+    ViewHook view;
+    bool viewShown = false;  // the view beside the picture from the start (--inspect)
 };
 
 // The module's entry, looked up by this name: an open window host, the

@@ -37,6 +37,9 @@ TEST(Keys, OneRuleForEveryHost) {
         {"F11", true, false, false, false, KeyAction::None},
         {"f", false, false, false, true, KeyAction::None},
         {"F12", false, false, false, false, KeyAction::Screenshot},
+        {"i", false, false, false, false, KeyAction::ToggleView},
+        {"I", false, false, false, false, KeyAction::ToggleView},
+        {"i", true, false, false, false, KeyAction::None},
         {"F1", false, false, false, false, KeyAction::ShowKey},
     };
     for (const Case& c : cases) {

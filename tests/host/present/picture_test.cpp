@@ -66,6 +66,34 @@ TEST(Picture, FillsTheLargestRectangleOfItsShapeOrKeepsWholeMultiples) {
     EXPECT_EQ(host::pictureAtScale(3, Aspect::Square), (Rect{0, 0, 960, 600}));
 }
 
+// The view beside the picture: whole multiples of it at the right (below on
+// an upright output), the picture by its own rules in the rest.
+TEST(Picture, TheViewTakesTheSpaceBesideThePicture) {
+    struct Case {
+        int w, h;
+        host::Fit fit;
+        host::SideBySide want;
+    };
+    const host::Fit sharp{}, whole{Aspect::Tv, Filter::Sharp, true};
+    const Case cases[] = {
+        // clang-format off
+        {1920, 1080, sharp, {{0, 0, 1440, 1080}, {1440, 60, 480, 960}, 2}},  // full HD: the picture keeps its size
+        {880, 480, sharp, {{0, 0, 640, 480}, {640, 0, 240, 480}, 1}},        // the window at scale 2
+        {1760, 960, sharp, {{0, 0, 1280, 960}, {1280, 0, 480, 960}, 2}},     // ... at scale 4
+        {1200, 720, whole, {{0, 0, 960, 720}, {960, 120, 240, 480}, 1}},
+        {600, 300, sharp, {{0, 15, 360, 270}, {360, -90, 240, 480}, 1}},      // too small: the view is cut, never shrunk
+        {390, 844, sharp, {{0, 35, 390, 293}, {75, 364, 240, 480}, 1}},      // a phone held upright: below
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        EXPECT_EQ(host::placeBeside(c.w, c.h, 240, 480, c.fit), c.want);
+    }
+    EXPECT_EQ(host::windowBeside(2, Aspect::Tv, 240, 480), (Rect{0, 0, 880, 480}));
+    EXPECT_EQ(host::windowBeside(1, Aspect::Tv, 240, 480), (Rect{0, 0, 560, 480}));
+    EXPECT_EQ(host::windowBeside(4, Aspect::Tv, 240, 480), (Rect{0, 0, 1760, 960}));
+}
+
 // What the CPU does and what is left to a host's stretch (a GPU's texture
 // copy), or all of it on the CPU for a host without one.
 TEST(Picture, PlansTheStretchBetweenTheCpuAndTheHost) {

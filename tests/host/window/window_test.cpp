@@ -93,8 +93,9 @@ struct Played {
 // rather than loaded as the module.
 host::Report runWindowLinked(const host::Config& config) {
     std::unique_ptr<pc::Host> window;
-    return host::runSession(host::sessionOptions(config, {}), [&](host::Problems& problems) {
-        const host::WindowOptions options = host::windowOptions(config);
+    const host::SessionOptions session = host::sessionOptions(config, {});
+    return host::runSession(session, [&](host::Problems& problems) {
+        const host::WindowOptions options = host::windowOptions(config, session.view.get());
         window.reset(host::oddball_open_window(&options, &problems));
         return window.get();
     });
@@ -290,18 +291,22 @@ std::map<std::string, std::string> filesBelow(const std::filesystem::path& dir) 
     return files;
 }
 
-// The window writes what headless writes, from the same virtual clock. The
-// disk audio driver with no delay takes the sound as fast as it comes, so the
-// audio-paced window plays the 27 s of the show in a few seconds.
+// The window writes what headless writes, from the same virtual clock, with
+// the view beside the picture (--inspect, which adds the view's shot) or
+// without it. The disk audio driver with no delay takes the sound as fast as
+// it comes, so the audio-paced window plays the 27 s of the show in a few
+// seconds.
 TEST(Window, WritesTheSameOutputsAsHeadless) {
     const auto root =
         std::filesystem::path(testing::TempDir()) / ("oddball-window-outputs-" + std::to_string(getpid()));
-    std::map<std::string, std::string> written[2];
-    for (const bool headless : {true, false}) {
-        const auto dir = root / (headless ? "headless" : "window");
+    std::map<std::string, std::string> written[2][2];  // [inspect][headless]
+    for (const int run : {0, 1, 2, 3}) {
+        const bool headless = run & 1, inspect = run & 2;
+        const auto dir = root / std::to_string(run);
         std::filesystem::create_directories(dir / "d");
         host::Config config;
         config.headless = headless;
+        config.inspect = inspect;
         config.keyAtSeconds = 0.0;
         config.tracePath = (dir / "t").string();
         config.wavPath = (dir / "w").string();
@@ -314,14 +319,23 @@ TEST(Window, WritesTheSameOutputsAsHeadless) {
         const host::Report r = headless ? host::runHeadless(config, {}) : runWindowLinked(config);
         unsetenv("SDL_DISKAUDIODELAY");
         EXPECT_EQ(r.exitCode, 0) << r.problems;
-        written[headless] = filesBelow(dir);
+        written[inspect][headless] = filesBelow(dir);
     }
     std::filesystem::remove_all(root);
-    ASSERT_EQ(written[1].size(), 3u);
-    EXPECT_GT(written[1]["t"].size(), 1000u);
-    EXPECT_NE(written[1]["t"].find(" exit 0\n"), std::string::npos);
-    EXPECT_GT(written[1]["w"].size(), 20u * 30870 * 4);
-    for (const auto& [name, bytes] : written[1]) EXPECT_TRUE(written[0][name] == bytes) << name << " differs";
+    const auto& plain = written[0][1];
+    ASSERT_EQ(plain.size(), 3u);
+    EXPECT_GT(plain.at("t").size(), 1000u);
+    EXPECT_NE(plain.at("t").find(" exit 0\n"), std::string::npos);
+    EXPECT_GT(plain.at("w").size(), 20u * 30870 * 4);
+    for (const int inspect : {0, 1}) {
+        auto& window = written[inspect][0];
+        EXPECT_EQ(window.size(), plain.size() + inspect);
+        for (const auto& [name, bytes] : written[inspect][1])
+            EXPECT_TRUE(window[name] == bytes) << name << " differs in the window" << (inspect ? " with the view" : "");
+    }
+    auto withView = written[1][1];
+    EXPECT_EQ(withView.erase("d/inspect-0005000.png"), 1u);
+    EXPECT_TRUE(withView == plain) << "the outputs differ with --inspect";
 }
 
 Presents presentsOf(double seconds, std::vector<SDL_Event> events = {}) {
@@ -599,6 +613,7 @@ TEST(Window, ItsOwnKeysNeverReachTheShow) {
          }()},
          false},
         {"Shift+X", {keyDown(SDLK_LSHIFT), with(KMOD_LSHIFT, SDLK_x)}, true},
+        {"I, the view shown and hidden", {keyDown(SDLK_i), keyDown(SDLK_i)}, false},
         {"a plain key", {keyDown(SDLK_a)}, true},
     };
     for (const Case& c : cases) {
