@@ -74,16 +74,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PackedPictureTitle, LeavesTheFirstLettersHollowClearForTheEyes) {
     Bytes picture(64000);
     display::decodeRle(assets::PackedPictureA, picture);
-    // The eye block covers columns 24-47 of rows 125-140, inside the O.
-    constexpr int kLeft = 24, kRight = kLeft + 24;
+    // The eye block covers columns 12-35 of rows 125-140, inside the O.
     for (int y = 125; y < 141; ++y) {
-        for (int x = kLeft; x < kRight; ++x) EXPECT_EQ(picture[y * 320 + x], 0) << x << "," << y;
+        for (int x = 12; x < 36; ++x) EXPECT_EQ(picture[y * 320 + x], 0) << x << "," << y;
     }
     // ...and the O's stroke is there on both sides of it: lit metal, more than
     // the faint fringe of an edge.
     const auto row = picture.begin() + 133 * 320;
-    EXPECT_GE(*std::max_element(row + kLeft - 12, row + kLeft), 16);
-    EXPECT_GE(*std::max_element(row + kRight, row + kRight + 12), 16);
+    EXPECT_GE(*std::max_element(row, row + 12), 16);
+    EXPECT_GE(*std::max_element(row + 36, row + 48), 16);
 }
 
 // Packets one by one: what each control byte produces and consumes.

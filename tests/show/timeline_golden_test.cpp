@@ -160,12 +160,12 @@ TEST(TimelineGolden, FramesShowThePagesWhereTheyBelong) {
         bool same = true;
         for (int r = 0; r < 16 && same; ++r) {
             for (int x = 0; x < 24 && same; ++x) {
-                same = eyes.pixels[(80 + r) * 320 + 24 + x] == sheet[(17 * f + r) * 74 + 25 + x];
+                same = eyes.pixels[(80 + r) * 320 + 12 + x] == sheet[(17 * f + r) * 74 + 25 + x];
             }
         }
         isAFrame = same;
     }
-    EXPECT_TRUE(isAFrame) << "the block at (24, 80) is no eye frame of the left-high pair";
+    EXPECT_TRUE(isAFrame) << "the block at (12, 80) is no eye frame of the left-high pair";
 
     // Part way down: dimmer than the lit page, not yet black.
     const Captured& fade = c[11];

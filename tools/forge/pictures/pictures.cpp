@@ -75,25 +75,23 @@ TextStyle smallStyle(double capHeight, double tracking) {
     return s;
 }
 
-// The title stands a twentieth of the page's width in from either edge.
-constexpr int kTitleMargin = kWidth / 20, kTitleStem = 7;
-// Clear background wanted around the eye block inside the O.
+// The eye block that sits inside the title's O: columns 12-35 of rows
+// 125-140, where the timeline opens the eyes (screen row 80, column 12).
+constexpr int kEyeLeft = 12, kEyeTop = 125, kEyeWidth = 24, kEyeHeight = 16;
+// Clear background wanted around it inside the O.
 constexpr int kEyeMargin = 1;
-// The eye block that sits inside the title's O, just inside its left
-// stroke: columns 24-47 of rows 125-140, where the timeline opens the eyes
-// (screen row 80, column 24).
-constexpr int kEyeLeft = kTitleMargin + kTitleStem + kEyeMargin, kEyeTop = 125, kEyeWidth = 24, kEyeHeight = 16;
-static_assert(kEyeLeft == 24);
+// The O's left stroke ends just short of the eye block, which fixes the
+// title's left edge at column 4; the word ends further in from the right
+// edge, so that it does not run to the page's rim, and the letters are narrow
+// enough to leave air between them.
+constexpr double kTitleRightMargin = 12;
 
 // The title's lettering fills the rows of its band with a little room above
-// and below. The O's left stroke starts at the margin and ends just short of
-// the eye block; the other letters are spaced so the word ends as far from
-// the right edge.
+// and below.
 LogoStyle titleStyle() {
     LogoStyle s;
     s.top = 108;
     s.height = 71;
-    s.stem = kTitleStem;
     s.bar = 9;
     s.round = 12;
     return s;
@@ -101,7 +99,7 @@ LogoStyle titleStyle() {
 
 std::vector<LogoLetter> titleLetters() {
     const LogoStyle s = titleStyle();
-    const double left = kTitleMargin;
+    const double left = kEyeLeft - kEyeMargin - s.stem;
     const double oWidth = 2 * (s.stem + kEyeMargin) + kEyeWidth + 2;
     struct Glyph {
         char c;
@@ -110,7 +108,7 @@ std::vector<LogoLetter> titleLetters() {
     const Glyph glyphs[] = {{'O', oWidth}, {'D', 38}, {'D', 38}, {'B', 37}, {'A', 40}, {'L', 31}, {'L', 31}};
     double inked = 0;
     for (const Glyph& g : glyphs) inked += g.width;
-    const double spacing = (kWidth - 2 * left - inked) / (std::size(glyphs) - 1);
+    const double spacing = (kWidth - kTitleRightMargin - left - inked) / (std::size(glyphs) - 1);
     std::vector<LogoLetter> letters;
     double x = left;
     for (const Glyph& g : glyphs) {
