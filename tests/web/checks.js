@@ -23,7 +23,7 @@ const repo = path.resolve(__dirname, '../..');
 const site = path.resolve(repo, process.env.ODDBALL_SITE || 'build-web/site');
 const pageFile = path.resolve(repo, process.env.ODDBALL_PAGE_FILE || 'build-web/oddball.html');
 const program = path.resolve(repo, process.env.ODDBALL_BIN || 'build/src/oddball');
-const RETRACE = 1 / 70.086;   // seconds between two retraces of mode 13h
+const RETRACE = (800 * 449) / 25175000;   // seconds between two retraces of mode 13h: its dots over the dot clock
 
 // The three moments checked, on the show's clock: the eyes before the first
 // page, the finished title, and the last act after the credits.
@@ -235,11 +235,15 @@ async function playsWithSound(t, browser, url, { phone = false, width = 800, hei
       const wall = now - startedAt;
       assert.equal(s.state, 'playing', `${m.name}: the show is over`);
       seen.push({ ...m, status: s, shot, wall });
-      // The frame shown is the one being heard when it was painted, and the
-      // painting keeps up with the sound.
+      // The frame shown is the one being heard when it was chosen: its
+      // retrace is the last at or before the second heard then, less than one
+      // retrace before it. Both are virtual times of the same choice, so a
+      // busy machine cannot move them apart. And the painting keeps up with
+      // the sound.
       const f = s.frame;
-      assert.ok(f.seconds <= f.heardSeconds && f.heardSeconds < f.seconds + 2 * RETRACE,
-        `${m.name}: the frame of ${f.seconds} s shown while ${f.heardSeconds} s was heard`);
+      assert.ok(f.seconds <= f.heardSeconds && f.heardSeconds < f.seconds + RETRACE,
+        `${m.name}: the frame of retrace ${f.retrace} (${f.seconds} s) shown while ${f.heardSeconds} s was heard, ` +
+        `${((f.heardSeconds - f.seconds) / RETRACE).toFixed(2)} retraces after it`);
       assert.ok(s.audio.heardSeconds - f.heardSeconds < 0.25, `${m.name}: the picture lags the sound`);
       assert.ok(f.heardSeconds <= s.audio.heardSeconds + 0.005,
         `${m.name}: the frame was chosen for ${f.heardSeconds} s, ahead of the ${s.audio.heardSeconds} s heard`);
