@@ -428,6 +428,94 @@ async function lateSound(t, browser, base, lateMs = 1500) {
   }
 }
 
+// The sharp shader, which the page keeps for a GPU and so never runs on a
+// machine without one, run here on the CPU's WebGL, which one page is made to
+// take for a GPU's (the renderer's name hidden, the performance caveat
+// waived): it draws what the program's own sharp enlargement draws at the
+// same place, in a page beside it whose program enlarges. At 1000 x 700 the
+// place is 933 x 700, whole multiples 2 across and 3 down, so that a wrong or
+// swapped multiple, or a wrong size, shows along every edge of the picture.
+// The two pages run on their own clocks, so they are compared on the first
+// picture (not a black one) that both show at once.
+async function sharpShader(browser, base) {
+  const size = { width: 1000, height: 700 };
+  const gpu = await browser.newPage(size), cpu = await browser.newPage(size);
+  try {
+    await gpu.beforeLoad(() => {
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (type, attributes) {
+        const asked = type === 'webgl' ? { ...attributes, failIfMajorPerformanceCaveat: false } : attributes;
+        return getContext.call(this, type, asked);
+      };
+      const getExtension = WebGLRenderingContext.prototype.getExtension;
+      WebGLRenderingContext.prototype.getExtension = function (name) {
+        return name === 'WEBGL_debug_renderer_info' ? null : getExtension.call(this, name);
+      };
+    });
+    await Promise.all([gpu.goto(base + '?autostart'), cpu.goto(base + '?autostart')]);
+    for (const p of [gpu, cpu]) {
+      await waitUntil(p, () => window.oddball && window.oddball.status().state === 'playing', null, 30000);
+    }
+    const [g, c] = [await status(gpu), await status(cpu)];
+    assert.equal(g.sharpBy, 'shader', 'the page did not take the CPU\'s WebGL');
+    assert.equal(c.sharpBy, 'program');
+    assert.deepEqual([g.box.x, g.box.y, g.box.width, g.box.height, g.box.across, g.box.down], [33, 0, 933, 700, 2, 3]);
+    assert.deepEqual(c.box, { ...g.box, handedWidth: 933, handedHeight: 700, stretch: 0 });
+    // The picture and the canvas it was drawn on, read in one task (the page
+    // draws a picture as it chooses it; a page in the background gets no
+    // animation frames to wait for).
+    const read = (page) => page.call(() => {
+      const s = window.oddball.status(), screen = document.getElementById(s.screen);
+      return { picture: window.oddball.picture().png, canvas: screen.toDataURL('image/png'), screen: s.screen,
+        size: [screen.width, screen.height], seconds: s.frame.seconds };
+    });
+    let compared = null;
+    for (const until = Date.now() + 60000; !compared && Date.now() < until;) {
+      const [a, b] = await Promise.all([read(gpu), read(cpu)]);
+      if (a.picture !== b.picture) continue;
+      const r = await cpu.call(async (a, b) => {
+        const pixels = async (url) => {
+          const img = new Image();
+          img.src = url;
+          await img.decode();
+          const c = document.createElement('canvas');
+          c.width = img.width;
+          c.height = img.height;
+          const g = c.getContext('2d');
+          g.drawImage(img, 0, 0);
+          return g.getImageData(0, 0, c.width, c.height);
+        };
+        const [x, y] = [await pixels(a), await pixels(b)];
+        if (x.width !== y.width || x.height !== y.height) return { size: [x.width, x.height, y.width, y.height] };
+        let lit = 0, differ = 0, most = 0, at = -1;
+        for (let i = 0; i < x.data.length; i += 4) {
+          if (y.data[i] + y.data[i + 1] + y.data[i + 2] > 0) ++lit;
+          const d = Math.max(...[0, 1, 2].map((k) => Math.abs(x.data[i + k] - y.data[i + k])));
+          if (d > 2) ++differ;
+          if (d > most) [most, at] = [d, i / 4];
+        }
+        return { lit, differ, most, at: [at % x.width, Math.floor(at / x.width)] };
+      }, a.canvas, b.canvas);
+      if (r.lit > 1000) compared = { ...r, a, b };
+    }
+    assert.ok(compared, 'the two pages never showed one picture (other than black) at once');
+    const { a, b } = compared;
+    assert.equal(a.screen, 'sharp');
+    assert.notEqual(b.screen, 'sharp');
+    assert.deepEqual([a.size, b.size], [[933, 700], [933, 700]]);
+    assert.equal(compared.differ, 0, `the shader's picture of ${a.seconds} s differs from the program's in ` +
+      `${compared.differ} pixels, by up to ${compared.most} at ${compared.at}`);
+    // The warnings of a software WebGL that is used, and of its reading back here.
+    const bad = (await pageErrors(gpu)).filter((e) =>
+      !/Automatic fallback to software WebGL has been deprecated|GPU stall due to ReadPixels/.test(e));
+    assert.deepEqual(bad, []);
+    await noErrors(cpu);
+  } finally {
+    await gpu.close();
+    await cpu.close();
+  }
+}
+
 // A sound output that never starts (the sink suspended for good): the
 // page says the sound is starting, then that the show plays without it,
 // and plays it silently on the real clock.
@@ -616,8 +704,9 @@ module.exports = { serve, pageFile, pathToFileURL, playsWithSound, playsWithoutS
 // The page's checks in one engine, under one node test. `what`: 'served'
 // (with sound, then ?autostart and ?silent, and where asked the script
 // processor), 'file' (the page as one file, from the disk), 'phone', 'rules'
-// (the page's own rules: keys, query, a held sound) or 'sound' (a sound
-// output slow to start, and one that never starts). Each is a file of its
+// (the page's own rules: keys, query, a held sound), 'sound' (a sound
+// output slow to start, and one that never starts) or 'shader' (the sharp
+// shader on a WebGL that runs on the CPU). Each is a file of its
 // own, so that node runs them side by side. `insecure`: an origin that is not
 // secure.
 function engineTests(engine, what = 'served', { insecure = false } = {}) {
@@ -625,7 +714,7 @@ function engineTests(engine, what = 'served', { insecure = false } = {}) {
   const { launch } = require('./engines');
   const names = { served: 'the web page plays the show', file: 'the page as one file plays from the disk',
     phone: 'the web page plays the show on a phone', rules: 'the page keeps its own rules',
-    sound: 'the page waits for its sound' };
+    sound: 'the page waits for its sound', shader: 'the page\'s sharp shader draws the program\'s sharp picture' };
   test(`${names[what]} in ${engine}`, { timeout: 240000 }, async (t) => {
     // A name for 127.0.0.1 that is not a secure origin.
     const insecureName = 'oddball.test';
@@ -645,6 +734,10 @@ function engineTests(engine, what = 'served', { insecure = false } = {}) {
     if (what === 'sound') {
       await t.test('a sound that starts late', (t) => lateSound(t, browser, server.base));
       await t.test('a sound that never starts', () => neverSound(browser, server.base));
+      return;
+    }
+    if (what === 'shader') {
+      await sharpShader(browser, server.base);
       return;
     }
     if (what === 'rules') {
