@@ -224,14 +224,17 @@ errors)
     expect 1 "cannot make the video $tmp/full.mkv: ffmpeg failed.*No space left" -- "$oddball" --headless \
         --key-at 0 --video "$tmp/full.mkv"
     # ffmpeg killed by a signal once it has read both inputs to their ends,
-    # while it finishes the file: an unfinished video is a failure, not a success.
+    # while it finishes the file it has begun: an unfinished video is a
+    # failure, not a success.
     mkdir "$tmp/killed"
     cat >"$tmp/killed/ffmpeg" <<'FAKE'
 #!/bin/sh
-for a; do case $a in file:*) sound=${a#file:}; break ;; esac; done
+sound=
+for a; do case $a in file:*) [ -z "$sound" ] && sound=${a#file:}; out=${a#file:} ;; esac; done
 cat "$sound" >/dev/null &
 cat >/dev/null
 wait
+echo "the start of a video" >"$out"
 kill -KILL $$
 FAKE
     chmod +x "$tmp/killed/ffmpeg"
