@@ -55,7 +55,7 @@ std::uint8_t RampControl::toByte() const {
                                      irqEnable << 5 | decreasing << 6 | irqPending << 7);
 }
 
-Gf1::Gf1(std::uint16_t base) : base_(base), dram_(kDramBytes + gf1mix::kDramPadding, 0) {
+Gf1::Gf1(std::uint16_t base) : base_(base), dram_(kDramBytes + gf1mix::kDramPadding) {
     out_.reserve(2 * kReservedFrames);
 }
 
@@ -88,24 +88,26 @@ std::uint8_t Gf1::in8(std::uint16_t port, Time now) {
     }
 }
 
+// The upload's accesses (register select, data, DRAM) first, the rest by port.
 void Gf1::out8(std::uint16_t port, std::uint8_t value, Time now) {
     catchUp(now);
-    switch (static_cast<std::uint16_t>(port - base_)) {
-    case kMixControlPort: mix_.latch = value; break;
-    case kVoiceSelectPort: voiceSelect_ = value & (kVoices - 1); break;
-    case kRegisterSelectPort: registerSelect_ = value; break;
-    case kDataLowPort: dataLow_ = value; break;  // latched; P+105h performs the write
-    case kDataHighPort:
-        writeRegister(registerSelect_,
-                      isWideRegister(registerSelect_) ? static_cast<std::uint16_t>(value << 8 | dataLow_) : value);
-        break;
-    case kDramDataPort:
+    const auto offset = static_cast<std::uint16_t>(port - base_);
+    if (offset == kRegisterSelectPort) {
+        registerSelect_ = value;
+        selectedWide_ = isWideRegister(value);
+    } else if (offset == kDramDataPort) {
         if (reset_.run) {
             dram_[dramAddress_] = value;
             if (dramAddress_ == 0) dram_[kDramBytes] = value;  // the copy that follows the top byte
         }
-        break;
-    default: break;
+    } else if (offset == kDataHighPort) {
+        writeRegister(registerSelect_, selectedWide_ ? static_cast<std::uint16_t>(value << 8 | dataLow_) : value);
+    } else if (offset == kDataLowPort) {
+        dataLow_ = value;  // latched; P+105h performs the write
+    } else if (offset == kVoiceSelectPort) {
+        voiceSelect_ = value & (kVoices - 1);
+    } else if (offset == kMixControlPort) {
+        mix_.latch = value;
     }
 }
 
@@ -113,7 +115,7 @@ void Gf1::out16(std::uint16_t port, std::uint16_t value, Time now) {
     if (static_cast<std::uint16_t>(port - base_) != kDataLowPort) return PortDevice::out16(port, value, now);
     catchUp(now);
     dataLow_ = static_cast<std::uint8_t>(value);
-    writeRegister(registerSelect_, isWideRegister(registerSelect_) ? value : static_cast<std::uint8_t>(value >> 8));
+    writeRegister(registerSelect_, selectedWide_ ? value : static_cast<std::uint8_t>(value >> 8));
 }
 
 bool Gf1::isWideRegister(std::uint8_t reg) const {
@@ -242,9 +244,7 @@ void Gf1::setActiveVoices(std::uint8_t value) {
         }
     }
     activeVoices_ = n;
-    origin_ = lastAccess_;
-    framesSinceOrigin_ = 0;
-    nextFrameDue_ = frameTime(1);
+    frames_ = PeriodicClock(lastAccess_, n, kClockPerVoiceHz);
 }
 
 // Wavetable (bit 5) and ramp (bit 6) IRQs of any voice, when the master IRQ
@@ -277,13 +277,10 @@ std::uint8_t Gf1::irqSource() {
 void Gf1::catchUp(Time now) {
     if (now < lastAccess_) return;  // time never runs back; an earlier stamp renders nothing
     lastAccess_ = now;
-    if (now < nextFrameDue_) return;  // most accesses: no frame due, no division
-    const std::uint64_t due = periodicEventsUntil(origin_, now, activeVoices_, kClockPerVoiceHz);
-    if (due > framesSinceOrigin_) {
-        renderFrames(due - framesSinceOrigin_);
-        framesSinceOrigin_ = due;
-    }
-    nextFrameDue_ = frameTime(1);
+    if (now < frames_.next()) return;  // most accesses: no frame due
+    const std::uint64_t rendered = frames_.count();
+    frames_.advanceTo(now);
+    renderFrames(frames_.count() - rendered);
 }
 
 void Gf1::renderUntil(Time now, AudioSink& sink) {
@@ -320,7 +317,7 @@ void Gf1::renderBlock(unsigned frames) {
         return;
     }
     gf1mix::Block& b = block_;
-    b.dram = dram_.data();
+    b.dram = dram_.get();
     b.frames = frames;
     b.frameCounter = frameCounter_;
     b.constantLeft = 0;

@@ -97,6 +97,7 @@
 #include "pc/gf1_regs.h"
 #include "pc/io.h"
 #include "pc/time.h"
+#include "pc/zeroed.h"
 
 namespace pc {
 
@@ -125,14 +126,14 @@ public:
     // Inspection, for tests and tools.
     std::uint16_t base() const { return base_; }
     const Gf1Voice& voice(unsigned v) const { return voices_[v % kVoices]; }
-    std::span<const std::uint8_t> dram() const { return {dram_.data(), kDramBytes}; }
+    std::span<const std::uint8_t> dram() const { return {dram_.get(), kDramBytes}; }
     unsigned activeVoices() const { return activeVoices_; }
     // The output rate: the output clock over the active voices.
     AudioRate rate() const { return {kClockPerVoiceHz, activeVoices_}; }
     std::uint64_t framesRendered() const { return framesRendered_; }
     // When the frame `ahead` frames after the last one rendered is due.
     Time frameTime(std::uint64_t ahead) const {
-        return periodicEventTime(origin_, framesSinceOrigin_ + ahead, activeVoices_, kClockPerVoiceHz);
+        return periodicEventTime(frames_.origin(), frames_.count() + ahead, activeVoices_, kClockPerVoiceHz);
     }
     bool running() const { return reset_.run; }
     // The mixing path in use (the fastest this CPU runs, unless set).
@@ -172,12 +173,13 @@ private:
     Gf1Voice& selectedVoice() { return voices_[voiceSelect_]; }
 
     std::uint16_t base_;
-    std::vector<std::uint8_t> dram_;  // plus a copy of byte 0 after the end, for k + 1 at the top
+    ZeroedBytes dram_;  // plus a copy of byte 0 after the end, for k + 1 at the top
     std::array<Gf1Voice, kVoices> voices_{};
 
     // Register protocol.
     std::uint8_t voiceSelect_ = 0;
     std::uint8_t registerSelect_ = 0;
+    bool selectedWide_ = false;  // whether the selected register is a 16-bit one
     std::uint8_t dataLow_ = 0;  // byte latched through P+104h
 
     // Global registers.
@@ -196,9 +198,7 @@ private:
 
     // Frame clock.
     Time lastAccess_ = 0;
-    Time origin_ = 0;  // where the count at the current rate began
-    std::uint64_t framesSinceOrigin_ = 0;
-    Time nextFrameDue_ = frameTime(1);  // when frame framesSinceOrigin_ + 1 is due
+    PeriodicClock frames_{0, activeVoices_, kClockPerVoiceHz};  // the frames due at the current rate
     std::uint64_t framesRendered_ = 0;  // since power-on, across rate changes
     std::uint16_t frameCounter_ = 0;  // the chip's 9-bit frame counter
 

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <stdexcept>
 
 #include "pc/bios.h"
 
 namespace pc {
 
-Machine::Machine(Host& host) : host_(host), forwarder_(host), memory_(std::make_unique<std::uint8_t[]>(kMemoryBytes)) {
+Machine::Machine(Host& host)
+    : host_(host), forwarder_(host), memory_(kMemoryBytes), routes_(std::make_unique<PortRoute[]>(kPorts)) {
     bios::powerOn(*this);
 }
 
@@ -31,35 +33,53 @@ void Machine::writeDword(std::uint32_t linear, std::uint32_t value) {
     writeWord(linear + 2, static_cast<std::uint16_t>(value >> 16));
 }
 
-PortDevice* Machine::deviceFor(std::uint16_t port) const {
-    for (PortDevice* d : devices_)
-        if (d->claims(port)) return d;
-    return nullptr;
+void Machine::attach(PortDevice& device) {
+    if (devices_.size() == kMaxDevices) throw std::length_error("pc::Machine: too many devices attached");
+    devices_.push_back(&device);
+    std::fill_n(routes_.get(), kPorts, PortRoute{});  // looked up again, with the new device
+}
+
+Machine::PortRoute Machine::lookUp(std::uint16_t port) {
+    const Chip chip = Vga::claims(port)   ? kVgaChip
+                      : Pit::claims(port) ? kPitChip
+                      : Pic::claims(port) ? kPicChip
+                                          : kNoChip;
+    const auto d = std::find_if(devices_.begin(), devices_.end(),
+                                [port](const PortDevice* device) { return device->claims(port); });
+    const auto device = static_cast<unsigned>(d == devices_.end() ? 0 : d - devices_.begin() + 1);
+    routes_[port] = PortRoute{static_cast<std::uint8_t>(0x80 | device << 2 | chip)};
+    return routes_[port];
 }
 
 std::uint8_t Machine::in8(std::uint16_t port) {
-    if (Vga::claims(port)) return vga_.in8(port, now_);
-    if (Pit::claims(port)) return pit_.in8(port);
-    if (Pic::claims(port)) return pic_.in8(port);
-    if (PortDevice* d = deviceFor(port)) return d->in8(port, now_);
-    return 0xFF;  // nothing drives the bus
+    const PortRoute r = route(port);
+    switch (r.chip()) {
+    case kVgaChip: return vga_.in8(port, now_);
+    case kPitChip: return pit_.in8(port);
+    case kPicChip: return pic_.in8(port);
+    default: return r.device() ? devices_[r.device() - 1]->in8(port, now_) : 0xFF;  // nothing drives the bus
+    }
 }
 
 void Machine::out8(std::uint16_t port, std::uint8_t value) {
-    if (Vga::claims(port)) return vga_.out8(port, value);
-    if (Pit::claims(port)) return pit_.out8(port, value, now_);
-    if (Pic::claims(port)) return pic_.out8(port, value);
-    if (PortDevice* d = deviceFor(port)) d->out8(port, value, now_);
+    const PortRoute r = route(port);
+    switch (r.chip()) {
+    case kVgaChip: return vga_.out8(port, value);
+    case kPitChip: return pit_.out8(port, value, now_);
+    case kPicChip: return pic_.out8(port, value);
+    default:
+        if (r.device()) devices_[r.device() - 1]->out8(port, value, now_);
+    }
 }
 
 std::uint16_t Machine::in16(std::uint16_t port) {
-    if (PortDevice* d = deviceFor(port)) return d->in16(port, now_);
+    if (const PortRoute r = route(port); r.device()) return devices_[r.device() - 1]->in16(port, now_);
     const std::uint8_t lo = in8(port);
     return static_cast<std::uint16_t>(lo | (in8(static_cast<std::uint16_t>(port + 1)) << 8));
 }
 
 void Machine::out16(std::uint16_t port, std::uint16_t value) {
-    if (PortDevice* d = deviceFor(port)) return d->out16(port, value, now_);
+    if (const PortRoute r = route(port); r.device()) return devices_[r.device() - 1]->out16(port, value, now_);
     out8(port, static_cast<std::uint8_t>(value));
     out8(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
 }
@@ -130,9 +150,10 @@ void Machine::spin() {
     deliverInterrupt();  // one that was held back while interrupts were off
 
     // The next event of each source, computed from the clock.
-    const std::uint64_t k = VgaTiming::lastRetraceAt(now_);
-    Time next = VgaTiming::retraceStart(k + 1);
-    if (k >= 1 && now_ < VgaTiming::retraceEnd(k)) next = std::min(next, VgaTiming::retraceEnd(k));
+    const PeriodicClock& retraces = vga_.retraces(now_);
+    const std::uint64_t k = retraces.count();
+    Time next = retraces.next();
+    if (k >= 1 && now_ < retraces.end()) next = std::min(next, retraces.end());
     const Time timer = pit_.nextInterrupt();
     if (pit_.counting()) next = std::min(next, timer);
     if (!scheduledKeys_.empty()) next = std::min(next, std::max(now_, scheduledKeys_.back()));
@@ -146,7 +167,7 @@ void Machine::spin() {
         scheduledKeys_.pop_back();
         pressKey();
     }
-    if (VgaTiming::retraceStart(k + 1) == now_) beginRetrace(k + 1);
+    if (vga_.retraces(now_).count() > k) beginRetrace(k + 1);  // it began just now
     deliverInterrupt();
     if (poweredOff_) throw PowerOff{};
 }

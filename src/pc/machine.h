@@ -20,6 +20,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,6 +35,7 @@
 #include "pc/pit.h"
 #include "pc/time.h"
 #include "pc/vga.h"
+#include "pc/zeroed.h"
 
 namespace pc {
 
@@ -55,6 +57,8 @@ public:
     static constexpr std::uint32_t kVideoWindow = 0xA0000;
     static constexpr std::uint8_t kTimerInterrupt = 8;
     static constexpr unsigned kKeyboardBufferKeys = 15;
+    static constexpr std::size_t kMaxDevices = 31;
+    static constexpr std::size_t kPorts = 1u << 16;
 
     explicit Machine(Host& host);
     Machine(const Machine&) = delete;
@@ -77,7 +81,9 @@ public:
     void out8(std::uint16_t port, std::uint8_t value);
     std::uint16_t in16(std::uint16_t port);
     void out16(std::uint16_t port, std::uint16_t value);
-    void attach(PortDevice& device) { devices_.push_back(&device); }
+    // A device claims the same ports for as long as it is attached; at most
+    // kMaxDevices of them.
+    void attach(PortDevice& device);
     void attachAudio(AudioSource& source) { audio_.push_back(&source); }
 
     // The interrupt flag (CLI, STI, PUSHF/CLI ... POPF).
@@ -142,17 +148,34 @@ private:
         Host& host_;
     };
 
+    // Who answers a port: one of the machine's own chips, which take a byte
+    // access first, and the first attached device that claims it (its number
+    // + 1, or 0), which takes a word access first. Looked up at the port's
+    // first access and kept, so that an access costs one table read.
+    enum Chip : std::uint8_t { kNoChip, kVgaChip, kPitChip, kPicChip };
+    struct PortRoute {
+        std::uint8_t bits = 0;  // the chip in bits 0-1, the device in bits 2-6, bit 7 once looked up
+        Chip chip() const { return static_cast<Chip>(bits & 3); }
+        unsigned device() const { return (bits >> 2) & 31u; }
+        bool known() const { return (bits & 0x80) != 0; }
+    };
+
     void deliverInterrupt();
     void beginRetrace(std::uint64_t k);
-    PortDevice* deviceFor(std::uint16_t port) const;
+    PortRoute route(std::uint16_t port) {
+        const PortRoute r = routes_[port];
+        return r.known() ? r : lookUp(port);
+    }
+    PortRoute lookUp(std::uint16_t port);
 
     Host& host_;
     AudioForwarder forwarder_;
-    std::unique_ptr<std::uint8_t[]> memory_;
+    ZeroedBytes memory_;
     Vga vga_;
     Pit pit_;
     Pic pic_;
     std::vector<PortDevice*> devices_;
+    std::unique_ptr<PortRoute[]> routes_;  // one for each of the 65,536 ports
     std::vector<AudioSource*> audio_;
     std::vector<std::pair<FarPtr, std::function<void()>>> handlers_;
     Time now_ = 0;

@@ -22,13 +22,7 @@ void Pit::out8(std::uint16_t port, std::uint8_t value, Time now) {
     const std::uint32_t d = static_cast<std::uint32_t>(lowByte_) | (static_cast<std::uint32_t>(value) << 8);
     divisor_ = d == 0 ? 65536 : d;
     counting_ = true;
-    origin_ = now;
-    raised_ = 0;
-}
-
-Time Pit::nextInterrupt() const {
-    if (!counting_) return 0;
-    return periodicEventTime(origin_, raised_ + 1, divisor_, kInputHz);
+    interrupts_ = PeriodicClock(now, divisor_, kInputHz);
 }
 
 }  // namespace pc

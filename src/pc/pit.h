@@ -30,9 +30,9 @@ public:
     std::uint8_t in8(std::uint16_t) const { return 0xFF; }
 
     // Time of the next interrupt request, or 0 when the channel is not counting.
-    Time nextInterrupt() const;
+    Time nextInterrupt() const { return counting_ ? interrupts_.next() : 0; }
     // Called by the machine when that interrupt has been raised.
-    void interruptRaised() { ++raised_; }
+    void interruptRaised() { interrupts_.step(); }
 
     std::uint32_t divisor() const { return divisor_; }  // 1 .. 65,536
     bool counting() const { return counting_; }
@@ -40,8 +40,7 @@ public:
 private:
     std::uint32_t divisor_ = 65536;
     bool counting_ = true;
-    Time origin_ = 0;
-    std::uint64_t raised_ = 0;  // interrupts raised since origin_
+    PeriodicClock interrupts_{0, divisor_, kInputHz};  // raised since the divisor was written
     bool expectHigh_ = false;
     std::uint8_t lowByte_ = 0;
 };

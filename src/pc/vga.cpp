@@ -12,7 +12,10 @@ std::uint8_t Vga::in8(std::uint16_t port, Time now) {
         }
         return v;
     }
-    case kInputStatus: return VgaTiming::inRetrace(now) ? kRetraceBit : 0;
+    case kInputStatus: {
+        const PeriodicClock& r = retraces(now);
+        return r.count() >= 1 && now < r.end() ? kRetraceBit : 0;
+    }
     case kDacWriteIndex: return writeIndex_;
     default: return 0xFF;
     }

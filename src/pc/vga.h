@@ -52,12 +52,21 @@ public:
     std::uint8_t in8(std::uint16_t port, Time now);
     void out8(std::uint16_t port, std::uint8_t value);
 
+    // The retraces up to `now`: how many have begun, when the next begins and
+    // when the last one ends, stepped as time goes on (the status port is
+    // read in every wait).
+    const PeriodicClock& retraces(Time now) {
+        retraces_.advanceTo(now);
+        return retraces_;
+    }
+
     const std::array<std::uint8_t, 768>& dac() const { return dac_; }
 
 private:
     std::array<std::uint8_t, 768> dac_{};
     std::uint8_t writeIndex_ = 0, writeComponent_ = 0;
     std::uint8_t readIndex_ = 0, readComponent_ = 0;
+    PeriodicClock retraces_{0, VgaTiming::kDotsPerFrame, VgaTiming::kDotClockHz, VgaTiming::kRetraceDots};
 };
 
 }  // namespace pc
