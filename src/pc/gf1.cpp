@@ -77,45 +77,24 @@ std::uint8_t Gf1::in8(std::uint16_t port, Time now) {
     switch (static_cast<std::uint16_t>(port - base_)) {
     case kIrqStatusPort: return irqStatus();
     case kVoiceSelectPort: return voiceSelect_;
-    case kRegisterSelectPort: return registerSelect_;
+    case kRegisterSelectPort: return registerSelect();
     case kDataLowPort:
-        return isWideRegister(registerSelect_) ? static_cast<std::uint8_t>(readWideRegister(registerSelect_)) : 0xFF;
+        return isWideRegister(registerSelect()) ? static_cast<std::uint8_t>(readWideRegister(registerSelect())) : 0xFF;
     case kDataHighPort:
-        return isWideRegister(registerSelect_) ? static_cast<std::uint8_t>(readWideRegister(registerSelect_) >> 8)
-                                               : readNarrowRegister(registerSelect_);
-    case kDramDataPort: return reset_.run ? dram_[dramAddress_] : 0xFF;
+        return isWideRegister(registerSelect()) ? static_cast<std::uint8_t>(readWideRegister(registerSelect()) >> 8)
+                                                : readNarrowRegister(registerSelect());
+    case kDramDataPort: return reset_.run ? dram_[dramAddress()] : 0xFF;
     default: return 0xFF;  // write-only (mix control) or not emulated
     }
 }
 
-// The upload's accesses (register select, data, DRAM) first, the rest by port.
-void Gf1::out8(std::uint16_t port, std::uint8_t value, Time now) {
-    catchUp(now);
-    const auto offset = static_cast<std::uint16_t>(port - base_);
-    if (offset == kRegisterSelectPort) {
-        registerSelect_ = value;
-        selectedWide_ = isWideRegister(value);
-    } else if (offset == kDramDataPort) {
-        if (reset_.run) {
-            dram_[dramAddress_] = value;
-            if (dramAddress_ == 0) dram_[kDramBytes] = value;  // the copy that follows the top byte
-        }
-    } else if (offset == kDataHighPort) {
-        writeRegister(registerSelect_, selectedWide_ ? static_cast<std::uint16_t>(value << 8 | dataLow_) : value);
-    } else if (offset == kDataLowPort) {
-        dataLow_ = value;  // latched; P+105h performs the write
-    } else if (offset == kVoiceSelectPort) {
-        voiceSelect_ = value & (kVoices - 1);
-    } else if (offset == kMixControlPort) {
-        mix_.latch = value;
+void Gf1::writeOtherPort(std::uint16_t offset, std::uint8_t value) {
+    switch (offset) {
+    case kMixControlPort: mix_.latch = value; break;
+    case kVoiceSelectPort: voiceSelect_ = value & (kVoices - 1); break;
+    case kDataLowPort: dataLow_ = value; break;  // latched; P+105h performs the write
+    default: break;
     }
-}
-
-void Gf1::out16(std::uint16_t port, std::uint16_t value, Time now) {
-    if (static_cast<std::uint16_t>(port - base_) != kDataLowPort) return PortDevice::out16(port, value, now);
-    catchUp(now);
-    dataLow_ = static_cast<std::uint8_t>(value);
-    writeRegister(registerSelect_, selectedWide_ ? value : static_cast<std::uint8_t>(value >> 8));
 }
 
 bool Gf1::isWideRegister(std::uint8_t reg) const {
@@ -134,8 +113,8 @@ void Gf1::writeRegister(std::uint8_t reg, std::uint16_t value) {
         switch (reg & 0x7F) {
         case kDmaControl: dmaControl_ = byte; break;
         case kDmaAddress: dmaAddress_ = value; break;
-        case kDramAddressLow: dramAddress_ = (dramAddress_ & 0xF0000) | value; break;
-        case kDramAddressHigh: dramAddress_ = (dramAddress_ & 0x0FFFF) | (byte & 0x0Fu) << 16; break;
+        case kDramAddressLow: dramAddressLow_ = value; break;
+        case kDramAddressHigh: dramAddressHigh_ = byte & 0x0F; break;
         case kTimerControl: timerControl_ = byte & 0x0C; break;
         case kTimerCount1: timerCount1_ = byte; break;
         case kTimerCount2: timerCount2_ = byte; break;
@@ -274,10 +253,7 @@ std::uint8_t Gf1::irqSource() {
     return 0xE0;
 }
 
-void Gf1::catchUp(Time now) {
-    if (now < lastAccess_) return;  // time never runs back; an earlier stamp renders nothing
-    lastAccess_ = now;
-    if (now < frames_.next()) return;  // most accesses: no frame due
+void Gf1::renderDue(Time now) {
     const std::uint64_t rendered = frames_.count();
     frames_.advanceTo(now);
     renderFrames(frames_.count() - rendered);

@@ -101,7 +101,7 @@
 
 namespace pc {
 
-class Gf1 : public PortDevice, public AudioSource {
+class Gf1 final : public PortDevice, public AudioSource {
 public:
     static constexpr std::uint16_t kDefaultBase = gf1::kDefaultBase;
     static constexpr unsigned kVoices = gf1::kVoices;
@@ -112,7 +112,9 @@ public:
     explicit Gf1(std::uint16_t base = kDefaultBase);
 
     // PortDevice. A 16-bit access to P+104h is the low byte there and the high
-    // byte at P+105h, which is exactly the card's own behaviour.
+    // byte at P+105h, which is exactly the card's own behaviour. The writes
+    // are inline (below): uploading the samples, five accesses a byte, is
+    // most of the program's start.
     bool claims(std::uint16_t port) const override;
     std::uint8_t in8(std::uint16_t port, Time now) override;
     void out8(std::uint16_t port, std::uint8_t value, Time now) override;
@@ -158,8 +160,29 @@ private:
     static constexpr std::size_t kReservedFrames = 1u << 16;
     static constexpr std::size_t kMaxRateSegments = 8;
 
-    void catchUp(Time now);
+    // What a data-port write does with the selected register, worked out as
+    // it is selected: the DRAM address, which the upload writes for every
+    // byte, directly; any other through writeRegister.
+    enum class Selected : std::uint8_t { kNarrow, kWide, kDramLow, kDramHigh };
+
+    // Most accesses come at the time of the one before, already caught up
+    // to; time never runs back, and an earlier stamp renders nothing.
+    void catchUp(Time now) {
+        if (now <= lastAccess_) return;
+        lastAccess_ = now;
+        if (now >= frames_.next()) renderDue(now);
+    }
+    void renderDue(Time now);
     void renderFrames(std::uint64_t count);
+    void selectRegister(std::uint8_t reg);
+    void writeSelected(std::uint16_t value);
+    void poke(std::uint8_t value) {
+        if (!reset_.run) return;
+        const std::uint32_t at = dramAddress();
+        dram_[at] = value;
+        if (at == 0) dram_[kDramBytes] = value;  // the copy that follows the top byte
+    }
+    void writeOtherPort(std::uint16_t offset, std::uint8_t value);
     void renderBlock(unsigned frames);
 
     bool isWideRegister(std::uint8_t reg) const;
@@ -178,8 +201,13 @@ private:
 
     // Register protocol.
     std::uint8_t voiceSelect_ = 0;
-    std::uint8_t registerSelect_ = 0;
-    bool selectedWide_ = false;  // whether the selected register is a 16-bit one
+    // The selected register (high byte) and what a data-port write does with
+    // it (low byte), stored as one word: two bytes stored side by side are
+    // written as one word, which the data write's load of one of them would
+    // then wait for, at every byte of an upload.
+    std::uint16_t selection_ = 0;
+    std::uint8_t registerSelect() const { return static_cast<std::uint8_t>(selection_ >> 8); }
+    Selected selected() const { return static_cast<Selected>(selection_ & 0xFF); }
     std::uint8_t dataLow_ = 0;  // byte latched through P+104h
 
     // Global registers.
@@ -187,7 +215,12 @@ private:
     ResetControl reset_;
     std::uint8_t dmaControl_ = 0;
     std::uint16_t dmaAddress_ = 0;
-    std::uint32_t dramAddress_ = 0;  // 20 bits
+    // The 20-bit DRAM address as the two registers hold it, each written
+    // whole (a half written into one 32-bit word would stall the next read
+    // of the word, at every byte of an upload).
+    std::uint16_t dramAddressLow_ = 0;
+    std::uint8_t dramAddressHigh_ = 0;  // 4 bits
+    std::uint32_t dramAddress() const { return std::uint32_t{dramAddressHigh_} << 16 | dramAddressLow_; }
     std::uint8_t timerControl_ = 0;
     std::uint8_t timerCount1_ = 0;
     std::uint8_t timerCount2_ = 0;
@@ -211,5 +244,43 @@ private:
     const gf1mix::Mixer* mixer_ = &gf1mix::bestMixer();
     gf1mix::Block block_;
 };
+
+// The upload's accesses (register select, data, DRAM) first, the rest by port.
+inline void Gf1::out8(std::uint16_t port, std::uint8_t value, Time now) {
+    catchUp(now);
+    const auto offset = static_cast<std::uint16_t>(port - base_);
+    if (offset == gf1::kRegisterSelectPort) return selectRegister(value);
+    if (offset == gf1::kDramDataPort) return poke(value);
+    if (offset == gf1::kDataHighPort) {
+        const bool narrow = selected() == Selected::kNarrow || selected() == Selected::kDramHigh;
+        return writeSelected(narrow ? value : static_cast<std::uint16_t>(value << 8 | dataLow_));
+    }
+    writeOtherPort(offset, value);
+}
+
+inline void Gf1::out16(std::uint16_t port, std::uint16_t value, Time now) {
+    if (static_cast<std::uint16_t>(port - base_) != gf1::kDataLowPort) return PortDevice::out16(port, value, now);
+    catchUp(now);
+    dataLow_ = static_cast<std::uint8_t>(value);
+    const bool narrow = selected() == Selected::kNarrow || selected() == Selected::kDramHigh;
+    writeSelected(narrow ? static_cast<std::uint8_t>(value >> 8) : value);
+}
+
+inline void Gf1::selectRegister(std::uint8_t reg) {
+    const std::uint8_t global = reg & 0x7F;
+    const Selected kind = global == gf1::kDramAddressLow    ? Selected::kDramLow
+                          : global == gf1::kDramAddressHigh ? Selected::kDramHigh
+                          : isWideRegister(reg)             ? Selected::kWide
+                                                            : Selected::kNarrow;
+    selection_ = static_cast<std::uint16_t>(reg << 8 | static_cast<std::uint8_t>(kind));
+}
+
+inline void Gf1::writeSelected(std::uint16_t value) {
+    switch (selected()) {
+    case Selected::kDramLow: dramAddressLow_ = value; break;
+    case Selected::kDramHigh: dramAddressHigh_ = value & 0x0F; break;
+    default: writeRegister(registerSelect(), value);
+    }
+}
 
 }  // namespace pc

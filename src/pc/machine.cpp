@@ -39,6 +39,12 @@ void Machine::attach(PortDevice& device) {
     std::fill_n(routes_.get(), kPorts, PortRoute{});  // looked up again, with the new device
 }
 
+void Machine::attach(Gf1& card) {
+    attach(static_cast<PortDevice&>(card));
+    card_ = &card;
+    cardRoute_ = PortRoute{static_cast<std::uint8_t>(PortRoute::kKnown | devices_.size() << 2 | kNoChip)};
+}
+
 Machine::PortRoute Machine::lookUp(std::uint16_t port) {
     const Chip chip = Vga::claims(port)   ? kVgaChip
                       : Pit::claims(port) ? kPitChip
@@ -47,7 +53,7 @@ Machine::PortRoute Machine::lookUp(std::uint16_t port) {
     const auto d = std::find_if(devices_.begin(), devices_.end(),
                                 [port](const PortDevice* device) { return device->claims(port); });
     const auto device = static_cast<unsigned>(d == devices_.end() ? 0 : d - devices_.begin() + 1);
-    routes_[port] = PortRoute{static_cast<std::uint8_t>(0x80 | device << 2 | chip)};
+    routes_[port] = PortRoute{static_cast<std::uint8_t>(PortRoute::kKnown | device << 2 | chip)};
     return routes_[port];
 }
 
@@ -61,7 +67,7 @@ std::uint8_t Machine::in8(std::uint16_t port) {
     }
 }
 
-void Machine::out8(std::uint16_t port, std::uint8_t value) {
+void Machine::routeOut8(std::uint16_t port, std::uint8_t value) {
     const PortRoute r = route(port);
     switch (r.chip()) {
     case kVgaChip: return vga_.out8(port, value);
@@ -78,8 +84,9 @@ std::uint16_t Machine::in16(std::uint16_t port) {
     return static_cast<std::uint16_t>(lo | (in8(static_cast<std::uint16_t>(port + 1)) << 8));
 }
 
-void Machine::out16(std::uint16_t port, std::uint16_t value) {
-    if (const PortRoute r = route(port); r.device()) return devices_[r.device() - 1]->out16(port, value, now_);
+void Machine::routeOut16(std::uint16_t port, std::uint16_t value) {
+    const PortRoute r = route(port);
+    if (r.device()) return devices_[r.device() - 1]->out16(port, value, now_);
     out8(port, static_cast<std::uint8_t>(value));
     out8(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
 }

@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "pc/gf1.h"
 #include "pc/host.h"
 #include "pc/io.h"
 #include "pc/pic.h"
@@ -78,12 +79,24 @@ public:
 
     // The I/O bus.
     std::uint8_t in8(std::uint16_t port);
-    void out8(std::uint16_t port, std::uint8_t value);
+    // Writes to the card go to it inline, the rest through the routes.
+    void out8(std::uint16_t port, std::uint8_t value) {
+        if (routes_[port].bits == cardRoute_.bits) return card_->out8(port, value, now_);
+        routeOut8(port, value);
+    }
     std::uint16_t in16(std::uint16_t port);
-    void out16(std::uint16_t port, std::uint16_t value);
+    void out16(std::uint16_t port, std::uint16_t value) {
+        if ((routes_[port].bits | PortRoute::kChipBits) == (cardRoute_.bits | PortRoute::kChipBits)) {
+            return card_->out16(port, value, now_);  // a word goes to a device first
+        }
+        routeOut16(port, value);
+    }
     // A device claims the same ports for as long as it is attached; at most
     // kMaxDevices of them.
     void attach(PortDevice& device);
+    // The card, whose accesses (a megabyte of samples uploaded a byte at a
+    // time) the machine calls directly.
+    void attach(Gf1& card);
     void attachAudio(AudioSource& source) { audio_.push_back(&source); }
 
     // The interrupt flag (CLI, STI, PUSHF/CLI ... POPF).
@@ -154,6 +167,8 @@ private:
     // first access and kept, so that an access costs one table read.
     enum Chip : std::uint8_t { kNoChip, kVgaChip, kPitChip, kPicChip };
     struct PortRoute {
+        static constexpr std::uint8_t kChipBits = 3;
+        static constexpr std::uint8_t kKnown = 0x80;
         std::uint8_t bits = 0;  // the chip in bits 0-1, the device in bits 2-6, bit 7 once looked up
         Chip chip() const { return static_cast<Chip>(bits & 3); }
         unsigned device() const { return (bits >> 2) & 31u; }
@@ -167,6 +182,8 @@ private:
         return r.known() ? r : lookUp(port);
     }
     PortRoute lookUp(std::uint16_t port);
+    void routeOut8(std::uint16_t port, std::uint8_t value);
+    void routeOut16(std::uint16_t port, std::uint16_t value);
 
     Host& host_;
     AudioForwarder forwarder_;
@@ -175,6 +192,9 @@ private:
     Pit pit_;
     Pic pic_;
     std::vector<PortDevice*> devices_;
+    Gf1* card_ = nullptr;
+    // The route of a port only the card answers (with no card, one no port has).
+    PortRoute cardRoute_{PortRoute::kKnown - 1};
     std::unique_ptr<PortRoute[]> routes_;  // one for each of the 65,536 ports
     std::vector<AudioSource*> audio_;
     std::vector<std::pair<FarPtr, std::function<void()>>> handlers_;

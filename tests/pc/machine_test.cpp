@@ -2,6 +2,7 @@
 
 #include "pc/bios.h"
 #include "pc/dos.h"
+#include "pc/gf1.h"
 #include "pc/machine.h"
 #include "support/quiet_host.h"
 
@@ -263,6 +264,50 @@ TEST(Ports, UnclaimedPortsFloatHigh) {
     Machine m(host);
     EXPECT_EQ(m.in8(0x220), 0xFF);
     EXPECT_EQ(m.in16(0x322), 0xFFFF);
+}
+
+// Remembers the last access it was given.
+struct EveryPort : pc::PortDevice {
+    std::uint16_t lastPort = 0;
+    unsigned words = 0;
+    bool claims(std::uint16_t) const override { return true; }
+    std::uint8_t in8(std::uint16_t port, Time) override {
+        lastPort = port;
+        return 0x5A;
+    }
+    void out8(std::uint16_t port, std::uint8_t, Time) override { lastPort = port; }
+    void out16(std::uint16_t port, std::uint16_t, Time) override {
+        lastPort = port;
+        ++words;
+    }
+};
+
+// A byte goes to the machine's own chips first, a word to a device first;
+// the first device attached that claims a port has it, and a port used
+// before a device came is routed to it afterwards.
+TEST(Ports, ChipsTakeBytesDevicesTakeWordsInTheOrderAttached) {
+    QuietHost host;
+    Machine m(host);
+    EXPECT_EQ(m.in8(0x300), 0xFF);
+    pc::Gf1 card(0x2C0);  // its DRAM port P+107h is the colour table's 3C7h
+    m.attach(card);
+    EveryPort every;
+    m.attach(every);
+    EXPECT_EQ(m.in8(0x300), 0x5A);  // nobody had it before
+    EXPECT_EQ(every.lastPort, 0x300);
+    m.out8(0x3C8, 7);  // the DAC's write index, not the device's
+    EXPECT_EQ(m.in8(0x3C8), 7);
+    m.out16(0x3C8, 0x0102);
+    EXPECT_EQ(every.words, 1u);
+    m.out8(0x3C7, 1);  // the DAC's read index, not the card's DRAM
+    m.out8(0x2C0 + 0x103, 0x4C);  // the card's reset register
+    m.out8(0x2C0 + 0x105, 0x01);
+    EXPECT_TRUE(card.running());
+    EXPECT_NE(every.lastPort, 0x2C0 + 0x105);
+    m.out16(0x2C0 + 0x104, 0x0000);  // a word to the card, the first device that claims it
+    EXPECT_EQ(every.words, 1u);
+    m.out8(0x2C1, 0);  // not the card's: the next device's
+    EXPECT_EQ(every.lastPort, 0x2C1);
 }
 
 }  // namespace
