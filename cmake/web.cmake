@@ -9,11 +9,12 @@ file(GLOB web_host_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/host/web/*.
 add_executable(oddball_web ${web_host_sources})
 target_link_libraries(oddball_web PRIVATE oddball_session oddball_present)
 set_target_properties(oddball_web PROPERTIES OUTPUT_NAME oddball SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${ODDBALL_SITE})
+# The program's entries are the functions web_host.cpp marks EMSCRIPTEN_KEEPALIVE:
+# that list is the only one.
 target_link_options(oddball_web PRIVATE
   --no-entry
   -sASYNCIFY
   -sMODULARIZE -sEXPORT_NAME=createOddball
-  -sEXPORTED_FUNCTIONS=_oddball_play,_oddball_song_clock,_oddball_song_divisor,_oddball_picture_width,_oddball_picture_height,_oddball_sound_played,_oddball_sound_lost,_oddball_picture,_oddball_canvas,_oddball_shown_retrace,_oddball_shown_seconds,_oddball_shown_heard,_oddball_virtual_seconds,_oddball_heard,_oddball_place,_oddball_key_action,_oddball_text
   -sEXPORTED_RUNTIME_METHODS=ccall
   -sENVIRONMENT=web
   -sFILESYSTEM=0

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         else
             args.back() += static_cast<char>(data[i]);
     }
-    const host::ParseResult r = host::parseCommandLine(args);
+    const host::ParseResult r = host::readCommandLine(args);
     if (!r.error.empty()) {
         if (r.error.find("--help") == std::string::npos) std::abort();
         return 0;

@@ -460,7 +460,7 @@ async function sharpShader(browser, base) {
     assert.equal(g.sharpBy, 'shader', 'the page did not take the CPU\'s WebGL');
     assert.equal(c.sharpBy, 'program');
     assert.deepEqual([g.box.x, g.box.y, g.box.width, g.box.height, g.box.across, g.box.down], [33, 0, 933, 700, 2, 3]);
-    assert.deepEqual(c.box, { ...g.box, handedWidth: 933, handedHeight: 700, stretch: 0 });
+    assert.deepEqual(c.box, { ...g.box, handedWidth: 933, handedHeight: 700, stretch: 'none' });
     // The picture and the canvas it was drawn on, read in one task (the page
     // draws a picture as it chooses it; a page in the background gets no
     // animation frames to wait for).

@@ -47,7 +47,7 @@ std::vector<std::string> hostEnvironment() {
 int main(int argc, char** argv) {
     openStandardDescriptors();
     const std::vector<std::string> args(argv + 1, argv + argc);
-    const host::ParseResult parsed = host::parseCommandLine(args);
+    const host::ParseResult parsed = host::readCommandLine(args);
     if (!parsed.error.empty()) {
         host::notice(parsed.error);
         return 2;

@@ -19,16 +19,6 @@
 
 namespace host {
 
-std::optional<VideoFormat> videoFormatOf(std::string_view path) {
-    const auto dot = path.rfind('.');
-    if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) return std::nullopt;
-    std::string ext(path.substr(dot + 1));
-    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (ext == "mkv") return VideoFormat::Lossless;
-    if (ext == "mp4") return VideoFormat::Sharing;
-    return std::nullopt;
-}
-
 namespace {
 
 constexpr std::size_t kFrameBytes = pc::Frame::kPixelBytes * 3;  // as RGB

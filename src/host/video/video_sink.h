@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/present/options.h"
 #include "host/present/problems.h"
 #include "host/session/sink.h"
 #include "host/session/stop_request.h"
@@ -20,11 +21,6 @@
 #include "pc/io.h"
 
 namespace host {
-
-enum class VideoFormat { Lossless, Sharing };
-
-// By the file name's extension (.mkv, .mp4, either case); nullopt for any other.
-std::optional<VideoFormat> videoFormatOf(std::string_view path);
 
 struct VideoOptions {
     std::string path;  // .mkv or .mp4; empty: no video

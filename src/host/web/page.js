@@ -20,30 +20,9 @@ const oddballPage = (() => {
   const CLICK_MS = 300;       // a second click within this makes a double click
   const QUERY_NOTE_MS = 12000;
 
-  // --- the query ---------------------------------------------------------------
-
-  const params = new URLSearchParams(location.search);
-  const queryProblems = [];
-  // A flag is on when present with no value or with 1 or true, off when
-  // absent or 0 or false; any other value is named in the page's note.
-  function flag(name) {
-    if (!params.has(name)) return false;
-    const v = params.get(name).toLowerCase();
-    if (v === '' || v === '1' || v === 'true') return true;
-    if (v !== '0' && v !== 'false') queryProblems.push(`?${name}=${params.get(name)} is not 1, true, 0 or false: off`);
-    return false;
-  }
-  function choice(name, values) {
-    if (!params.has(name)) return values[0];
-    const v = params.get(name).toLowerCase();
-    if (values.includes(v)) return v;
-    queryProblems.push(`?${name}=${params.get(name)} is not ${values.join(', ')}: ${values[0]}`);
-    return values[0];
-  }
-  const silent = flag('silent');
-  const autostart = flag('autostart');
-  const filter = choice('filter', ['sharp', 'nearest', 'smooth']);
-  const aspect = choice('aspect', ['4:3', 'square']);
+  // The query (?silent, ?autostart, ?filter, ?aspect), as the program's
+  // option table reads it once it has loaded (oddball_read_query).
+  let silent = false, autostart = false, filter = 'sharp', aspect = '4:3';
   const click = window.matchMedia && matchMedia('(pointer: coarse)').matches ? 'tap' : 'click';
 
   const overlay = document.getElementById('overlay');
@@ -59,7 +38,7 @@ const oddballPage = (() => {
   let lastAct = false;        // the trace said the last act began
   let clickTimer = 0;
   let events = [];            // the show's trace, the latest lines
-  let place = { x: 0, y: 0, width: 0, height: 0, across: 1, down: 1, stretch: 0 };
+  let place = { x: 0, y: 0, width: 0, height: 0, across: 1, down: 1, stretch: 'none' };
   let placedFor = '';
 
   const audio = {
@@ -186,12 +165,8 @@ const oddballPage = (() => {
     if (!program || key === placedFor) return false;   // the program places it
     placedFor = key;
     const shader = gl !== null && filter === 'sharp';
-    const at = program._oddball_place(w, h, ['sharp', 'nearest', 'smooth'].indexOf(filter),
-      aspect === 'square' ? 1 : 0, shader ? 1 : 0) >> 2;
-    const v = program.HEAP32.subarray(at, at + 9);
-    place = { x: v[0], y: v[1], width: v[2], height: v[3], handedWidth: v[4], handedHeight: v[5],
-      across: v[6], down: v[7], stretch: v[8] };
-    const sharp = shader && place.stretch === 2;
+    place = JSON.parse(fromProgram(program._oddball_place(w, h, shader ? 1 : 0)));
+    const sharp = shader && place.stretch === 'linear';
     shownScreen = sharp ? screens.sharp : screens.plain;
     screens.sharp.hidden = !sharp;
     screens.plain.hidden = sharp;
@@ -199,7 +174,7 @@ const oddballPage = (() => {
       screens.plain.width = place.handedWidth;
       screens.plain.height = place.handedHeight;
     }
-    screens.plain.style.imageRendering = place.stretch === 2 ? 'auto' : 'pixelated';
+    screens.plain.style.imageRendering = place.stretch === 'linear' ? 'auto' : 'pixelated';
     const s = shownScreen.style;
     s.left = place.x / ratio + 'px';
     s.top = place.y / ratio + 'px';
@@ -579,13 +554,15 @@ const oddballPage = (() => {
   // --- start ---------------------------------------------------------------------------
 
   function boot() {
-    if (queryProblems.length) {
-      setNote('query', queryProblems.join('; '));
-      setTimeout(() => setNote('query', ''), QUERY_NOTE_MS);
-    }
     if (typeof createOddball !== 'function') return;   // failed() already said why
     createOddball({ page: hooks }).then((m) => {
       program = m;
+      const query = JSON.parse(fromProgram(m._oddball_read_query(toProgram(location.search))));
+      ({ silent, autostart, filter, aspect } = query);
+      if (query.problems.length) {
+        setNote('query', query.problems.join('; '));
+        setTimeout(() => setNote('query', ''), QUERY_NOTE_MS);
+      }
       WIDTH = m._oddball_picture_width();
       HEIGHT = m._oddball_picture_height();
       try {

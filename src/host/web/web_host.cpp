@@ -19,15 +19,18 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/present/colour.h"
 #include "host/present/frame_store.h"
 #include "host/present/keys.h"
+#include "host/present/options.h"
 #include "host/present/pacer.h"
 #include "host/present/placement.h"
 #include "host/present/scaler.h"
@@ -93,8 +96,10 @@ struct Page {
     // The card's output not yet handed to the page, all at one rate.
     std::vector<std::int16_t> pending;
     pc::AudioRate pendingRate;
+    // How the page's query asked the picture to be shown.
+    host::Fit fit;
     // Where the picture goes on the page, as the page reads it (see oddball_place).
-    std::array<int, 9> place{};
+    std::string place;
     // The picture enlarged on the CPU, where the plan says so (sharp on a
     // page without a GPU shader).
     std::optional<host::PictureScaler> enlarger;
@@ -135,6 +140,47 @@ double untilNextPicture(const Page& p) {
     if (p.sound && !p.pacer.soundBegan()) return kPollSeconds;
     return std::max(0.0, p.frames.nextChange() - p.shownHeard);
 }
+
+// A string as JSON writes it.
+std::string jsonString(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + '"';
+}
+
+// Where the picture goes on the page, as oddball_place hands it over.
+struct PagePlace {
+    int x, y, width, height;  // the place, in device pixels
+    int handedWidth, handedHeight;  // the size of the picture handed over (oddball_canvas)
+    int across, down;  // the whole multiples of a sharp enlargement
+    host::StretchPlan::Stretch stretch;  // the browser's: "none", "nearest" or "linear"
+
+    std::string json() const {
+        const std::array<std::pair<const char*, int>, 8> numbers{{{"x", x},
+                                                                  {"y", y},
+                                                                  {"width", width},
+                                                                  {"height", height},
+                                                                  {"handedWidth", handedWidth},
+                                                                  {"handedHeight", handedHeight},
+                                                                  {"across", across},
+                                                                  {"down", down}}};
+        std::string out = "{";
+        for (const auto& [name, value] : numbers) out += "\"" + std::string(name) + "\":" + std::to_string(value) + ",";
+        constexpr std::array<const char*, 3> kStretches{"none", "nearest", "linear"};
+        return out + "\"stretch\":" + jsonString(kStretches[static_cast<std::size_t>(stretch)]) + "}";
+    }
+};
 
 class WebHost : public pc::Host {
 public:
@@ -283,20 +329,31 @@ EMSCRIPTEN_KEEPALIVE double oddball_heard(double realMs) {
     return p.sound && p.pacer.soundPaces(real) ? p.pacer.showAt(real) : -1;
 }
 
-// Where the picture goes on a page of w x h device pixels with `filter` (0
-// sharp, 1 nearest, 2 smooth) and `aspect` (0 4:3, 1 square pixels), the
-// browser stretching it. `shader`: the page enlarges a sharp picture with a
-// shader of its own on a GPU, from the 320 x 200 picture by the whole
-// multiples given; else the picture handed over (oddball_canvas) is already
-// sharp at the place's size. Returns x, y, w, h of the place in device
-// pixels, the size of the picture handed over, the whole multiples of a
-// sharp enlargement across and down, and the browser's stretch (0 none, 1
-// nearest, 2 linear).
-EMSCRIPTEN_KEEPALIVE const int* oddball_place(int w, int h, int filter, int aspect, int shader) {
+// The page's query (location.search), read by the program's option table,
+// as JSON: {"silent", "autostart", "filter", "aspect", "problems": [a line
+// each]}. The filter and the aspect are kept for oddball_place.
+EMSCRIPTEN_KEEPALIVE const char* oddball_read_query(const char* search) {
+    static std::string json;
+    const host::QueryRead q = host::readQuery(search ? search : "");
+    page().fit = {q.config.aspect, q.config.filter, false};
+    json = std::string("{\"silent\":") + (q.config.silent ? "true" : "false") +
+           ",\"autostart\":" + (q.config.autostart ? "true" : "false") +
+           ",\"filter\":" + jsonString(host::filterName(q.config.filter)) +
+           ",\"aspect\":" + jsonString(host::aspectName(q.config.aspect)) + ",\"problems\":[";
+    for (std::size_t i = 0; i < q.problems.size(); ++i) json += (i ? "," : "") + jsonString(q.problems[i]);
+    json += "]}";
+    return json.c_str();
+}
+
+// Where the picture goes on a page of w x h device pixels, as the query asked
+// (oddball_read_query), the browser stretching it. `shader`: the page
+// enlarges a sharp picture with a shader of its own on a GPU, from the
+// 320 x 200 picture by the whole multiples given; else the picture handed
+// over (oddball_canvas) is already sharp at the place's size. A PagePlace,
+// as JSON.
+EMSCRIPTEN_KEEPALIVE const char* oddball_place(int w, int h, int shader) {
     Page& p = page();
-    host::Fit fit;
-    fit.filter = filter == 1 ? host::Filter::Nearest : filter == 2 ? host::Filter::Smooth : host::Filter::Sharp;
-    fit.aspect = aspect == 1 ? host::Aspect::Square : host::Aspect::Tv;
+    const host::Fit& fit = p.fit;
     const host::Rect r = host::placePicture(w, h, fit);
     // Nearest and smooth are the browser's own stretches; sharp is a shader's
     // where the page has one on a GPU, else the CPU's, straight to the place.
@@ -311,16 +368,17 @@ EMSCRIPTEN_KEEPALIVE const int* oddball_place(int w, int h, int filter, int aspe
     }
     if (p.enlarger) p.enlarger->scale(p.rgba.data(), p.enlarged.data());
     const host::StretchPlan sharp = host::planStretch(r, host::Filter::Sharp, true);
-    p.place = {r.x,
-               r.y,
-               r.w,
-               r.h,
-               plan.cpuW,
-               plan.cpuH,
-               sharp.cpuW / host::kPictureWidth,
-               sharp.cpuH / host::kPictureHeight,
-               static_cast<int>(plan.stretch)};
-    return p.place.data();
+    const PagePlace place{.x = r.x,
+                          .y = r.y,
+                          .width = r.w,
+                          .height = r.h,
+                          .handedWidth = plan.cpuW,
+                          .handedHeight = plan.cpuH,
+                          .across = sharp.cpuW / host::kPictureWidth,
+                          .down = sharp.cpuH / host::kPictureHeight,
+                          .stretch = plan.stretch};
+    p.place = place.json();
+    return p.place.c_str();
 }
 
 // The picture to hand the browser: 320 x 200 RGBA, or enlarged as the last

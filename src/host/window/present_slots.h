@@ -2,16 +2,11 @@
 // present is due.
 #pragma once
 
-#include <cstdint>
 #include <limits>
 
-namespace host {
+#include "host/present/options.h"
 
-// How the window presents.
-enum class PresentMode : std::uint8_t {
-    Vsync,  // the latest picture at each refresh of the display
-    EveryRetrace,  // every changed picture at once, for variable-refresh screens
-};
+namespace host {
 
 // The moments a picture may be shown. With vsync, one per refresh of the
 // display: where a present blocks until the vertical blank, the slots lock

@@ -7,12 +7,12 @@
 
 namespace {
 
-using host::parseCommandLine;
+using host::readCommandLine;
 
 TEST(CommandLine, OptionsAndWords) {
-    const auto r = parseCommandLine({"--headless", "--shot", "2.5",     "/s",    "--shot=40", "--key-at",    "60",
-                                     "n",          "--card", "220",     "--out", "/tmp/x",    "--trace",     "t.txt",
-                                     "--wav",      "w.wav",  "--scale", "3",     "--",        "--fullscreen"});
+    const auto r = readCommandLine({"--headless", "--shot", "2.5",     "/s",    "--shot=40", "--key-at",    "60",
+                                    "n",          "--card", "220",     "--out", "/tmp/x",    "--trace",     "t.txt",
+                                    "--wav",      "w.wav",  "--scale", "3",     "--",        "--fullscreen"});
     ASSERT_EQ(r.error, "");
     const host::Config& c = r.config;
     EXPECT_TRUE(c.headless);
@@ -25,8 +25,8 @@ TEST(CommandLine, OptionsAndWords) {
     EXPECT_EQ(c.scale, 3);
     EXPECT_FALSE(c.fullscreen);
     EXPECT_EQ(c.commandTail, "/s n --fullscreen");
-    EXPECT_FALSE(parseCommandLine({"--card", "none"}).config.cardPort.has_value());
-    EXPECT_EQ(parseCommandLine({}).config.cardPort, 0x240);
+    EXPECT_FALSE(readCommandLine({"--card", "none"}).config.cardPort.has_value());
+    EXPECT_EQ(readCommandLine({}).config.cardPort, 0x240);
 }
 
 TEST(CommandLine, UsageErrorsNameTheProblemAndPointToHelp) {
@@ -38,12 +38,12 @@ TEST(CommandLine, UsageErrorsNameTheProblemAndPointToHelp) {
         // clang-format on
     };
     for (const auto& args : bad) {
-        const auto r = parseCommandLine(args);
+        const auto r = readCommandLine(args);
         EXPECT_NE(r.error.find("--help"), std::string::npos) << args[0];
         EXPECT_EQ(r.error.find('\n'), std::string::npos);
     }
-    EXPECT_NE(parseCommandLine({"--fast"}).error.find("--fast"), std::string::npos);
-    EXPECT_EQ(parseCommandLine({std::string(126, 'a')}).error, "");
+    EXPECT_NE(readCommandLine({"--fast"}).error.find("--fast"), std::string::npos);
+    EXPECT_EQ(readCommandLine({std::string(126, 'a')}).error, "");
 }
 
 // Times and sizes are plain decimals, as a user types them: no sign, no
@@ -80,7 +80,7 @@ TEST(CommandLine, NumbersTakeOnlyTheirOwnForm) {
     for (const Case& c : cases) {
         std::vector<std::string> args = {c.option, c.text};
         if (std::string(c.option) == "--video-fps") args.insert(args.end(), {"--video", "v.mkv"});
-        const auto r = parseCommandLine(args);
+        const auto r = readCommandLine(args);
         const std::string what = std::string(c.option) + " '" + c.text + "'";
         if (c.value < 0) {
             EXPECT_NE(r.error.find(c.option), std::string::npos) << what << " was taken";
@@ -97,14 +97,23 @@ TEST(CommandLine, NumbersTakeOnlyTheirOwnForm) {
     }
 }
 
-TEST(CommandLine, DashHIsHelpAndOtherDashWordsReachTheProgram) {
-    const auto h = parseCommandLine({"-h"});
+// A word that begins with '-' is an option: -h is --help, any other single
+// dash is unknown, a usage error. A word of the tail that begins with '-'
+// comes after "--", as for any program.
+TEST(CommandLine, DashWordsAreOptionsUntilDashDash) {
+    const auto h = readCommandLine({"-h"});
     EXPECT_EQ(h.error, "");
     EXPECT_TRUE(h.config.help);
     EXPECT_EQ(h.config.commandTail, "");
-    const auto words = parseCommandLine({"-n", "/q", "--", "-h"});
+    for (const std::string word : {"-n", "-v", "-", "-h=1", "-help", "---"}) {
+        const auto r = readCommandLine({"/q", word});
+        EXPECT_EQ(r.error, "unknown option '" + word + "' (see oddball --help)") << word;
+    }
+    const auto words = readCommandLine({"/q", "--", "-n", "-h", "--fullscreen", "--"});
+    EXPECT_EQ(words.error, "");
     EXPECT_FALSE(words.config.help);
-    EXPECT_EQ(words.config.commandTail, "-n /q -h");
+    EXPECT_FALSE(words.config.fullscreen);
+    EXPECT_EQ(words.config.commandTail, "/q -n -h --fullscreen --");
 }
 
 TEST(CommandLine, TwoOutputsThatWouldWriteOneFileAreAUsageError) {
@@ -119,7 +128,7 @@ TEST(CommandLine, TwoOutputsThatWouldWriteOneFileAreAUsageError) {
         // clang-format on
     };
     for (const auto& args : clashes) {
-        const auto r = parseCommandLine(args);
+        const auto r = readCommandLine(args);
         EXPECT_NE(r.error.find("would both write"), std::string::npos) << args[1] << " " << args[3];
     }
     const std::vector<std::vector<std::string>> apart = {
@@ -129,7 +138,7 @@ TEST(CommandLine, TwoOutputsThatWouldWriteOneFileAreAUsageError) {
         {"--out", "d", "--shot", "5", "--wav", "shot-0005000.png"},
         // clang-format on
     };
-    for (const auto& args : apart) EXPECT_EQ(parseCommandLine(args).error, "") << args[1] << " " << args[3];
+    for (const auto& args : apart) EXPECT_EQ(readCommandLine(args).error, "") << args[1] << " " << args[3];
 }
 
 // A time typed to the picosecond is that picosecond of virtual time, so that
@@ -144,7 +153,7 @@ TEST(CommandLine, ATimeToThePicosecondIsThatPicosecond) {
                  {"28.736000000001", 28'736'000'000'001},
                  {"0.014268123139", 14'268'123'139}};
     for (const auto& c : cases) {
-        const auto r = parseCommandLine({"--shot", c.text, "--key-at", c.text});
+        const auto r = readCommandLine({"--shot", c.text, "--key-at", c.text});
         ASSERT_EQ(r.error, "") << c.text;
         EXPECT_EQ(pc::secondsToTime(r.config.shotSeconds.at(0)), c.at) << "--shot " << c.text;
         EXPECT_EQ(pc::secondsToTime(r.config.keyAtSeconds.value_or(-1)), c.at) << "--key-at " << c.text;
@@ -164,8 +173,8 @@ namespace {
 
 TEST(CommandLine, WindowAndVideoOptions) {
     const auto r =
-        parseCommandLine({"--aspect", "square", "--filter=smooth", "--present", "every-retrace", "--raw-screenshots",
-                          "--integer-scale", "--video", "out/show.mp4", "--video-fps", "60", "--inspect"});
+        readCommandLine({"--aspect", "square", "--filter=smooth", "--present", "every-retrace", "--raw-screenshots",
+                         "--integer-scale", "--video", "out/show.mp4", "--video-fps", "60", "--inspect"});
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(r.config.aspect, host::Aspect::Square);
     EXPECT_EQ(r.config.filter, host::Filter::Smooth);
@@ -175,15 +184,15 @@ TEST(CommandLine, WindowAndVideoOptions) {
     EXPECT_TRUE(r.config.inspect);
     EXPECT_EQ(r.config.videoPath, "out/show.mp4");
     EXPECT_EQ(r.config.videoFps, 60);
-    const host::Config defaults = parseCommandLine({}).config;
+    const host::Config defaults = readCommandLine({}).config;
     EXPECT_EQ(defaults.aspect, host::Aspect::Tv);
     EXPECT_EQ(defaults.filter, host::Filter::Sharp);
     EXPECT_EQ(defaults.present, host::PresentMode::Vsync);
     EXPECT_FALSE(defaults.integerScale);
     EXPECT_FALSE(defaults.inspect);
     EXPECT_EQ(defaults.videoFps, 0);
-    EXPECT_EQ(parseCommandLine({"--filter", "nearest"}).config.filter, host::Filter::Nearest);
-    EXPECT_EQ(parseCommandLine({"--aspect", "4:3"}).config.aspect, host::Aspect::Tv);
+    EXPECT_EQ(readCommandLine({"--filter", "nearest"}).config.filter, host::Filter::Nearest);
+    EXPECT_EQ(readCommandLine({"--aspect", "4:3"}).config.aspect, host::Aspect::Tv);
 
     const std::vector<std::vector<std::string>> bad = {
         // clang-format off
@@ -192,7 +201,7 @@ TEST(CommandLine, WindowAndVideoOptions) {
         // clang-format on
     };
     for (const auto& args : bad) {
-        const auto e = parseCommandLine(args).error;
+        const auto e = readCommandLine(args).error;
         EXPECT_NE(e.find(args[0].substr(0, args[0].find('='))), std::string::npos) << e;
         EXPECT_NE(e.find("--help"), std::string::npos) << e;
     }

@@ -80,6 +80,7 @@ if [ "$part" = window ]; then
 fi
 
 expect 2 "unknown option '--bogus'.*--help" -- "$oddball" --bogus
+expect 2 "unknown option '-v'.*--help" -- "$oddball" -v
 expect 2 "needs a value.*--help" -- "$oddball" --headless --shot
 expect 2 "seconds.*--help" -- "$oddball" --headless --key-at later
 expect 2 "126.*--help" -- "$oddball" --headless "$(printf 'x%.0s' $(seq 127))"

@@ -259,9 +259,9 @@ TEST(VideoOptions, FormatByExtension) {
 }
 
 TEST(VideoOptions, FramesByTimeNeedAVideoAndAWholeRate) {
-    EXPECT_EQ(host::parseCommandLine({"--video", "a.mkv", "--video-fps", "240"}).config.videoFps, 240u);
-    EXPECT_NE(host::parseCommandLine({"--video-fps", "60"}).error.find("--video-fps needs --video"), std::string::npos);
-    EXPECT_NE(host::parseCommandLine({"--video", "a.mkv", "--video-fps", "241"}).error.find("--video-fps"),
+    EXPECT_EQ(host::readCommandLine({"--video", "a.mkv", "--video-fps", "240"}).config.videoFps, 240u);
+    EXPECT_NE(host::readCommandLine({"--video-fps", "60"}).error.find("--video-fps needs --video"), std::string::npos);
+    EXPECT_NE(host::readCommandLine({"--video", "a.mkv", "--video-fps", "241"}).error.find("--video-fps"),
               std::string::npos);
 }
 
