@@ -39,12 +39,9 @@ public:
     void cutShort() override { cut_ = true; }
     void finish(pc::Time end) override {
         if (failed() || cut_) return;
-        for (std::size_t i = next_; i < shots_.size(); ++i) {
-            char when[32];
-            std::snprintf(when, sizeof when, "%g", shots_[i].seconds);
-            fail(std::string("the shot at ") + when + " s (" + pathOf(shots_[i]) +
+        for (std::size_t i = next_; i < shots_.size(); ++i)
+            fail("the shot at " + decimal(shots_[i].seconds) + " s (" + pathOf(shots_[i]) +
                  ") was not taken: the show ended at " + formatSeconds(end) + " s");
-        }
     }
 
 private:
@@ -63,13 +60,22 @@ private:
         if (!writePngRgb(path, view.width, view.height, rgb_.data()))
             fail("cannot write the view " + path + because(errno));
     }
+    // A time as typed: whole seconds without an exponent, fractions without trailing zeros.
+    static std::string decimal(double seconds) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.6f", seconds);
+        std::string t = text;
+        while (t.back() == '0') t.pop_back();
+        if (t.back() == '.') t.pop_back();
+        return t;
+    }
 
     std::string outDir_;
     ViewSource* view_;
     std::vector<std::uint8_t> rgb_;
     std::vector<Shot> shots_;
     std::size_t next_ = 0;
-    bool cut_ = false;  // the show was stopped by another output's failure
+    bool cut_ = false;  // the show was stopped before its end
 };
 
 // The card's line output.

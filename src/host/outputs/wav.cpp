@@ -47,6 +47,29 @@ std::uint8_t* putFmt(std::uint8_t* p, std::uint32_t rateHz) {
     return p + 8 + kFmtBytes;
 }
 
+// A file's header for `dataBytes` of sound at `rateHz`: RIFF with a JUNK
+// chunk, or RF64 with the ds64 chunk in its place once past `riffLimit`.
+std::array<std::uint8_t, kFileHeaderBytes> fileHeader(std::uint64_t dataBytes, std::uint32_t rateHz,
+                                                      std::uint64_t riffLimit) {
+    const std::uint64_t riffBytes = kFileHeaderBytes - 8 + dataBytes;
+    const bool rf64 = riffBytes > riffLimit;
+    std::array<std::uint8_t, kFileHeaderBytes> h{};
+    tag(&h[0], rf64 ? "RF64" : "RIFF");
+    put32(&h[4], rf64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(riffBytes));
+    tag(&h[8], "WAVE");
+    tag(&h[12], rf64 ? "ds64" : "JUNK");
+    put32(&h[16], kDs64Bytes);
+    if (rf64) {
+        put64(&h[20], riffBytes);
+        put64(&h[28], dataBytes);
+        put64(&h[36], dataBytes / kFrameBytes);
+    }
+    std::uint8_t* p = putFmt(&h[20 + kDs64Bytes], rateHz);
+    tag(p, "data");
+    put32(p + 4, rf64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(dataBytes));
+    return h;
+}
+
 }  // namespace
 
 WavWriter::~WavWriter() {
@@ -89,9 +112,23 @@ bool WavWriter::begin() {
         errno = error;
         return failed();
     }
-    const std::array<std::uint8_t, kFileHeaderBytes> placeholder{};
+    // A header for no sound yet: the file is a WAV from its first byte.
+    const auto header = fileHeader(0, kDefaultRateHz, riffLimit_);
     headerWritten_ = true;
-    return write(placeholder.data(), placeholder.size());
+    return write(header.data(), header.size());
+}
+
+// The sound so far reaches the file and the header says so, so that a run
+// killed at any moment leaves a WAV that plays up to the last update.
+bool WavWriter::updateHeader() {
+    errno = 0;
+    if (std::fflush(file_) != 0) return failed();
+    const auto header = fileHeader(samples_ * 2, rateHz_, riffLimit_);
+    errno = 0;
+    if (pwrite(fileno(file_), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size())) return failed();
+    headerBytes_ = samples_ * 2;
+    headerRateHz_ = rateHz_;
+    return true;
 }
 
 // After a failed write (a full disk, the size limit): the whole frames that
@@ -122,14 +159,20 @@ bool WavWriter::append(std::span<const std::int16_t> interleaved, std::uint32_t 
     }
     rateHz_ = rateHz;
     samples_ += interleaved.size();
+    bool written;
     if constexpr (std::endian::native == std::endian::little) {
-        return write(interleaved.data(), interleaved.size_bytes());
+        written = write(interleaved.data(), interleaved.size_bytes());
     } else {
         std::vector<std::uint8_t> bytes(interleaved.size_bytes());  // WAV is little-endian on any host
         for (std::size_t i = 0; i < interleaved.size(); ++i)
             put16(&bytes[2 * i], static_cast<std::uint16_t>(interleaved[i]));
-        return write(bytes.data(), bytes.size());
+        written = write(bytes.data(), bytes.size());
     }
+    if (!written || streaming_) return written;
+    // At the first frames (the rate), and then about once a second of sound.
+    if (rateHz != headerRateHz_ || samples_ * 2 - headerBytes_ >= std::uint64_t{rateHz} * kFrameBytes)
+        return updateHeader();
+    return true;
 }
 
 bool WavWriter::close() {
@@ -143,22 +186,7 @@ bool WavWriter::close() {
         // A file whose writing failed still gets the header for what it holds.
         const std::optional<std::uint64_t> dataBytes = error_ == 0 ? samples_ * 2 : keptDataBytes();
         if (dataBytes) {
-            const std::uint64_t riffBytes = kFileHeaderBytes - 8 + *dataBytes;
-            const bool rf64 = riffBytes > riffLimit_;
-            std::array<std::uint8_t, kFileHeaderBytes> h{};
-            tag(&h[0], rf64 ? "RF64" : "RIFF");
-            put32(&h[4], rf64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(riffBytes));
-            tag(&h[8], "WAVE");
-            tag(&h[12], rf64 ? "ds64" : "JUNK");
-            put32(&h[16], kDs64Bytes);
-            if (rf64) {
-                put64(&h[20], riffBytes);
-                put64(&h[28], *dataBytes);
-                put64(&h[36], *dataBytes / kFrameBytes);
-            }
-            std::uint8_t* p = putFmt(&h[20 + kDs64Bytes], rate);
-            tag(p, "data");
-            put32(p + 4, rf64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(*dataBytes));
+            const auto h = fileHeader(*dataBytes, rate, riffLimit_);
             errno = 0;
             if (pwrite(fileno(file_), h.data(), h.size(), 0) != static_cast<ssize_t>(h.size())) failed();
         }

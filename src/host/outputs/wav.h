@@ -1,8 +1,9 @@
 // Writes 16-bit stereo PCM as a WAV file as the frames arrive.
 //
-// A file on disk starts with a header whose sizes are filled in on close and a
-// JUNK chunk that holds the place of a ds64 chunk: a file that outgrew the
-// RIFF limit of 4 GiB is rewritten as RF64 on close (EBU Tech 3306). An output
+// A file on disk starts with a header whose sizes are brought up to date about
+// once a second of sound, so that it is a WAV whatever ends the run, and on
+// close; a JUNK chunk holds the place of a ds64 chunk: a file that outgrew
+// the RIFF limit of 4 GiB is rewritten as RF64 (EBU Tech 3306). An output
 // that cannot seek back (a pipe, a terminal) gets a streaming header at the
 // first frames, its sizes at their largest, as readers of streams expect.
 #pragma once
@@ -48,6 +49,7 @@ public:
 
 private:
     bool write(const void* data, std::size_t bytes);
+    bool updateHeader();
     bool failed();
     std::optional<std::uint64_t> keptDataBytes();
 
@@ -59,6 +61,8 @@ private:
     bool headerWritten_ = false;
     std::uint32_t rateHz_ = 0;
     std::uint64_t samples_ = 0;
+    std::uint64_t headerBytes_ = 0;  // the sound the header in the file covers
+    std::uint32_t headerRateHz_ = kDefaultRateHz;
     int error_ = 0;
 };
 

@@ -262,6 +262,7 @@ std::optional<VideoFormat> videoFormatOf(std::string_view path) {
 
 OptionsRead readOptions(const std::vector<std::string>& args) {
     OptionsRead r;
+    std::vector<std::string> once;  // the options that may come once, so far
     bool optionsDone = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -290,6 +291,16 @@ OptionsRead readOptions(const std::vector<std::string>& args) {
         if (isFlag(*o) && inlineValue) {
             r.error = "option " + name + " takes no value";
             return r;
+        }
+        // One file of each kind, and one folder for the shots: a second one is
+        // a mistake, not a choice (only --shot, a picture each, repeats).
+        if (name == "--wav" || name == "--trace" || name == "--video" || name == "--out") {
+            if (std::find(once.begin(), once.end(), name) != once.end()) {
+                r.error = "option " + name +
+                          " is given twice: a run writes one file of each kind, and its shots into one folder";
+                return r;
+            }
+            once.push_back(name);
         }
         if (!isFlag(*o)) {
             if (inlineValue) {

@@ -3,11 +3,25 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace host {
 
 void notice(std::string_view line) {
-    std::fprintf(stderr, "oddball: %.*s\n", static_cast<int>(line.size()), line.data());
+    // Control bytes (a newline or an escape in a file's name) are shown, not
+    // sent to the terminal: one notice is one line, and prints only text.
+    std::string shown;
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            shown += c;
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            shown += escaped;
+        }
+    }
+    std::fprintf(stderr, "oddball: %s\n", shown.c_str());
 }
 
 void printProblems(const Problems& problems) {

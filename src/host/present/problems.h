@@ -31,7 +31,8 @@ inline std::ostream& operator<<(std::ostream& out, const Problems& problems) {
     return out;
 }
 
-// One line on stderr, with the program's prefix.
+// One line on stderr, with the program's prefix; control bytes in it (a
+// file name's newline or escape) are written as \\xNN.
 void notice(std::string_view line);
 
 // Each problem as a notice.

@@ -26,7 +26,7 @@ bool Fanout::begin(Problems& problems) {
 }
 
 void Fanout::finish(pc::Time end, Problems& problems) {
-    const bool cut = failed();
+    const bool cut = failed() || switchedOff_;
     if (!finished_) {
         for (auto& s : sinks_)
             if (cut && !s->failed()) s->cutShort();
@@ -57,8 +57,11 @@ void Fanout::playAudio(std::span<const std::int16_t> frames, pc::AudioRate rate)
 }
 
 pc::HostAnswer Fanout::timePassed(pc::Time now) {
-    if (failed() || stop_.asked()) return {.powerOff = true};
-    return inner_->timePassed(now);
+    if (failed() || stop_.asked()) switchedOff_ = true;
+    if (switchedOff_) return {.powerOff = true};
+    const pc::HostAnswer answer = inner_->timePassed(now);
+    switchedOff_ = answer.powerOff;  // the window was closed
+    return answer;
 }
 
 void Fanout::traceEvent(pc::Time t, std::string_view line) {

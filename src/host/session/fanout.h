@@ -48,6 +48,7 @@ private:
     std::vector<std::unique_ptr<Sink>> sinks_;
     bool tracing_ = false;
     bool finished_ = false;
+    bool switchedOff_ = false;  // the show was stopped before its end
 };
 
 }  // namespace host

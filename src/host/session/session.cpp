@@ -6,7 +6,9 @@ Report runSession(const RunSetup& run, const OutputMaker& outputs, const HostOpe
     Report report;
     Fanout fanout(stop);
     pc::Host* shown = nullptr;
-    if ((outputs && !outputs(fanout, report.problems)) || !(shown = open(report.problems)) ||
+    // The host first: a window that cannot open (no display) is said at once,
+    // before an output's open waits (a named pipe for its reader).
+    if (!(shown = open(report.problems)) || (outputs && !outputs(fanout, report.problems)) ||
         !fanout.begin(report.problems)) {
         fanout.discard();  // the show never started: no empty files, and the files that were there kept
         report.exitCode = stop.asked() ? 128 + stop.signal() : 1;

@@ -22,14 +22,15 @@ struct Report {
     Problems problems;  // empty when all went well
 };
 
-// Opens the host that shows the run, once every output could be made: null,
+// Opens the host that shows the run, before any output is made (so that no
+// display is said before an output's open waits for a pipe's reader): null,
 // with a line in `problems`, when it cannot. The host stays the caller's.
 using HostOpener = std::function<pc::Host*(Problems& problems)>;
 // Adds the run's outputs to the fan-out: false, with a line in `problems`,
 // when one cannot be made.
 using OutputMaker = std::function<bool(Fanout& fanout, Problems& problems)>;
 
-// Makes the outputs, opens the host, begins the outputs, runs the show
+// Opens the host, makes the outputs, begins them, runs the show
 // through both and finishes the outputs. When an output or the host cannot be
 // made, the files made so far are removed, the ones that were there are left
 // as they were, and the exit code is 1 (128 + N when a stop signal N was

@@ -38,8 +38,9 @@ public:
     // output is finished after the others, so that a run killed while it
     // waits leaves them complete.
     virtual bool finishMayWait() const { return false; }
-    // Before finish: another output failed and stopped the show, and said so;
-    // what this one still waited for is no problem of its own.
+    // Before finish: the show was stopped before its end (another output
+    // failed and said so, a stop signal came, the window was closed); what
+    // this one still waited for is no problem of its own.
     virtual void cutShort() {}
     // The run failed before the show started: remove the files this run made,
     // so that no empty output is left behind, and leave alone the ones that

@@ -514,9 +514,11 @@ bool FfmpegEncoder::finish() {
 }
 
 // Ends ffmpeg's whole process group, and waits (within bounds) until none of
-// it runs.
+// it runs. The group's number is ffmpeg's own, which stays taken while ffmpeg
+// is not reaped or another of the group lives; signalled only then, it
+// cannot reach another program that got the number since.
 void FfmpegEncoder::kill() {
-    if (group_ > 0) ::kill(-group_, SIGKILL);
+    if (group_ > 0 && (pid_ > 0 || groupState(group_).running)) ::kill(-group_, SIGKILL);
     const auto until = Clock::now() + kReapLimit;
     while (pid_ > 0) {
         const pid_t got = waitpid(pid_, nullptr, WNOHANG);

@@ -35,6 +35,8 @@ TEST(CommandLine, UsageErrorsNameTheProblemAndPointToHelp) {
         {"--fast"}, {"--shot"}, {"--shot", "soon"}, {"--shot", "-1"}, {"--key-at", "nan"}, {"--scale", "0"},
         {"--scale", "2x"}, {"--card", "0x"}, {"--card", "24O"}, {"--headless=yes"}, {"--out", ""},
         {std::string(127, 'a')}, {std::string(63, 'a'), std::string(63, 'b')},
+        {"--wav", "a.wav", "--wav", "b.wav"}, {"--trace", "a", "--trace=b"}, {"--video", "a.mkv", "--video", "a.mkv"},
+        {"--out", "d", "--out", "e"},
         // clang-format on
     };
     for (const auto& args : bad) {
@@ -44,6 +46,8 @@ TEST(CommandLine, UsageErrorsNameTheProblemAndPointToHelp) {
     }
     EXPECT_NE(readCommandLine({"--fast"}).error.find("--fast"), std::string::npos);
     EXPECT_EQ(readCommandLine({std::string(126, 'a')}).error, "");
+    EXPECT_NE(readCommandLine({"--wav", "a", "--wav", "b"}).error.find("--wav is given twice"), std::string::npos);
+    EXPECT_EQ(readCommandLine({"--shot", "1", "--shot", "2"}).error, "");
 }
 
 // Times and sizes are plain decimals, as a user types them: no sign, no

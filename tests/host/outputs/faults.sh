@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Whatever fails, nothing is lost and nothing waits for ever: files that were
 # there before a failed run, outputs that are one file through a link, size
-# limits and full disks, a display that goes away, standard error closed, a
-# named pipe nobody reads, an --out folder that cannot be written, and an
-# ffmpeg that never finishes, stalls or fails at the end.
+# limits and full disks, a display that goes away, a window another program
+# takes away, a run killed outright, standard error closed, a named pipe
+# nobody reads, an --out folder that cannot be written, what the run says,
+# and an ffmpeg that never finishes, stalls, fails or does anything else.
 # Usage: faults.sh ODDBALL CASE [window|no-window], CASE one of kept, links,
-# limits, full-disk, display, closed, stderr, fifo, encoder, encoder-end; the last says whether
-# the program was built with the window (it is, unless told otherwise).
+# limits, full-disk, display, closed, killed, stderr, fifo, messages, encoder,
+# encoder-end; the last says whether the program was built with the window
+# (it is, unless told otherwise).
 set -u
 oddball="$1"
 case="$2"
@@ -35,6 +37,15 @@ whole_wav() {
 # Every line of a trace is SECONDS EVENT...: nothing else was written into it.
 only_trace_lines() { [ -s "$1" ] && ! grep -a -v -q -E '^[0-9]+\.[0-9]{6} [a-z]' "$1"; }
 no_window() { [ "$build" = no-window ]; }
+# ours PID: a live process of this test's stand-in ffmpeg (its environment
+# names the test's folder of them), not another that took its number since:
+# numbers come round again on a busy machine.
+ours() {
+    tr '\0' '\n' <"/proc/$1/environ" 2>/dev/null | grep -qxF "FAKE_DIR=$FAKE_DIR" &&
+        ! grep -q '^[0-9]* (.*) Z' "/proc/$1/stat" 2>/dev/null
+}
+# endFakes: the stand-ins still running, ended.
+endFakes() { for p in $(cat "$FAKE_DIR/pids" 2>/dev/null); do ours "$p" && kill -KILL "$p"; done; }
 
 case "$case" in
 kept)
@@ -192,6 +203,27 @@ fifo)
     code=$?
     [ "$code" = 143 ] || { fail "SIGTERM while the WAV's pipe opens: exit $code, not 143"; cat "$tmp/err"; }
     ! grep -q "Interrupted" "$tmp/err" || fail "the stop was reported as an error: $(cat "$tmp/err")"
+    # No display for a window: said at once, not after the pipe's reader came.
+    expect 1 "display\|window" -- env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$oddball" --wav p
+    ;;
+messages)
+    # What the run says is one line of text each, in the user's terms: a shot's
+    # time as typed, a name's control bytes shown, not sent to the terminal.
+    expect 1 "the shot at 10000000 s (./shot-10000000000.png) was not taken" -- "$oddball" --headless --key-at 0 \
+        --shot 10000000
+    expect 1 "cannot write the trace file no/a[\\]x0ab[\\]x1b\[31m.txt: No such file" -- "$oddball" --headless \
+        --trace $'no/a\nb\e[31m.txt'
+    # One file of each kind: a second --wav is a mistake, not the one that counts.
+    expect 2 "option --wav is given twice" -- "$oddball" --headless --wav a.wav --wav b.wav
+    [ ! -e a.wav ] && [ ! -e b.wav ] || fail "a refused run wrote a WAV"
+    # A stop before a shot's time: the shot was not due, and nothing is said of it.
+    if ! no_window; then
+        SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$oddball" --card none --trace t.txt --shot 300 2>"$tmp/err" &
+        pid=$!
+        wait_for "grep -q 'step 2' t.txt 2>/dev/null || ! kill -0 $pid 2>/dev/null"
+        stop $pid TERM
+        [ "$got" = 143 ] && [ ! -s "$tmp/err" ] || { fail "a stop before a shot's time: exit $got:"; cat "$tmp/err"; }
+    fi
     ;;
 encoder)
     # Stand-in ffmpeg programs: each records its pid, finds the sound pipe in
@@ -211,7 +243,7 @@ esac
 EOF
     chmod +x fake/ffmpeg
     export FAKE_DIR="$tmp/fake"
-    trap 'for p in $(cat "$FAKE_DIR/pids" 2>/dev/null); do kill -KILL $p 2>/dev/null; done; rm -rf "$tmp"' EXIT
+    trap 'endFakes; rm -rf "$tmp"' EXIT
     mkdir "$tmp/tmp" && export TMPDIR="$tmp/tmp"
     # run NAME MODE OPTION...: in the background, timed; its exit code and time land in NAME.code, NAME.ms.
     run() {
@@ -258,7 +290,7 @@ EOF
     checkRun nothing 1 "ffmpeg took nothing" 55000 75000
     checkRun pictures 1 "ffmpeg took none of the sound" 55000 75000
     for p in $(cat "$FAKE_DIR/pids"); do
-        ! kill -0 "$p" 2>/dev/null || fail "a stand-in ffmpeg ($p) was left running"
+        ours "$p" && fail "a stand-in ffmpeg ($p) was left running"
     done
     [ -z "$(ls -A "$tmp/tmp")" ] || fail "ffmpeg's sound pipe was left behind: $(ls -A "$tmp/tmp")"
     ;;
@@ -278,15 +310,16 @@ closed)
     exec 3>&-
     mkdir fake
     # A stand-in ffmpeg that, both its inputs ended, changes its file for ever.
+    export FAKE_DIR="$tmp/fake"
     cat >fake/ffmpeg <<'EOF'
 #!/bin/sh
-echo $$ >>"$0.pids"
+echo $$ >>"$FAKE_DIR/pids"
 for a; do case $a in file:*/sound) sound=${a#file:} ;; file:*) out=${a#file:} ;; esac; done
 cat "$sound" >/dev/null & cat >/dev/null; wait
 while :; do echo x >>"$out"; sleep 0.05; done
 EOF
     chmod +x fake/ffmpeg
-    trap 'kill -KILL $xpid $(cat "$tmp/fake/ffmpeg.pids" 2>/dev/null) 2>/dev/null; rm -rf "$tmp"' EXIT
+    trap 'kill -KILL $xpid 2>/dev/null; endFakes; rm -rf "$tmp"' EXIT
     wait_for '[ -s "$tmp/display" ]' || { fail "Xvfb did not start"; exit 1; }
     export DISPLAY=":$(cat "$tmp/display")" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
     # What SDL holds is left to the process's exit once the window is gone:
@@ -311,7 +344,7 @@ EOF
         whole_wav "$name.wav" || fail "$name: the WAV's header is not written"
         ends_on_a_line "$name.txt" || fail "$name: the trace ends inside a line"
     }
-    takeAway windowclose destroyed
+    takeAway windowclose destroyed --shot 300  # (a shot not due yet is no problem)
     [ "$code" = 0 ] && [ ! -s destroyed.err ] || { fail "the window destroyed: exit $code (wanted 0, silent):"; cat destroyed.err; }
     takeAway windowclose encoding --video encoding.mkv
     [ "$code" = 1 ] && [ "$ms" -lt 3000 ] && [ "$(wc -l <encoding.err)" = 1 ] &&
@@ -320,6 +353,32 @@ EOF
     takeAway windowkill killed
     [ "$code" = 1 ] && [ "$(wc -l <killed.err)" = 1 ] && grep -q "the X server ended the window's connection" killed.err ||
         { fail "the window's connection killed: exit $code:"; cat killed.err; }
+    ;;
+killed)
+    # A run killed outright (no chance to finish anything) leaves a WAV that
+    # plays up to about a second before the kill: its header, valid from the
+    # first byte, is brought up to date as the sound is written. A window run
+    # on SDL's dummy drivers, paced by the real clock, is killed after a few
+    # seconds of sound.
+    if no_window; then echo "skipped: no window in this build"; exit 77; fi
+    for sig in KILL SEGV USR1 ALRM; do  # (a background job has SIGQUIT ignored)
+        SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$oddball" --card none --trace "$sig.txt" --wav "$sig.wav" \
+            2>/dev/null &
+        pid=$!
+        wait_for "grep -q 'step 2' $sig.txt 2>/dev/null || ! kill -0 $pid 2>/dev/null"
+        sleep 2
+        kill -"$sig" $pid
+        wait $pid 2>/dev/null
+        size=$(stat -c %s "$sig.wav")
+        data=$(od -An -tu4 -j76 -N4 "$sig.wav" | tr -d ' ')
+        rate=$(od -An -tu4 -j60 -N4 "$sig.wav" | tr -d ' ')
+        [ "$(od -An -c -N4 "$sig.wav" | tr -d ' ')" = RIFF ] && [ "$(od -An -tu4 -j4 -N4 "$sig.wav" | tr -d ' ')" = $((data + 72)) ] &&
+            [ "$data" -gt 0 ] && [ $((data % 4)) = 0 ] && [ "$data" -le $((size - 80)) ] &&
+            [ $((size - 80 - data)) -le $((2 * rate * 4)) ] ||
+            fail "killed by SIG$sig: the WAV's header says $data bytes of sound at $rate Hz in a file of $size bytes"
+        said=$(ffmpeg -v error -i "$sig.wav" -f null - 2>&1 | head -n 2)
+        [ -z "$said" ] || fail "killed by SIG$sig: the WAV does not decode: $said"
+    done
     ;;
 encoder-end)
     # The encoder's end, whatever the program called ffmpeg does once both
@@ -349,7 +408,7 @@ esac
 EOF
     chmod +x fake/ffmpeg
     export FAKE_DIR="$tmp/fake"
-    trap 'for p in $(cat "$FAKE_DIR/pids" 2>/dev/null); do kill -KILL $p 2>/dev/null; done; rm -rf "$tmp"' EXIT
+    trap 'endFakes; rm -rf "$tmp"' EXIT
     mkdir "$tmp/tmp" && export TMPDIR="$tmp/tmp"
     # fakeRun MODE TAG OPTION...: the run with the stand-in, its stderr in TAG.err.
     fakeRun() {
@@ -403,7 +462,7 @@ EOF
     tag=wrapper ended 143 0 1500 "did no work on it after the stop signal"
     wait_for '[ -s "$FAKE_DIR/real" ]' 10
     # (A zombie is not running: the real encoder's parent was the wrapper, which was killed first.)
-    ps -o stat= -p "$(cat "$FAKE_DIR/real")" | grep -q '^[^Z]' && fail "the wrapper's real encoder was left running"
+    ours "$(cat "$FAKE_DIR/real")" && fail "the wrapper's real encoder was left running"
     # Killed while it waits for ffmpeg, the run leaves its other outputs finished.
     FAKE_MODE=touch FAKE_TAG=killed PATH="$tmp/fake:$PATH" "$oddball" --headless --key-at 0 --video killed.mkv \
         --wav killed.wav --trace killed.txt 2>killed.err &
@@ -412,7 +471,8 @@ EOF
     sleep 0.3
     kill -KILL $pid
     wait $pid 2>/dev/null
-    kill -KILL "$(cat "$FAKE_DIR/pid.killed")"  # (a killed run leaves ffmpeg to finish its file, here never)
+    p=$(cat "$FAKE_DIR/pid.killed")
+    ours "$p" && kill -KILL "$p"  # (a killed run leaves ffmpeg to finish its file, here never)
     whole_wav killed.wav || fail "killed while ffmpeg finishes: the WAV's header is not written"
     grep -q " exit 0$" killed.txt || fail "killed while ffmpeg finishes: the trace has no last line"
     # Exits 0 having written nothing, or having flooded its messages: failures that say so.
@@ -426,7 +486,7 @@ EOF
         grep -q "ffmpeg had not finished the file 60 s after its last input" bound.err ||
         { fail "an ffmpeg that changes its file for ever: exit $code after $ms ms (wanted 1 after about 60 s):"; cat bound.err; }
     for p in $(cat "$FAKE_DIR/pids"); do
-        ps -o stat= -p "$p" | grep -q '^[^Z]' && fail "a stand-in ffmpeg ($p) was left running"
+        ours "$p" && fail "a stand-in ffmpeg ($p) was left running"
     done
     [ -z "$(ls -A "$tmp/tmp")" ] || fail "ffmpeg's sound pipe was left behind: $(ls -A "$tmp/tmp")"
     ;;

@@ -65,7 +65,8 @@ TEST(Session, AHostThatCannotOpenLeavesNoOutputAndOneProblem) {
     bool asked = false;
     const host::Report report = host::runSession(tracing(dir / "t"), [&](host::Problems& problems) -> pc::Host* {
         asked = true;
-        EXPECT_TRUE(std::filesystem::exists(dir / "t")) << "the outputs come before the host";
+        // The host first: no display is said before an output's open could wait.
+        EXPECT_FALSE(std::filesystem::exists(dir / "t")) << "the host comes before the outputs";
         problems.add("no display");
         return nullptr;
     });
@@ -75,16 +76,16 @@ TEST(Session, AHostThatCannotOpenLeavesNoOutputAndOneProblem) {
     EXPECT_FALSE(std::filesystem::exists(dir / "t"));
 }
 
-TEST(Session, AnOutputThatCannotBeMadeOpensNoHost) {
+TEST(Session, AnOutputThatCannotBeMadeRunsNoShow) {
     const testing_support::ScratchDir dir("session-no-output");
     host::SessionOptions options = tracing(dir / "t");
     options.outputs.files.wavPath = (dir / "missing" / "w.wav").string();
-    bool asked = false;
-    const host::Report report = host::runSession(options, [&](host::Problems&) -> pc::Host* {
-        asked = true;
-        return nullptr;
-    });
-    EXPECT_FALSE(asked);
+    struct Counting : pc::Host {
+        int frames = 0;
+        void presentFrame(const pc::Frame&) override { ++frames; }
+    } shown;
+    const host::Report report = host::runSession(options, [&](host::Problems&) -> pc::Host* { return &shown; });
+    EXPECT_EQ(shown.frames, 0);
     EXPECT_EQ(report.exitCode, 1);
     ASSERT_EQ(report.problems.lines().size(), 1u) << report.problems;
     EXPECT_NE(report.problems.lines()[0].find("cannot write the WAV file"), std::string::npos) << report.problems;
