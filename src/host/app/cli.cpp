@@ -1,6 +1,7 @@
 #include "host/app/cli.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,22 +14,20 @@ namespace {
 
 constexpr std::size_t kMaxTail = 126;
 
-// The file an output would write, to tell two outputs apart: a plain file
-// that exists by its device and inode (a hard link or a symbolic one is the
-// same file), any other that exists (a device, a pipe) by its name, and one
-// that does not exist yet by its path with every link resolved (a link to it,
-// a folder reached through a link). `shown` is the path for the message.
+// The file an output would write, to tell two outputs apart: one that exists
+// by its device and inode, whatever the name (a hard link or a symbolic one,
+// a named pipe, the pipe or terminal that /dev/stdout and /dev/fd/N stand
+// for), and one that does not exist yet by its path with every link resolved
+// (a link to it, a folder reached through a link). Empty for /dev/null, which
+// takes any number of outputs. `shown` is the path for the message.
 std::string outputIdentity(const std::string& path, std::string& shown) {
     namespace fs = std::filesystem;
     std::error_code ignored;
     fs::path p = fs::absolute(path, ignored);
     struct stat st {};
     if (stat(p.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) {
-            shown = p.lexically_normal().string();
-            return "name " + shown;
-        }
-        shown = fs::canonical(p, ignored).string();
+        if (S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3)) return {};
+        shown = S_ISREG(st.st_mode) ? fs::canonical(p, ignored).string() : p.lexically_normal().string();
         return "file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
     }
     // Not there yet: follow the links to where it would be made.
@@ -61,7 +60,9 @@ std::string sharedOutputPath(const Config& c) {
     std::map<std::string, std::string> owner;
     for (const Output& o : outputs) {
         std::string shown;
-        const auto [at, added] = owner.emplace(outputIdentity(o.path, shown), o.what);
+        const std::string identity = outputIdentity(o.path, shown);
+        if (identity.empty()) continue;
+        const auto [at, added] = owner.emplace(identity, o.what);
         if (!added) return at->second + " and " + o.what + " would both write " + shown;
     }
     return {};

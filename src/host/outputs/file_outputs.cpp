@@ -116,6 +116,7 @@ public:
     }
     bool open() {
         const int fd = openOutputFile(path_, created_);
+        given_ = givenDescriptor(path_) >= 0;
         if (fd < 0) return false;
         file_ = fdopen(fd, "w");
         if (!file_) {
@@ -131,7 +132,7 @@ public:
     void begin() override {
         if (begun_ || !file_) return;
         begun_ = true;
-        if (const int error = emptyOutputFile(fileno(file_)); error != 0) failedWriting(error);
+        if (const int error = given_ ? 0 : emptyOutputFile(fileno(file_)); error != 0) failedWriting(error);
     }
     bool wantsTrace() const override { return true; }
     void traceLine(pc::Time t, std::string_view line) override {
@@ -164,13 +165,15 @@ private:
         // it that reached a plain file cut off.
         __fpurge(file_);
         struct stat st {};
-        if (fstat(fileno(file_), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > whole_)
+        // (Not in a descriptor the program was given: what it held before is not ours to cut.)
+        if (!given_ && fstat(fileno(file_), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > whole_)
             (void)!ftruncate(fileno(file_), whole_);
     }
 
     std::string path_;
     std::FILE* file_ = nullptr;
     bool created_ = false;
+    bool given_ = false;  // a descriptor the program was given: never emptied nor cut
     bool begun_ = false;
     off_t whole_ = 0;  // the bytes of the lines written whole
 };

@@ -1,5 +1,6 @@
 #include "host/outputs/wav.h"
 
+#include <fcntl.h>
 #include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,6 +102,15 @@ bool WavWriter::prepare(const std::string& path) {
     }
     struct stat st {};
     streaming_ = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
+    // A descriptor the program was given is written where the shell set it:
+    // a file opened for it alone (`> song.wav`, at its start, not appending)
+    // gets a file's header; anything else (`>>`, a file with text before) a
+    // stream's, since the start of the file is not the WAV's.
+    if (givenDescriptor(path) >= 0) {
+        given_ = true;
+        const int flags = fcntl(fd, F_GETFL);
+        streaming_ = streaming_ || flags < 0 || (flags & O_APPEND) || lseek(fd, 0, SEEK_CUR) != 0;
+    }
     return true;
 }
 
@@ -108,7 +118,7 @@ bool WavWriter::begin() {
     if (!file_ || begun_) return file_ != nullptr;
     begun_ = true;
     if (streaming_) return true;  // the header waits for the first frames' rate
-    if (const int error = emptyOutputFile(fileno(file_)); error != 0) {
+    if (const int error = given_ ? 0 : emptyOutputFile(fileno(file_)); error != 0) {
         errno = error;
         return failed();
     }

@@ -57,6 +57,7 @@ private:
     std::FILE* file_ = nullptr;
     bool streaming_ = false;
     bool created_ = false;
+    bool given_ = false;  // a descriptor the program was given: never emptied
     bool begun_ = false;
     bool headerWritten_ = false;
     std::uint32_t rateHz_ = 0;

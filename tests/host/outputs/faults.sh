@@ -6,8 +6,8 @@
 # nobody reads, an --out folder that cannot be written, what the run says,
 # and an ffmpeg that never finishes, stalls, fails or does anything else.
 # Usage: faults.sh ODDBALL CASE [window|no-window], CASE one of kept, links,
-# limits, full-disk, display, closed, killed, stderr, fifo, messages, encoder,
-# encoder-end; the last says whether the program was built with the window
+# descriptors, limits, full-disk, display, closed, killed, stderr, fifo,
+# messages, encoder, encoder-end; the last says whether the program was built with the window
 # (it is, unless told otherwise).
 set -u
 oddball="$1"
@@ -105,6 +105,43 @@ links)
         { fail "sl/../x.wav and x.wav, two files, were refused:"; cat "$tmp/err"; }
     whole_wav elsewhere/x.wav || fail "sl/../x.wav is not the WAV"
     grep -q " exit 0$" x.wav || fail "x.wav is not the trace"
+    # Told apart by the file they open: one pipe by two names, a named pipe
+    # through a link (refused without opening it); /dev/null takes any number.
+    timeout -k 5 60 "$oddball" --headless --wav /dev/stdout --trace /dev/fd/1 2>"$tmp/err" | cat >/dev/null
+    code=${PIPESTATUS[0]}
+    [ "$code" = 2 ] && grep -q "would both write" "$tmp/err" || { fail "two outputs on one pipe: exit $code"; cat "$tmp/err"; }
+    mkfifo fifo && ln -s fifo fifolink
+    expect 2 "would both write" -- "$oddball" --headless --wav fifo --trace fifolink
+    timeout -k 5 60 "$oddball" --headless --card none --key-at 0 --wav /dev/null --trace /dev/null --video /dev/null.mkv \
+        2>"$tmp/err" >/dev/null
+    code=$?
+    [ "$code" != 2 ] || { fail "/dev/null twice was refused:"; cat "$tmp/err"; }
+    ;;
+descriptors)
+    # An output that names a descriptor the program was given writes through
+    # it as the shell set it up: at its offset, appending when it appends,
+    # never emptied; one that names a closed descriptor is refused at start.
+    echo before >all.log
+    timeout -k 5 60 "$oddball" --headless --card none --key-at 1 --trace /dev/stdout >>all.log
+    tail -n +2 all.log >rest.txt
+    [ "$(head -n 1 all.log)" = before ] && only_trace_lines rest.txt ||
+        fail ">> all.log: $(head -c 60 all.log | od -c | head -n 2)"
+    (
+        echo header
+        timeout -k 5 60 "$oddball" --headless --card none --key-at 1 --trace /dev/stdout
+        echo footer
+    ) >framed.txt
+    sed '1d;$d' framed.txt >inside.txt
+    [ "$(head -n 1 framed.txt)" = header ] && [ "$(tail -n 1 framed.txt)" = footer ] && only_trace_lines inside.txt || fail "( echo header; ...; echo footer ) > f: $(head -n 3 framed.txt)"
+    echo kept >fd3.log
+    timeout -k 5 60 "$oddball" --headless --card none --key-at 1 --trace /dev/fd/3 3>>fd3.log
+    [ "$(head -n 1 fd3.log)" = kept ] && grep -q " exit 0$" fd3.log || fail "3>> fd3.log: $(head -n 2 fd3.log)"
+    # A file the shell made for the WAV alone gets a file's header.
+    timeout -k 5 60 "$oddball" --headless --card none --key-at 0 --wav /dev/stdout >song.wav
+    whole_wav song.wav || fail "--wav /dev/stdout > song.wav has no file's header"
+    expect 1 "cannot write the WAV file /dev/stdout: Bad file descriptor" -- bash -c 'exec "$@" >&-' - "$oddball" \
+        --headless --wav /dev/stdout
+    expect 1 "cannot write the trace file /dev/fd/7: Bad file descriptor" -- "$oddball" --headless --trace /dev/fd/7
     ;;
 limits)
     # A file-size limit is a write error like any other: one line naming the
