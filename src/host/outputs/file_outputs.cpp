@@ -178,6 +178,24 @@ private:
     off_t whole_ = 0;  // the bytes of the lines written whole
 };
 
+// Whether the folder takes the shots: a file of the longest name one will
+// have on its way (its temporary, beside it) made there and removed at once.
+// A permission test would not do: root passes it for any folder, also one
+// that takes no files (/proc), and it knows nothing of the length of names.
+int tryShotFile(const FileOutputOptions& options) {
+    std::string longest;
+    for (const double s : options.shotSeconds)
+        for (const char* kind : {"shot", options.view ? "inspect" : "shot"})
+            if (const std::string name = shotFileName(s, kind); name.size() > longest.size()) longest = name;
+    std::string probe = options.shotDir + "/" + longest + ".XXXXXX";
+    errno = 0;
+    const int fd = mkstemp(probe.data());
+    if (fd < 0) return errno != 0 ? errno : EIO;
+    close(fd);
+    unlink(probe.c_str());
+    return 0;
+}
+
 }  // namespace
 
 bool addFileOutputs(Fanout& fanout, const FileOutputOptions& options, const StopRequest& stop, Problems& problems) {
@@ -190,8 +208,8 @@ bool addFileOutputs(Fanout& fanout, const FileOutputOptions& options, const Stop
         int error = 0;
         if (stat(options.shotDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             error = errno != 0 ? errno : ENOTDIR;
-        else if (faccessat(AT_FDCWD, options.shotDir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-            error = errno;
+        else
+            error = tryShotFile(options);
         if (error != 0) {
             problems.add("cannot write shots into " + options.shotDir + because(error));
             return false;

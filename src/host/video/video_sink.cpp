@@ -121,12 +121,24 @@ public:
     // (it is not emptied: ffmpeg replaces it once the show begins), ffmpeg
     // must be on PATH, and its sound pipe made.
     bool start(VideoFormat format, unsigned fps, std::string& error) {
-        const int fd = openOutputFile(path_, created_);
-        if (fd < 0) {
-            error = "cannot write the video file " + path_ + ": " + errnoText(errno);
-            return false;
+        // A pipe is not opened to try it: its reader would see the end at
+        // once. ffmpeg writes an .mkv into one as it goes; an .mp4 it must
+        // seek back in to finish, which a pipe cannot do.
+        struct stat st {};
+        if (stat(path_.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+            if (format == VideoFormat::Sharing) {
+                error = "cannot write the video " + path_ +
+                        " into a pipe: an .mp4 is finished by seeking back in it (use .mkv)";
+                return false;
+            }
+        } else {
+            const int fd = openOutputFile(path_, created_);
+            if (fd < 0) {
+                error = "cannot write the video file " + path_ + ": " + errnoText(errno);
+                return false;
+            }
+            close(fd);
         }
-        close(fd);
         std::string why;
         if (FfmpegEncoder::findProgram(why) && encoder_.makeSoundPipe(why)) {
             args_ = ffmpegArgs(format, fps, track_.rateHz(), encoder_.audioPath(), path_, size_);

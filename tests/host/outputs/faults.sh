@@ -76,6 +76,21 @@ kept)
     else
         chmod 555 ro
     fi
+    # An --out whose shots' names would pass the system's limit, and one that
+    # takes no files though root passes every permission test: refused at
+    # the start, by a file of the longest name made there and removed.
+    long=.
+    while [ ${#long} -lt 3870 ]; do long=$long/$(printf 'd%.0s' $(seq 200)); done
+    long=$long/$(printf 'e%.0s' $(seq $((4076 - ${#long} - 1))))  # a shot's name fits, its temporary's not
+    mkdir -p "$long"
+    expect 1 "cannot write shots into .*: File name too long" -- "$oddball" --headless --trace t.txt --shot 5 \
+        --out "$long"
+    kept "an --out near the limit" t.txt
+    [ -z "$(ls -A "$long")" ] || fail "the --out near the limit was left with $(ls -A "$long")"
+    if [ "$(id -u)" = 0 ]; then
+        expect 1 "cannot write shots into /proc" -- "$oddball" --headless --trace t.txt --shot 5 --out /proc
+        kept "--out /proc" t.txt
+    fi
     if [ -d ro ]; then
         # A build without the window refuses a window run before any output is tried.
         if no_window; then refused="this build has no window"; else refused="cannot write shots into ro"; fi
@@ -240,6 +255,22 @@ fifo)
     code=$?
     [ "$code" = 143 ] || { fail "SIGTERM while the WAV's pipe opens: exit $code, not 143"; cat "$tmp/err"; }
     ! grep -q "Interrupted" "$tmp/err" || fail "the stop was reported as an error: $(cat "$tmp/err")"
+    # --video into a named pipe: not opened to try it, so that its reader
+    # gets the whole .mkv; an .mp4, which ffmpeg finishes by seeking back,
+    # refused at the start.
+    if command -v ffmpeg >/dev/null; then
+        mkfifo v.mkv v.mp4
+        timeout 100 cat v.mkv >got.mkv &
+        reader=$!
+        timeout -k 5 100 "$oddball" --headless --key-at 0 --video v.mkv 2>"$tmp/err"
+        code=$?
+        wait $reader
+        said=$(ffmpeg -v error -i got.mkv -f null - 2>&1 | head -n 2)
+        [ "$code" = 0 ] && [ -s got.mkv ] && [ -z "$said" ] ||
+            { fail "--video into a named pipe: exit $code, $(stat -c %s got.mkv) bytes read: $said"; cat "$tmp/err"; }
+        expect 1 "cannot write the video v.mp4 into a pipe: an .mp4 is finished by seeking back" -- "$oddball" \
+            --headless --video v.mp4
+    fi
     # No display for a window: said at once, not after the pipe's reader came.
     expect 1 "display\|window" -- env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$oddball" --wav p
     ;;
