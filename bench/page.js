@@ -127,9 +127,12 @@ async function main() {
     await page.goto(`${server.base}?${query}`);
     await page.waitForFunction(() => window.oddball && window.oddball.status().state === 'ready', { timeout: 30000 });
     // The two start together: the page with its click, the window at once.
-    // The window enlarges with the filter the page is asked for.
+    // The window enlarges with the filter the page is asked for, and shows
+    // the view beside the picture when the page does (?inspect).
     const filter = new URLSearchParams(query).get('filter');
-    windowRun = spawn(oddball, ['--scale', '3', '--key-at', String(FROM + SECONDS + 2), ...(filter ? ['--filter', filter] : [])],
+    const inspect = new URLSearchParams(query).has('inspect');
+    windowRun = spawn(oddball, ['--scale', '3', '--key-at', String(FROM + SECONDS + 2), ...(filter ? ['--filter', filter] : []),
+      ...(inspect ? ['--inspect'] : [])],
       { env: { ...process.env, DISPLAY: xvfb.display, SDL_AUDIODRIVER: 'pulseaudio', PULSE_SERVER: windowSound }, stdio: 'ignore' });
     await page.click('#overlay');
     const browserPid = browser.process().pid;

@@ -3,8 +3,10 @@
 // and enlarge it by whole multiples.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace inspect {
@@ -36,8 +38,13 @@ struct Picture {
         return {p[0], p[1], p[2]};
     }
     void fill(int x, int y, int w, int h, Colour c) {
-        for (int j = y; j < y + h; ++j)
-            for (int i = x; i < x + w; ++i) set(i, j, c);
+        const int x0 = std::max(x, 0), x1 = std::min(x + w, kWidth);
+        const int y0 = std::max(y, 0), y1 = std::min(y + h, kHeight);
+        const std::uint8_t pixel[4] = {c.r, c.g, c.b, 0xFF};
+        for (int j = y0; j < y1; ++j) {
+            std::uint8_t* p = &rgba[(std::size_t(j) * kWidth + x0) * 4];
+            for (int i = x0; i < x1; ++i, p += 4) std::memcpy(p, pixel, 4);
+        }
     }
 };
 

@@ -1,6 +1,7 @@
 #include "inspect/view.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -15,10 +16,12 @@ using namespace palette;
 struct Line {
     char text[64];
 };
-template <typename... Args>
-Line format(const char* f, Args... args) {
+__attribute__((format(printf, 1, 2))) Line format(const char* f, ...) {
     Line l{};
-    std::snprintf(l.text, sizeof l.text, f, args...);
+    va_list args;
+    va_start(args, f);
+    std::vsnprintf(l.text, sizeof l.text, f, args);
+    va_end(args);
     return l;
 }
 

@@ -624,6 +624,57 @@ async function keyDuringTheCredits(browser, base) {
   }
 }
 
+// ?inspect: the view of the card, the song and the colours to the right of
+// the picture (below it on a phone held upright), drawn (its headings in
+// their amber), where the program placed it, the picture in the rest; I
+// hides it and gives the picture the whole page back, and the show runs on
+// as headless runs it.
+async function viewBeside(browser, base, { phone = false } = {}) {
+  const page = await browser.newPage(phone ? { width: 390, height: 844, phone: true } : { width: 1200, height: 600 });
+  try {
+    await page.goto(base + '?autostart&inspect');
+    await waitUntil(page, () => window.oddball && window.oddball.status().frame.retrace > 350, null, 30000);
+    const read = () => page.call(() => {
+      const s = window.oddball.status(), view = document.getElementById('view');
+      const r = view.getBoundingClientRect(), ratio = window.devicePixelRatio || 1;
+      const g = document.createElement('canvas');
+      g.width = view.width;
+      g.height = view.height;
+      const c = g.getContext('2d');
+      c.drawImage(view, 0, 0);
+      const d = c.getImageData(0, 0, g.width, 14).data;
+      let amber = 0;
+      for (let i = 0; i < d.length; i += 4) if (d[i] === 240 && d[i + 1] === 176 && d[i + 2] === 64) ++amber;
+      return { s, hidden: view.hidden, amber, placed: [r.left, r.top, r.width, r.height].map((v) => Math.round(v * ratio)) };
+    });
+    const on = await read();
+    const v = on.s.view, box = on.s.box;
+    assert.ok(v.shown && !on.hidden, 'the view is not shown with ?inspect');
+    assert.deepEqual(on.placed, [v.x, v.y, v.width, v.height], 'the view is not where the program placed it');
+    assert.ok(v.width % 240 === 0 && v.width / 240 === v.height / 480, `the view is ${v.width}x${v.height}`);
+    if (phone) assert.ok(v.y >= box.y + box.height, `the view at ${v.y} is not below the picture (${box.y} + ${box.height})`);
+    else assert.ok(v.x >= box.x + box.width, `the view at ${v.x} overlaps the picture (${box.x} + ${box.width})`);
+    assert.ok(on.amber > 40, `the view's headings show ${on.amber} amber pixels`);
+    await page.press('i');
+    await waitUntil(page, () => !window.oddball.status().view.shown, null, 5000);
+    const off = await read();
+    assert.ok(off.hidden, 'the view is still on the page after I');
+    const page_ = await page.call(() => Math.round(window.innerWidth * (window.devicePixelRatio || 1)));
+    const b = off.s.box;
+    if (!phone) {
+      assert.ok(Math.abs(2 * b.x + b.width - page_) <= 1 && b.x > box.x,
+        `the picture at ${b.x} + ${b.width} is not in the middle of the page's ${page_} once the view went`);
+    } else {
+      assert.ok(b.y > box.y, `the picture stayed at ${b.y} once the view below it went`);
+    }
+    const s = await waitUntil(page, () => window.oddball.status().virtualSeconds >= 8 && window.oddball.status(), null, 15000);
+    sameTraceUntil(s.events, [], s.virtualSeconds - 0.1);
+    await noErrors(page);
+  } finally {
+    await page.close();
+  }
+}
+
 // A flag of the query is on with no value, 1 or true, off with 0 or false
 // (or absent); any other value is off and named in the page's note.
 async function queryFlags(browser, base) {
@@ -723,12 +774,16 @@ function engineTests(engine, what = 'served', { insecure = false } = {}) {
     if (what === 'file') {
       assert.ok(fs.existsSync(pageFile), `no ${pageFile}`);
       await playsWithSound(t, browser, pathToFileURL(pageFile).href);
+      await t.test('?inspect shows the view beside the picture, and I hides it',
+        () => viewBeside(browser, pathToFileURL(pageFile).href));
       return;
     }
     const server = await serve();
     t.after(() => server.close());
     if (what === 'phone') {
       await playsWithSound(t, browser, server.base, { phone: true, width: 390, height: 844 });
+      await t.test('?inspect shows the view below the picture held upright, and I hides it',
+        () => viewBeside(browser, server.base, { phone: true }));
       return;
     }
     if (what === 'sound') {
@@ -755,6 +810,7 @@ function engineTests(engine, what = 'served', { insecure = false } = {}) {
     for (const c of QUERIES) {
       await t.test(`${c.query} plays without sound at the real clock`, () => playsWithoutSound(browser, server.base, c));
     }
+    await t.test('?inspect shows the view beside the picture, and I hides it', () => viewBeside(browser, server.base));
     if (insecure) {
       await t.test('on an origin that is not secure, through the script processor',
         () => playsWithScriptProcessor(browser, server.base.replace('127.0.0.1', insecureName)));

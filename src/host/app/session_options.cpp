@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "host/app/inspect_view.h"
+#include "host/session/inspect_view.h"
 
 namespace host {
 

@@ -183,7 +183,7 @@ const std::vector<Option>& table() {
          [](C& c, std::size_t i) { c.present = std::array{PresentMode::Vsync, PresentMode::EveryRetrace}[i]; }, 0},
         {"raw-screenshots", "", Where::CommandLine, "F12 saves the 320x200 picture as it is, not as on screen",
          [](const O&, C& c, S) { c.rawScreenshots = true; return std::string(); }},
-        {"inspect", "", Where::CommandLine,
+        {"inspect", "", Where::Both,
          "show the card's voices, the song's rows and the colour table beside\n"
          "the picture (I shows or hides it); with --shot also inspect-MMMMMMM.png,\n"
          "with --video the view beside each frame",

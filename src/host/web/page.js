@@ -23,6 +23,7 @@ const oddballPage = (() => {
   // The query (?silent, ?autostart, ?filter, ?aspect), as the program's
   // option table reads it once it has loaded (oddball_read_query).
   let silent = false, autostart = false, filter = 'sharp', aspect = '4:3';
+  let viewShown = false;   // the view of the card, the song and the colours beside the picture (?inspect, I)
   const click = window.matchMedia && matchMedia('(pointer: coarse)').matches ? 'tap' : 'click';
 
   const overlay = document.getElementById('overlay');
@@ -74,6 +75,11 @@ const oddballPage = (() => {
   let gl = null, glTexture = null, glScale = null;
   let sharpBy = '';   // who enlarges a sharp picture: a shader on the GPU, or the program
   let shownScreen = screens.plain;
+  // The view beside the picture: the program's 240 x 480 picture of it,
+  // enlarged by whole multiples by the compositor, where the program says.
+  const viewScreen = document.getElementById('view');
+  const viewContext = viewScreen.getContext('2d', { alpha: false, desynchronized: true });
+  let viewBox = { x: 0, y: 0, width: 0, height: 0, shown: false };
 
   const sharpShader = () => `
     precision mediump float;
@@ -161,11 +167,16 @@ const oddballPage = (() => {
     const ratio = window.devicePixelRatio || 1;
     const w = Math.max(1, Math.round(window.innerWidth * ratio));
     const h = Math.max(1, Math.round(window.innerHeight * ratio));
-    const key = `${w}x${h}`;
+    const key = `${w}x${h}${viewShown ? ' view' : ''}`;
     if (!program || key === placedFor) return false;   // the program places it
     placedFor = key;
     const shader = gl !== null && filter === 'sharp';
     place = JSON.parse(fromProgram(program._oddball_place(w, h, shader ? 1 : 0)));
+    const vp = program.HEAP32.subarray(program._oddball_view_place() >> 2, (program._oddball_view_place() >> 2) + 5);
+    viewBox = { x: vp[0], y: vp[1], width: vp[2], height: vp[3], shown: vp[4] !== 0 };
+    viewScreen.hidden = !viewBox.shown;
+    Object.assign(viewScreen.style, { left: viewBox.x / ratio + 'px', top: viewBox.y / ratio + 'px',
+      width: viewBox.width / ratio + 'px', height: viewBox.height / ratio + 'px' });
     const sharp = shader && place.stretch === 'linear';
     shownScreen = sharp ? screens.sharp : screens.plain;
     screens.sharp.hidden = !sharp;
@@ -198,6 +209,18 @@ const oddballPage = (() => {
   }
   function relayout() {
     if (layout()) draw();
+  }
+  // The view the program drew last, to the browser.
+  function drawView() {
+    if (!viewShown) return;
+    const w = viewScreen.width, h = viewScreen.height;
+    viewContext.putImageData(new ImageData(new Uint8ClampedArray(program.HEAPU8.buffer, program._oddball_view(),
+      w * h * 4), w, h), 0, 0);
+  }
+  function toggleView() {
+    viewShown = !viewShown;
+    program._oddball_show_view(viewShown ? 1 : 0);
+    relayout();
   }
   window.addEventListener('resize', relayout);
   document.addEventListener('fullscreenchange', relayout);
@@ -369,6 +392,7 @@ const oddballPage = (() => {
     },
 
     draw,
+    drawView,
   };
 
   // --- the show ----------------------------------------------------------------------
@@ -471,6 +495,8 @@ const oddballPage = (() => {
       e.metaKey ? 1 : 0, e.repeat ? 1 : 0));
     if (action === 'fullscreen') {
       toggleFullscreen();
+    } else if (action === 'view') {
+      toggleView();
     } else if (action !== 'show') {
       return;
     } else if (state === 'playing') {
@@ -523,7 +549,7 @@ const oddballPage = (() => {
       frame: p ? { retrace: p._oddball_shown_retrace(), seconds: p._oddball_shown_seconds(),
         heardSeconds: audio.on ? p._oddball_shown_heard() : null, changesAt: changesAt(p) }
         : { retrace: -1, seconds: 0, heardSeconds: null, changesAt: null },
-      box: { ...place }, screen: shownScreen.id, sharpBy,
+      box: { ...place }, screen: shownScreen.id, sharpBy, view: { ...viewBox },
       events: events.slice(),
       note: noteLine.textContent,
       audio: {
@@ -559,12 +585,16 @@ const oddballPage = (() => {
       program = m;
       const query = JSON.parse(fromProgram(m._oddball_read_query(toProgram(location.search))));
       ({ silent, autostart, filter, aspect } = query);
+      viewShown = query.inspect;
       if (query.problems.length) {
         setNote('query', query.problems.join('; '));
         setTimeout(() => setNote('query', ''), QUERY_NOTE_MS);
       }
       WIDTH = m._oddball_picture_width();
       HEIGHT = m._oddball_picture_height();
+      viewScreen.width = m._oddball_view_width();
+      viewScreen.height = m._oddball_view_height();
+      m._oddball_show_view(viewShown ? 1 : 0);
       try {
         if (filter === 'sharp') gl = openSharp();
       } catch (e) {
@@ -577,7 +607,7 @@ const oddballPage = (() => {
       else if (click === 'tap') say('tap to start', (silent ? 'silent mode' : 'with sound') +
         '\nafter the credits, a tap ends the show\na double tap: full screen');
       else say('click to start', (silent ? 'silent mode' : 'with sound') +
-        '\nafter the credits, any key or click ends the show\nF or a double click: full screen');
+        '\nafter the credits, any key or click ends the show\nF or a double click: full screen\nI: the card, the song and the colours beside it');
     }, (e) => failed('the program did not load (' + e + ')'));
   }
 

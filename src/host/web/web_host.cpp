@@ -34,6 +34,7 @@
 #include "host/present/pacer.h"
 #include "host/present/placement.h"
 #include "host/present/scaler.h"
+#include "host/session/inspect_view.h"
 #include "host/session/seconds.h"
 #include "host/session/session.h"
 #include "host/session/show_run.h"
@@ -58,6 +59,10 @@ EM_JS(int, pageKeys, (), {
 EM_JS(void, pageDraw, (), {
     Module["page"].draw();
 });
+// There is a new view beside it (oddball_view).
+EM_JS(void, pageDrawView, (), {
+    Module["page"].drawView();
+});
 // clang-format on
 
 double realSeconds() { return emscripten_get_now() / 1000.0; }
@@ -79,6 +84,8 @@ constexpr double kPollSeconds = 0.015;
 constexpr std::size_t kAudioBlockFrames = 480;
 // An output's block counted in the lead at most this long.
 constexpr double kLongestBlockSeconds = 0.1;
+// The view beside the picture changes at most this often.
+constexpr double kViewHz = 30;
 
 // One play of the show and what the page reads of it.
 struct Page {
@@ -104,6 +111,21 @@ struct Page {
     // page without a GPU shader).
     std::optional<host::PictureScaler> enlarger;
     std::vector<std::uint8_t> enlarged;
+    // The view beside the picture (I, ?inspect): drawn at each retrace while
+    // shown and kept for the retraces the show runs ahead of the sound, so
+    // that the view of the frame shown is the one drawn.
+    struct ViewEntry {
+        std::uint64_t retrace = 0;  // 0: none
+        std::vector<std::uint8_t> rgba;
+    };
+    host::InspectView view;
+    bool viewShown = false;
+    std::array<ViewEntry, 16> views{};
+    std::size_t nextView = 0;
+    std::vector<std::uint8_t> viewRgba = std::vector<std::uint8_t>(std::size_t(view.width()) * view.height() * 4, 0);
+    std::uint64_t viewDrawn = 0;  // the retrace of the view handed over; 0 for none
+    double viewDrawnAt = -1e9;  // the virtual second of the last view drawn
+    std::array<int, 5> viewPlace{};  // x, y, w, h on the page, and whether it is shown
 };
 
 Page& page() {
@@ -119,6 +141,23 @@ void flushAudio(Page& p) {
     p.pending.clear();
 }
 
+// The view of the retrace shown (else the newest before it, else the oldest
+// kept) to the page, when it is another than the one drawn last.
+void chooseView(Page& p, std::uint64_t retrace) {
+    const Page::ViewEntry* best = nullptr;
+    const Page::ViewEntry* oldest = nullptr;
+    for (const Page::ViewEntry& e : p.views) {
+        if (e.retrace == 0) continue;
+        if (e.retrace <= retrace && (!best || e.retrace > best->retrace)) best = &e;
+        if (!oldest || e.retrace < oldest->retrace) oldest = &e;
+    }
+    if (!best) best = oldest;
+    if (!best || best->retrace == p.viewDrawn) return;
+    p.viewDrawn = best->retrace;
+    std::copy(best->rgba.begin(), best->rgba.end(), p.viewRgba.begin());
+    pageDrawView();
+}
+
 // Chooses the frame being heard at `real` and, when it looks different from
 // the one drawn last, converts it and asks the page to draw it.
 void choosePicture(Page& p, double real) {
@@ -127,6 +166,7 @@ void choosePicture(Page& p, double real) {
     if (p.sound && !p.pacer.soundBegan()) return;
     p.shownHeard = p.pacer.showAt(real);
     const host::FrameStore::Shown& shown = p.frames.show(p.shownHeard);
+    if (p.viewShown && shown.picture) chooseView(p, shown.retrace);
     const std::uint64_t version = shown.picture ? shown.picture->version : 0;
     if (version == p.drawn) return;
     p.drawn = version;
@@ -184,7 +224,18 @@ struct PagePlace {
 
 class WebHost : public pc::Host {
 public:
-    void presentFrame(const pc::Frame& frame) override { page().frames.add(frame); }
+    void presentFrame(const pc::Frame& frame) override {
+        Page& p = page();
+        p.frames.add(frame);
+        // As in the window: the view drawn at most kViewHz times a second of the show.
+        const double seconds = pc::timeToSeconds(frame.time);
+        if (!p.viewShown || seconds - p.viewDrawnAt < 1.0 / kViewHz - 1e-9) return;
+        p.viewDrawnAt = seconds;
+        Page::ViewEntry& e = p.views[p.nextView++ % p.views.size()];
+        const host::ViewPicture view = p.view.viewAt(frame);
+        e.rgba.assign(view.rgba.begin(), view.rgba.end());
+        e.retrace = frame.retrace;
+    }
 
     void playAudio(std::span<const std::int16_t> frames, pc::AudioRate rate) override {
         Page& p = page();
@@ -227,6 +278,8 @@ public:
 
 extern "C" {
 
+EMSCRIPTEN_KEEPALIVE void oddball_show_view(int shown);
+
 // Plays the whole show once with `commandTail` as the DOS command tail and
 // returns the program's exit code; `withSound`: the page's audio output runs
 // and its reports pace the show, else the real clock does. `blockSeconds`:
@@ -246,9 +299,11 @@ EMSCRIPTEN_KEEPALIVE int oddball_play(const char* commandTail, int withSound, do
     p.lastYield = realSeconds();
     p.drawn = ~std::uint64_t{0};
     p.pending.clear();
+    oddball_show_view(p.viewShown);  // no view of the last play
     WebHost host;
     host::RunSetup setup;
     setup.commandTail = commandTail ? commandTail : "";
+    setup.watcher = &p.view.watcher();  // the page may show the view at any time
     const int code = host::runSession(setup, {}, [&](host::Problems&) { return &host; }).exitCode;
     p.frames.clear();
     choosePicture(p, realSeconds());  // none left: black
@@ -330,8 +385,8 @@ EMSCRIPTEN_KEEPALIVE double oddball_heard(double realMs) {
 }
 
 // The page's query (location.search), read by the program's option table,
-// as JSON: {"silent", "autostart", "filter", "aspect", "problems": [a line
-// each]}. The filter and the aspect are kept for oddball_place.
+// as JSON: {"silent", "autostart", "filter", "aspect", "inspect", "problems":
+// [a line each]}. The filter and the aspect are kept for oddball_place.
 EMSCRIPTEN_KEEPALIVE const char* oddball_read_query(const char* search) {
     static std::string json;
     const host::QueryRead q = host::readQuery(search ? search : "");
@@ -339,7 +394,8 @@ EMSCRIPTEN_KEEPALIVE const char* oddball_read_query(const char* search) {
     json = std::string("{\"silent\":") + (q.config.silent ? "true" : "false") +
            ",\"autostart\":" + (q.config.autostart ? "true" : "false") +
            ",\"filter\":" + jsonString(host::filterName(q.config.filter)) +
-           ",\"aspect\":" + jsonString(host::aspectName(q.config.aspect)) + ",\"problems\":[";
+           ",\"aspect\":" + jsonString(host::aspectName(q.config.aspect)) +
+           ",\"inspect\":" + (q.config.inspect ? "true" : "false") + ",\"problems\":[";
     for (std::size_t i = 0; i < q.problems.size(); ++i) json += (i ? "," : "") + jsonString(q.problems[i]);
     json += "]}";
     return json.c_str();
@@ -354,7 +410,15 @@ EMSCRIPTEN_KEEPALIVE const char* oddball_read_query(const char* search) {
 EMSCRIPTEN_KEEPALIVE const char* oddball_place(int w, int h, int shader) {
     Page& p = page();
     const host::Fit& fit = p.fit;
-    const host::Rect r = host::placePicture(w, h, fit);
+    host::Rect r;
+    if (p.viewShown) {
+        const host::SideBySide beside = host::placeBeside(w, h, p.view.width(), p.view.height(), fit);
+        r = beside.picture;
+        p.viewPlace = {beside.view.x, beside.view.y, beside.view.w, beside.view.h, 1};
+    } else {
+        r = host::placePicture(w, h, fit);
+        p.viewPlace = {};
+    }
     // Nearest and smooth are the browser's own stretches; sharp is a shader's
     // where the page has one on a GPU, else the CPU's, straight to the place.
     const bool cpuSharp = fit.filter == host::Filter::Sharp && !shader;
@@ -380,6 +444,21 @@ EMSCRIPTEN_KEEPALIVE const char* oddball_place(int w, int h, int shader) {
     p.place = place.json();
     return p.place.c_str();
 }
+
+// The view beside the picture: its size, the view drawn last (RGBA), whether
+// it is shown (the page then places again), and where the last
+// oddball_place put it: x, y, w, h in device pixels, and 1 when shown.
+EMSCRIPTEN_KEEPALIVE int oddball_view_width() { return page().view.width(); }
+EMSCRIPTEN_KEEPALIVE int oddball_view_height() { return page().view.height(); }
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* oddball_view() { return page().viewRgba.data(); }
+EMSCRIPTEN_KEEPALIVE void oddball_show_view(int shown) {
+    Page& p = page();
+    p.viewShown = shown != 0;
+    for (Page::ViewEntry& e : p.views) e.retrace = 0;
+    p.viewDrawn = 0;
+    p.viewDrawnAt = -1e9;
+}
+EMSCRIPTEN_KEEPALIVE const int* oddball_view_place() { return page().viewPlace.data(); }
 
 // The picture to hand the browser: 320 x 200 RGBA, or enlarged as the last
 // oddball_place said.

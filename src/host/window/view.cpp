@@ -148,7 +148,11 @@ bool View::createRenderer(std::string& error) {
 
 void View::addFrame(const pc::Frame& frame) {
     frames_.add(frame);
-    if (!viewShown_) return;
+    // The view is presented at most kViewHz times a second, so it is drawn
+    // no more often: for the retraces kViewHz apart in virtual time.
+    const double seconds = pc::timeToSeconds(frame.time);
+    if (!viewShown_ || seconds - viewDrawnAt_ < 1.0 / kViewHz - 1e-9) return;
+    viewDrawnAt_ = seconds;
     ViewEntry& e = views_[nextView_++ % kViews];
     const std::uint8_t* rgba = options_.view.draw(options_.view.context, frame);
     e.rgba.assign(rgba, rgba + std::size_t(options_.view.width) * options_.view.height * 4);
@@ -171,6 +175,7 @@ void View::toggleView() {
     if (!hasView()) return;
     viewShown_ = !viewShown_;
     for (ViewEntry& e : views_) e.retrace = 0;
+    viewDrawnAt_ = -1e9;
     shownViewRetrace_ = 0;
     const Uint32 flags = SDL_GetWindowFlags(window_);
     if (!(flags & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED))) {
@@ -190,7 +195,9 @@ bool View::present(double real, double heard) {
     }
     const FrameStore::Shown& s = frames_.show(heard);
     const ViewEntry* view = viewShown_ && s.picture ? viewFor(s.retrace) : nullptr;
-    const bool viewChanged = view && view->retrace != shownViewRetrace_;
+    // A view that moved on with the same picture is shown at most kViewHz
+    // times a second: every refresh would double what the window costs.
+    const bool viewChanged = view && view->retrace != shownViewRetrace_ && real - viewPresentedAt_ >= 1.0 / kViewHz;
     if (!s.picture || (s.picture->version == shownVersion_ && !dirty_ && !viewChanged)) {
         slots_.skipped(real);
         return false;
@@ -209,6 +216,7 @@ bool View::present(double real, double heard) {
     slots_.presented(began, ended);
     shownVersion_ = s.picture->version;
     shownViewRetrace_ = view ? view->retrace : 0;
+    if (view) viewPresentedAt_ = real;
     dirty_ = false;
     return true;
 }
@@ -252,34 +260,41 @@ void View::layOut() {
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, tw, th);
         scaler_.emplace(4, tw, th, plan_.cpuFilter);
     }
+    textureVersion_ = 0;
     const bool linear = plan_.stretch == StretchPlan::Stretch::Linear;
     if (texture_) SDL_SetTextureScaleMode(texture_, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     dirty_ = true;
 }
 
 void View::draw(const FrameStore::Picture& picture, const ViewEntry* view) {
-    // Black around the picture (and the view); they cover the rest.
+    // Black around the picture (and the view): the part of the window each
+    // lies in, less what it covers.
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
-    if (viewShown_) {
-        SDL_RenderClear(renderer_);
-    } else {
-        const SDL_Rect borders[4] = {{0, 0, w, place_.y},
-                                     {0, place_.y + place_.h, w, h - place_.y - place_.h},
-                                     {0, place_.y, place_.x, place_.h},
-                                     {place_.x + place_.w, place_.y, w - place_.x - place_.w, place_.h}};
-        for (const SDL_Rect& r : borders)
-            if (r.w > 0 && r.h > 0) SDL_RenderFillRect(renderer_, &r);
-    }
+    const bool below = viewShown_ && viewPlace_.y >= place_.y + place_.h;
+    const Rect pictureArea = !viewShown_ ? Rect{0, 0, w, h}
+                             : below     ? Rect{0, 0, w, viewPlace_.y}
+                                         : Rect{0, 0, viewPlace_.x, h};
+    fillAround(pictureArea, place_);
+    if (viewShown_)
+        fillAround(below ? Rect{0, viewPlace_.y, w, h - viewPlace_.y} : Rect{viewPlace_.x, 0, w - viewPlace_.x, h},
+                   viewPlace_);
     if (view && viewTexture_ &&
         SDL_UpdateTexture(viewTexture_, nullptr, view->rgba.data(), options_.view.width * 4) == 0) {
         const SDL_Rect at{viewPlace_.x, viewPlace_.y, viewPlace_.w, viewPlace_.h};
         SDL_RenderCopy(renderer_, viewTexture_, nullptr, &at);
     }
+    const SDL_Rect dst{place_.x, place_.y, place_.w, place_.h};
+    // The texture still holds this picture when only the view changed.
+    if (texture_ && picture.version == textureVersion_) {
+        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+        return;
+    }
     void* pixels = nullptr;
     int pitch = 0;
     if (!texture_ || SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+    textureVersion_ = picture.version;
     frameToXrgb(picture.frame(), xrgb_.data());
     const auto* rgb = reinterpret_cast<const std::uint8_t*>(xrgb_.data());
     const int rowBytes = scaler_->width() * 4;
@@ -295,8 +310,17 @@ void View::draw(const FrameStore::Picture& picture, const ViewEntry* view) {
             std::memcpy(static_cast<std::uint8_t*>(pixels) + y * pitch, scaled_.data() + y * rowBytes, rowBytes);
     }
     SDL_UnlockTexture(texture_);
-    const SDL_Rect dst{place_.x, place_.y, place_.w, place_.h};
     SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+}
+
+void View::fillAround(const Rect& area, const Rect& inner) {
+    const int right = inner.x + inner.w, bottom = inner.y + inner.h;
+    const SDL_Rect borders[4] = {{area.x, area.y, area.w, inner.y - area.y},
+                                 {area.x, bottom, area.w, area.y + area.h - bottom},
+                                 {area.x, inner.y, inner.x - area.x, inner.h},
+                                 {right, inner.y, area.x + area.w - right, inner.h}};
+    for (const SDL_Rect& r : borders)
+        if (r.w > 0 && r.h > 0) SDL_RenderFillRect(renderer_, &r);
 }
 
 bool View::handleEvent(const SDL_Event& e) {

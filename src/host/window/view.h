@@ -77,6 +77,8 @@ private:
     bool createRenderer(std::string& error);
     void layOut();
     void draw(const FrameStore::Picture& picture, const ViewEntry* view);
+    // Fills `area` black but for `inner`.
+    void fillAround(const Rect& area, const Rect& inner);
     std::uint64_t hashOfWindow();
 
     WindowOptions options_;
@@ -99,6 +101,10 @@ private:
     SDL_Texture* viewTexture_ = nullptr;
     Rect viewPlace_;
     std::uint64_t shownViewRetrace_ = 0;  // of the view on screen; 0 for none
+    double viewPresentedAt_ = -1e9;  // the real second the view was last presented
+    double viewDrawnAt_ = -1e9;  // the virtual second of the last view drawn
+    static constexpr double kViewHz = 30;
+    std::uint64_t textureVersion_ = 0;  // of the picture in the texture; 0 for none
     // ODDBALL_PRESENT_LOG: a line for every present with its real second and
     // the virtual second of its picture, for bench/window.sh and the tests;
     // with ODDBALL_PRESENT_HASH also a hash of what the window shows, read

@@ -57,6 +57,15 @@ TEST(Query, ChoicesAreTheCommandLinesValues) {
     EXPECT_STREQ(host::aspectName(host::Aspect::Tv), "4:3");
 }
 
+// --inspect is also the page's ?inspect, a flag like the page's own.
+TEST(Query, InspectIsAFlagOfBoth) {
+    EXPECT_TRUE(host::readQuery("?inspect").config.inspect);
+    EXPECT_TRUE(host::readQuery("?autostart&inspect=1").config.inspect);
+    EXPECT_FALSE(host::readQuery("?inspect=false").config.inspect);
+    EXPECT_FALSE(host::readQuery("?silent").config.inspect);
+    EXPECT_TRUE(host::readOptions({"--inspect"}).config.inspect);
+}
+
 // The command line does not take the page's own flags.
 TEST(Query, ThePagesFlagsAreNoOptionsOfTheProgram) {
     EXPECT_EQ(host::readOptions({"--silent"}).error, "unknown option '--silent'");
