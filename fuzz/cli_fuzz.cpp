@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz.h"
 #include "host/app/cli.h"
-#include "host/outputs/output_file.h"
+#include "host/outputs/shot_sink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> args(1);

@@ -27,7 +27,7 @@
 #include "display/rle.h"
 #include "host/app/cli.h"
 #include "host/app/headless.h"
-#include "host/outputs/output_file.h"
+#include "host/outputs/shot_sink.h"
 #include "host/outputs/png.h"
 #include "pc/time.h"
 #include "support/bounded_run.h"

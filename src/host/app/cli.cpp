@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <map>
 
-#include "host/outputs/output_file.h"
+#include "host/outputs/shot_sink.h"
 
 namespace host {
 namespace {

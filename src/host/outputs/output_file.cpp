@@ -5,22 +5,36 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
-#include <cstdio>
+#include <initializer_list>
 
 namespace host {
+namespace {
 
-std::string shotFileName(double seconds, const char* kind) {
-    char name[64];
-    const auto ms = static_cast<unsigned long long>(std::floor(seconds * 1000.0 + 1e-6));
-    std::snprintf(name, sizeof name, "%.16s-%07llu.png", kind, ms);
-    return name;
+// A descriptor, or -1 with errno; `created` says whether this open made the file.
+int openWithoutEmptying(const std::string& path, bool& created) {
+    created = true;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+    created = false;
+    fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    created = true;  // a link to a file that does not exist yet
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
 }
 
-void removeOutputFile(const std::string& path) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+// A copy of a descriptor the program was given, its offset and its append
+// mode shared; -1 with EBADF when it is closed or open only for reading (as
+// the program's own stand-in for a closed standard output is).
+int copyGiven(int given) {
+    const int flags = fcntl(given, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+        errno = EBADF;
+        return -1;
+    }
+    return fcntl(given, F_DUPFD_CLOEXEC, 3);
 }
+
+}  // namespace
 
 int givenDescriptor(const std::string& path) {
     if (path == "/dev/stdout") return 1;
@@ -37,35 +51,51 @@ int givenDescriptor(const std::string& path) {
     return -1;
 }
 
-int openOutputFile(const std::string& path, bool& created) {
-    if (const int given = givenDescriptor(path); given >= 0) {
-        // The descriptor itself, as the shell set it up: its offset and its
-        // append mode shared, nothing emptied. One that is closed (or open
-        // only for reading, as the program's own stand-in for a closed
-        // standard output is) cannot take the output.
-        created = false;
-        const int flags = fcntl(given, F_GETFL);
-        if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
-            errno = EBADF;
-            return -1;
-        }
-        return fcntl(given, F_DUPFD_CLOEXEC, 3);
-    }
-    created = true;
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-    created = false;
-    fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd >= 0 || errno != ENOENT) return fd;
-    created = true;  // a link to a file that does not exist yet
-    return open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+OutputFile::~OutputFile() {
+    if (stream_) std::fclose(stream_);
 }
 
-int emptyOutputFile(int fd) {
+bool OutputFile::open() {
+    const int given = givenDescriptor(path_);
+    given_ = given >= 0;
+    created_ = false;
+    const int fd = given_ ? copyGiven(given) : openWithoutEmptying(path_, created_);
+    if (fd < 0) return false;
     struct stat st {};
-    if (fstat(fd, &st) != 0) return errno;
-    if (S_ISREG(st.st_mode) && st.st_size > 0 && ftruncate(fd, 0) != 0) return errno;
+    plain_ = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    stream_ = fdopen(fd, "w");
+    if (!stream_) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
+int OutputFile::begin() {
+    if (begun_ || !stream_ || given_) return 0;
+    begun_ = true;
+    struct stat st {};
+    if (fstat(fileno(stream_), &st) != 0) return errno;
+    if (S_ISREG(st.st_mode) && st.st_size > 0 && ftruncate(fileno(stream_), 0) != 0) return errno;
     return 0;
+}
+
+int OutputFile::close() {
+    if (!stream_) return 0;
+    errno = 0;
+    const int failed = std::fclose(stream_) != 0 ? (errno != 0 ? errno : EIO) : 0;
+    stream_ = nullptr;
+    return failed;
+}
+
+void OutputFile::discard() {
+    if (stream_) std::fclose(stream_);
+    stream_ = nullptr;
+    if (!created_) return;
+    struct stat st {};
+    if (lstat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path_.c_str());
 }
 
 }  // namespace host

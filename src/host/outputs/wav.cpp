@@ -5,12 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
 #include <vector>
-
-#include "host/outputs/output_file.h"
 
 namespace host {
 namespace {
@@ -73,9 +72,7 @@ std::array<std::uint8_t, kFileHeaderBytes> fileHeader(std::uint64_t dataBytes, s
 
 }  // namespace
 
-WavWriter::~WavWriter() {
-    if (file_) std::fclose(file_);
-}
+WavWriter::~WavWriter() = default;
 
 bool WavWriter::failed() {
     if (error_ == 0) error_ = errno != 0 ? errno : EIO;
@@ -85,29 +82,22 @@ bool WavWriter::failed() {
 bool WavWriter::write(const void* data, std::size_t bytes) {
     if (error_ != 0) return false;
     errno = 0;
-    return std::fwrite(data, 1, bytes, file_) == bytes || failed();
+    return std::fwrite(data, 1, bytes, stream()) == bytes || failed();
 }
 
 bool WavWriter::open(const std::string& path) { return prepare(path) && begin(); }
 
 bool WavWriter::prepare(const std::string& path) {
     errno = 0;
-    const int fd = openOutputFile(path, created_);
-    if (fd < 0) return failed();
-    file_ = fdopen(fd, "wb");
-    if (!file_) {
-        failed();
-        ::close(fd);
-        return false;
-    }
-    struct stat st {};
-    streaming_ = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
+    file_.emplace(path);
+    if (!file_->open()) return failed();
+    streaming_ = !file_->plain();
     // A descriptor the program was given is written where the shell set it:
     // a file opened for it alone (`> song.wav`, at its start, not appending)
     // gets a file's header; anything else (`>>`, a file with text before) a
     // stream's, since the start of the file is not the WAV's.
-    if (givenDescriptor(path) >= 0) {
-        given_ = true;
+    if (file_->given()) {
+        const int fd = fileno(stream());
         const int flags = fcntl(fd, F_GETFL);
         streaming_ = streaming_ || flags < 0 || (flags & O_APPEND) || lseek(fd, 0, SEEK_CUR) != 0;
     }
@@ -115,10 +105,10 @@ bool WavWriter::prepare(const std::string& path) {
 }
 
 bool WavWriter::begin() {
-    if (!file_ || begun_) return file_ != nullptr;
+    if (!isOpen() || begun_) return isOpen();
     begun_ = true;
     if (streaming_) return true;  // the header waits for the first frames' rate
-    if (const int error = given_ ? 0 : emptyOutputFile(fileno(file_)); error != 0) {
+    if (const int error = file_->begin(); error != 0) {
         errno = error;
         return failed();
     }
@@ -132,10 +122,11 @@ bool WavWriter::begin() {
 // killed at any moment leaves a WAV that plays up to the last update.
 bool WavWriter::updateHeader() {
     errno = 0;
-    if (std::fflush(file_) != 0) return failed();
+    if (std::fflush(stream()) != 0) return failed();
     const auto header = fileHeader(samples_ * 2, rateHz_, riffLimit_);
     errno = 0;
-    if (pwrite(fileno(file_), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size())) return failed();
+    if (pwrite(fileno(stream()), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()))
+        return failed();
     headerBytes_ = samples_ * 2;
     headerRateHz_ = rateHz_;
     return true;
@@ -144,8 +135,8 @@ bool WavWriter::updateHeader() {
 // After a failed write (a full disk, the size limit): the whole frames that
 // reached the file, the rest cut off, so that the header can say what it holds.
 std::optional<std::uint64_t> WavWriter::keptDataBytes() {
-    __fpurge(file_);  // what the failed write left in the buffer never reaches the file
-    const int fd = fileno(file_);
+    __fpurge(stream());  // what the failed write left in the buffer never reaches the file
+    const int fd = fileno(stream());
     const off_t size = lseek(fd, 0, SEEK_END);
     if (size < static_cast<off_t>(kFileHeaderBytes)) return std::nullopt;  // not even the header fitted
     const std::uint64_t data = (static_cast<std::uint64_t>(size) - kFileHeaderBytes) / kFrameBytes * kFrameBytes;
@@ -154,7 +145,7 @@ std::optional<std::uint64_t> WavWriter::keptDataBytes() {
 }
 
 bool WavWriter::append(std::span<const std::int16_t> interleaved, std::uint32_t rateHz) {
-    if (!file_ || error_ != 0 || !begin()) return false;
+    if (!isOpen() || error_ != 0 || !begin()) return false;
     if (!headerWritten_) {
         // Sizes at their largest: a reader of a stream reads until it ends.
         std::array<std::uint8_t, kStreamHeaderBytes> h{};
@@ -186,26 +177,31 @@ bool WavWriter::append(std::span<const std::int16_t> interleaved, std::uint32_t 
 }
 
 bool WavWriter::close() {
-    if (!file_) return false;
+    if (!isOpen()) return false;
     begin();
     const std::uint32_t rate = rateHz_ != 0 ? rateHz_ : kDefaultRateHz;
     if (!headerWritten_) append({}, rate);
     if (!streaming_ && headerWritten_) {
         errno = 0;
-        if (error_ == 0 && std::fflush(file_) != 0) failed();
+        if (error_ == 0 && std::fflush(stream()) != 0) failed();
         // A file whose writing failed still gets the header for what it holds.
         const std::optional<std::uint64_t> dataBytes = error_ == 0 ? samples_ * 2 : keptDataBytes();
         if (dataBytes) {
             const auto h = fileHeader(*dataBytes, rate, riffLimit_);
             errno = 0;
-            if (pwrite(fileno(file_), h.data(), h.size(), 0) != static_cast<ssize_t>(h.size())) failed();
+            if (pwrite(fileno(stream()), h.data(), h.size(), 0) != static_cast<ssize_t>(h.size())) failed();
         }
     }
-    if (error_ != 0) __fpurge(file_);
-    errno = 0;
-    if (std::fclose(file_) != 0) failed();
-    file_ = nullptr;
+    if (error_ != 0) __fpurge(stream());
+    if (const int error = file_->close(); error != 0) {
+        errno = error;
+        failed();
+    }
     return error_ == 0;
+}
+
+void WavWriter::discard() {
+    if (file_) file_->discard();
 }
 
 }  // namespace host

@@ -14,6 +14,8 @@
 #include <span>
 #include <string>
 
+#include "host/outputs/output_file.h"
+
 namespace host {
 
 class WavWriter {
@@ -29,7 +31,7 @@ public:
 
     // Creates the file, or empties it; false when it cannot be written (see `error`).
     bool open(const std::string& path);
-    // Opens the file without emptying it (see openOutputFile); `begin`
+    // Opens the file without emptying it (see OutputFile); `begin`
     // empties it and writes the header's placeholder (also at the first frames).
     bool prepare(const std::string& path);
     bool begin();
@@ -40,24 +42,25 @@ public:
     // header is written for the whole frames that reached the file.
     bool close();
 
-    std::uint64_t framesWritten() const { return samples_ / 2; }
-    bool isOpen() const { return file_ != nullptr; }
+    // The show never started: the file is closed without a header, and
+    // removed if this writer made it.
+    void discard();
+
+    bool isOpen() const { return file_ && file_->isOpen(); }
     bool streaming() const { return streaming_; }
-    bool created() const { return created_; }  // by prepare or open, not there before
     // The errno of the first failure, 0 when none.
     int error() const { return error_; }
 
 private:
     bool write(const void* data, std::size_t bytes);
+    std::FILE* stream() const { return file_->stream(); }
     bool updateHeader();
     bool failed();
     std::optional<std::uint64_t> keptDataBytes();
 
     std::uint64_t riffLimit_;
-    std::FILE* file_ = nullptr;
+    std::optional<OutputFile> file_;
     bool streaming_ = false;
-    bool created_ = false;
-    bool given_ = false;  // a descriptor the program was given: never emptied
     bool begun_ = false;
     bool headerWritten_ = false;
     std::uint32_t rateHz_ = 0;

@@ -28,7 +28,9 @@ void printProblems(const Problems& problems) {
     for (const std::string& line : problems.lines()) notice(line);
 }
 
-std::string because(int error) { return std::string(": ") + std::strerror(error != 0 ? error : EIO); }
+std::string errnoText(int error) { return std::strerror(error != 0 ? error : EIO); }
+
+std::string because(int error) { return ": " + errnoText(error); }
 
 int finishStandardOutput() {
     errno = 0;

@@ -38,7 +38,9 @@ void notice(std::string_view line);
 // Each problem as a notice.
 void printProblems(const Problems& problems);
 
-// ": " and the error's text (EIO for 0), to end a problem's line.
+// The error's text (EIO's for 0).
+std::string errnoText(int error);
+// ": " and the error's text, to end a problem's line.
 std::string because(int error);
 
 // Flushes what was printed on stdout: 0, or 1 with one line on stderr when it

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/present/problems.h"
 #include "host/session/stop_request.h"
 
 extern char** environ;
@@ -67,8 +68,6 @@ constexpr auto kReapLimit = std::chrono::seconds(2);
 std::size_t videoBytesFor(double seconds, const EncoderStreams& s) {
     return std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(seconds * s.framesPerSecond))) * s.frameBytes;
 }
-
-std::string errnoText(int error) { return std::strerror(error != 0 ? error : EIO); }
 
 // ffmpeg's own words for a failure: the first line it wrote, if any, with
 // control bytes shown as '?' and cut to a line's length.
@@ -176,8 +175,6 @@ bool FfmpegEncoder::start(const std::vector<std::string>& args, const std::strin
     startStamp_ = stampOf(outputPath);
     videoTaken_ = audioTaken_ = Clock::now();
     videoLastByte_ = audioLastByte_ = Clock::time_point{};
-    // A reader that went away shows as EPIPE from write, not as a signal.
-    signal(SIGPIPE, SIG_IGN);
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
         error = "cannot make a pipe for ffmpeg: " + errnoText(errno);

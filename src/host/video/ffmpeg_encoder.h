@@ -28,7 +28,8 @@ struct EncoderStreams {
 // input, the sound through a named pipe in a private folder. Both are written
 // without blocking from one loop that waits until either can take more, so
 // ffmpeg reading them in any order can never stall the show, and what waits
-// is bounded by the backlog limits (see ffmpeg_encoder.cpp).
+// is bounded by the backlog limits (see ffmpeg_encoder.cpp). The program
+// ignores SIGPIPE (app/signals), so that an ffmpeg gone away shows as EPIPE.
 class FfmpegEncoder {
 public:
     // While `stop` is asked, nothing waits for ffmpeg.

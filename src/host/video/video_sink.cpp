@@ -1,13 +1,10 @@
 #include "host/video/video_sink.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "host/outputs/output_file.h"
@@ -36,8 +33,6 @@ VideoSize videoSizeOf(const ViewSource* view) {
     if (!view) return {};
     return {kBesideW + view->width(), std::max(kBesideH, view->height())};
 }
-
-std::string errnoText(int error) { return std::strerror(error != 0 ? error : EIO); }
 
 // The streams' sizes in time, with `fps` as the sink picks frames (0: every retrace).
 EncoderStreams streamsAt(unsigned fps, std::uint32_t soundHz, const VideoSize& size) {
@@ -132,19 +127,18 @@ public:
                 return false;
             }
         } else {
-            const int fd = openOutputFile(path_, created_);
-            if (fd < 0) {
+            if (!file_.open()) {
                 error = "cannot write the video file " + path_ + ": " + errnoText(errno);
                 return false;
             }
-            close(fd);
+            file_.close();  // ffmpeg writes it
         }
         std::string why;
         if (FfmpegEncoder::findProgram(why) && encoder_.makeSoundPipe(why)) {
             args_ = ffmpegArgs(format, fps, track_.rateHz(), encoder_.audioPath(), path_, size_);
             return true;
         }
-        if (created_) removeOutputFile(path_);
+        file_.discard();
         error = "cannot make the video " + path_ + ": " + why;
         return false;
     }
@@ -196,7 +190,7 @@ public:
 
     void discard() override {
         encoder_.abandon();  // first, so that ffmpeg cannot make the file again
-        if (created_) removeOutputFile(path_);
+        file_.discard();
     }
 
 private:
@@ -229,7 +223,7 @@ private:
     VideoSize size_;
     PictureScaler scaler_{3, kBesideW, kBesideH, Filter::Sharp};
     std::vector<std::uint8_t> picture_, scaled_;
-    bool created_ = false;  // by this run: removed when the show never starts
+    OutputFile file_{path_};  // made by this run: removed when the show never starts
     bool begun_ = false;
     std::vector<std::string> args_;
     FfmpegEncoder encoder_;

@@ -5,6 +5,7 @@
 
 #include <samplerate.h>
 
+#include "host/session/picture_time.h"
 #include "pc/vga.h"
 
 namespace host {
@@ -15,7 +16,7 @@ pc::Time FramePicker::startOf(std::uint64_t frame) const {
 
 std::uint64_t FramePicker::framesFor(pc::Time retraceTime) {
     const std::uint64_t first = next_;
-    while (pickOf(next_) <= retraceTime) ++next_;
+    while (retraceShows(pickOf(next_), retraceTime)) ++next_;
     return next_ - first;
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/app/cli.h"
-#include "host/outputs/output_file.h"
+#include "host/outputs/shot_sink.h"
 #include "host/session/seconds.h"
 #include "host/session/show_run.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/outputs/file_outputs.h"
-#include "host/outputs/output_file.h"
+#include "host/outputs/shot_sink.h"
 #include "host/session/fanout.h"
 #include "pc/vga.h"
 #include "support/quiet_host.h"

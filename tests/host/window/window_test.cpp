@@ -375,6 +375,7 @@ TEST(Window, AMinimisedWindowDrawsNothingUntilRestored) {
 // handles its events meanwhile, and closing it ends the run at once (within
 // playFor's second), the reason said, the stand-in ffmpeg not left running.
 TEST(Window, ClosesAtOnceWhileAStuckFfmpegKeepsTheShowWaiting) {
+    signal(SIGPIPE, SIG_IGN);  // as the program does from its start (app/signals)
     const testing_support::ScratchDir dir("stuck-ffmpeg");
     const std::string pidFile = (dir / "pid").string();
     {
