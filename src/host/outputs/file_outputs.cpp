@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "host/outputs/output_file.h"
 #include "host/outputs/shot_sink.h"
 #include "host/outputs/trace_sink.h"
 #include "host/outputs/wav_sink.h"
@@ -59,8 +60,10 @@ bool addFileOutputs(Fanout& fanout, const FileOutputOptions& options, const Stop
     if (!options.tracePath.empty()) {
         std::unique_ptr<Sink> trace = openTraceSink(options.tracePath);
         if (!trace) {
-            if (!interruptedByStop(errno))
-                problems.add("cannot write the trace file " + options.tracePath + because(errno));
+            const int error = errno;
+            if (!interruptedByStop(error))
+                problems.add("cannot write the trace file " + options.tracePath +
+                             whyNotOpened(options.tracePath, error));
             return false;
         }
         fanout.add(std::move(trace));
@@ -68,8 +71,9 @@ bool addFileOutputs(Fanout& fanout, const FileOutputOptions& options, const Stop
     if (!options.wavPath.empty()) {
         std::unique_ptr<Sink> wav = openWavSink(options.wavPath);
         if (!wav) {
-            if (!interruptedByStop(errno))
-                problems.add("cannot write the WAV file " + options.wavPath + because(errno));
+            const int error = errno;
+            if (!interruptedByStop(error))
+                problems.add("cannot write the WAV file " + options.wavPath + whyNotOpened(options.wavPath, error));
             return false;
         }
         fanout.add(std::move(wav));

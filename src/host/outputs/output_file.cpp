@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <initializer_list>
 
+#include "host/present/problems.h"
+
 namespace host {
 namespace {
 
@@ -34,7 +36,31 @@ int copyGiven(int given) {
     return fcntl(given, F_DUPFD_CLOEXEC, 3);
 }
 
+// A plain file is locked for writing while a run writes it (a record lock on
+// the whole file, which goes with the process however it ends), so that a
+// second run that would write it fails at its start rather than mixing its
+// output into the first's. False with EBUSY when another run holds it.
+bool lockForWriting(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fcntl(fd, F_SETLK, &lock) == 0) return true;
+    if (errno == EACCES || errno == EAGAIN) errno = EBUSY;
+    return false;
+}
+
 }  // namespace
+
+std::string whyNotOpened(const std::string& path, int error) {
+    if (error != EBUSY) return because(error);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool found = fd >= 0 && fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK && lock.l_pid > 0;
+    if (fd >= 0) ::close(fd);  // (this process holds no lock on it to lose)
+    return ": another run is writing it" + (found ? " (process " + std::to_string(lock.l_pid) + ")" : std::string());
+}
 
 int givenDescriptor(const std::string& path) {
     if (path == "/dev/stdout") return 1;
@@ -63,6 +89,12 @@ bool OutputFile::open() {
     if (fd < 0) return false;
     struct stat st {};
     plain_ = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (plain_ && !given_ && !lockForWriting(fd)) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return false;
+    }
     stream_ = fdopen(fd, "w");
     if (!stream_) {
         const int error = errno;

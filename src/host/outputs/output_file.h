@@ -6,6 +6,8 @@
 // device, a pipe or a link. A name that stands for a descriptor the program
 // was given (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N) is that
 // descriptor, as the shell set it up: written at its offset, never emptied.
+// A plain file (not a given one) is locked while it is open, so that two runs
+// never write one file: the second fails to open it, with EBUSY.
 #pragma once
 
 #include <cstdio>
@@ -18,6 +20,10 @@ namespace host {
 // /dev/fd/N, /proc/self/fd/N), or -1 for any other name.
 int givenDescriptor(const std::string& path);
 
+// The end of the line that says why `path` could not be opened (": " and
+// the reason): for EBUSY, that another run is writing it, and which.
+std::string whyNotOpened(const std::string& path, int error);
+
 class OutputFile {
 public:
     explicit OutputFile(std::string path = {}) : path_(std::move(path)) {}
@@ -28,7 +34,7 @@ public:
     // Opens the file for writing as a stream, without emptying it: false
     // with errno. Opening a named pipe waits for its reader; a stop signal
     // meanwhile gives EINTR. A given descriptor that is closed (or open only
-    // for reading) gives EBADF.
+    // for reading) gives EBADF; a file another run is writing, EBUSY.
     bool open();
     // The show starts: a plain file is emptied, once (a pipe or a device has
     // nothing to empty). 0, or the errno.

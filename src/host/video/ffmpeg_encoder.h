@@ -32,7 +32,8 @@ struct EncoderStreams {
 // ignores SIGPIPE (app/signals), so that an ffmpeg gone away shows as EPIPE.
 class FfmpegEncoder {
 public:
-    // While `stop` is asked, nothing waits for ffmpeg.
+    // Once `stop` is asked, ffmpeg is waited for only while it works, and not
+    // at all after a second stop.
     FfmpegEncoder(const EncoderStreams& streams, StopRequest stop);
     FfmpegEncoder(const FfmpegEncoder&) = delete;
     FfmpegEncoder& operator=(const FfmpegEncoder&) = delete;
@@ -50,8 +51,10 @@ public:
     void waitWith(std::function<bool()> keepAlive);
     bool sendVideo(std::span<const std::uint8_t> bytes);
     bool sendAudio(std::span<const std::int16_t> samples);
-    // Ends both streams and waits for ffmpeg, within bounds: false with
-    // `error()` when it failed or did not finish. ffmpeg never outlives it.
+    // Ends both streams and waits for ffmpeg, within bounds (see
+    // ffmpeg_encoder.cpp): false with `error()` when it failed, did not
+    // finish, or exited without writing the file. Neither ffmpeg nor what it
+    // started (its process group) outlives it.
     bool finish();
     // Ends ffmpeg without finishing the file, and leaves no process or folder behind.
     void abandon();

@@ -127,11 +127,12 @@ public:
                 return false;
             }
         } else {
+            // Kept open for the run, unwritten: it holds the file's lock while ffmpeg writes it.
             if (!file_.open()) {
-                error = "cannot write the video file " + path_ + ": " + errnoText(errno);
+                const int why = errno;
+                error = "cannot write the video file " + path_ + whyNotOpened(path_, why);
                 return false;
             }
-            file_.close();  // ffmpeg writes it
         }
         std::string why;
         if (FfmpegEncoder::findProgram(why) && encoder_.makeSoundPipe(why)) {
@@ -184,6 +185,7 @@ public:
             for (std::uint64_t n = picker_.framesToEnd(end); ok && n > 0; --n) ok = encoder_.sendVideo(rgb_);
         }
         if (!encoder_.finish() && !failed()) failEncoding();
+        file_.close();  // (its lock: ffmpeg is done with it)
     }
 
     bool finishMayWait() const override { return true; }
@@ -223,7 +225,7 @@ private:
     VideoSize size_;
     PictureScaler scaler_{3, kBesideW, kBesideH, Filter::Sharp};
     std::vector<std::uint8_t> picture_, scaled_;
-    OutputFile file_{path_};  // made by this run: removed when the show never starts
+    OutputFile file_{path_};  // open while the run writes it; made by this run: removed when the show never starts
     bool begun_ = false;
     std::vector<std::string> args_;
     FfmpegEncoder encoder_;

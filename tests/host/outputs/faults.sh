@@ -281,6 +281,22 @@ messages)
         --shot 10000000
     expect 1 "cannot write the trace file no/a[\\]x0ab[\\]x1b\[31m.txt: No such file" -- "$oddball" --headless \
         --trace $'no/a\nb\e[31m.txt'
+    # A file another run is writing: refused at the start, naming that run,
+    # and the other run's files left as they are.
+    if ! no_window; then
+        SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$oddball" --card none --trace busy.txt --wav busy.wav \
+            --video busy.mkv 2>/dev/null &
+        pid=$!
+        wait_for "grep -q 'step 2' busy.txt 2>/dev/null || ! kill -0 $pid 2>/dev/null"
+        for output in "--trace busy.txt" "--wav busy.wav" "--video busy.mkv"; do
+            set -- $output
+            expect 1 "cannot write the [a-zA-Z ]* busy\.[a-z]*: another run is writing it (process $pid)" -- "$oddball" \
+                --headless --key-at 0 "$@"
+        done
+        stop $pid TERM
+        [ "$got" = 143 ] && only_trace_lines busy.txt && whole_wav busy.wav ||
+            fail "the run whose files another run tried: exit $got, its files mixed or cut"
+    fi
     # One file of each kind: a second --wav is a mistake, not the one that counts.
     expect 2 "option --wav is given twice" -- "$oddball" --headless --wav a.wav --wav b.wav
     [ ! -e a.wav ] && [ ! -e b.wav ] || fail "a refused run wrote a WAV"
