@@ -29,6 +29,7 @@
 #include "host/app/headless.h"
 #include "host/outputs/shot_sink.h"
 #include "host/outputs/png.h"
+#include "host/present/colour.h"
 #include "pc/time.h"
 #include "support/bounded_run.h"
 #include "support/golden.h"

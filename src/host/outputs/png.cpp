@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "host/present/colour.h"
+
 namespace host {
 namespace {
 

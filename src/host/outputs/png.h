@@ -1,11 +1,10 @@
-// Saves what the display shows as a 320x200 RGB PNG.
+// Saves pictures as RGB PNG files: a frame as the display shows it, at its
+// own size, or 8-bit RGB of any size.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
-#include "host/present/colour.h"
 #include "pc/host.h"
 
 namespace host {

@@ -8,7 +8,7 @@
 namespace host {
 namespace {
 
-constexpr int kPixels = kPictureWidth * kPictureHeight;
+constexpr int kPixels = pc::Frame::kWidth * pc::Frame::kHeight;
 
 // A colour as the layout stores it, in a 32-bit word copied out byte for byte
 // (the first 3 bytes of it for RGB).

@@ -95,7 +95,7 @@ Pacer::Step Pacer::step(double real, double virtualSeconds) {
     return s;
 }
 
-double Pacer::showAt(double real) {
+double Pacer::advanceTo(double real) {
     follow(real);
     return clock_.at(real);
 }

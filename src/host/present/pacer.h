@@ -25,7 +25,7 @@
 //    between reports; the host's wait asks step(performance.now() / 1000,
 //    virtual) and sleeps waitSeconds, or until the next picture is heard
 //    (FrameStore::nextChange) if that comes first; at each wake it asks
-//    showAt(now) for the picture to draw.
+//    advanceTo(now) for the picture to draw.
 #pragma once
 
 #include <limits>
@@ -83,7 +83,6 @@ private:
 class Pacer {
 public:
     explicit Pacer(const PacerParams& params = {});
-    const PacerParams& params() const { return params_; }
 
     // The show starts (or starts again) at real second `real`, virtual time 0.
     void start(double real);
@@ -108,9 +107,10 @@ public:
     };
     // Virtual time has reached `virtualSeconds` at real second `real`.
     Step step(double real, double virtualSeconds);
-    // The virtual second heard at `real`, for a host that draws on a beat of
-    // its own between steps (the page, as it wakes from its sleeps).
-    double showAt(double real);
+    // Moves the show's clock on to real second `real` and returns the
+    // virtual second heard then, for a host that draws on a beat of its own
+    // between steps (the page, as it wakes from its sleeps).
+    double advanceTo(double real);
     // Whether the output's clock paces the show at `real` (else the real
     // clock), for a host that tells its user whether the sound is heard.
     bool soundPaces(double real) const;

@@ -8,16 +8,16 @@ namespace {
 
 constexpr int kTvHeight = 240;  // 200 rows shown 1.2 times as tall
 
-int shapeHeight(Aspect aspect) { return aspect == Aspect::Tv ? kTvHeight : kPictureHeight; }
+int shapeHeight(Aspect aspect) { return aspect == Aspect::Tv ? kTvHeight : pc::Frame::kHeight; }
 
 bool wholeMultiples(const Fit& fit) { return fit.integerScale || fit.filter == Filter::Nearest; }
 
 }  // namespace
 
-Rect pictureAtScale(int scale, Aspect aspect) { return {0, 0, kPictureWidth * scale, shapeHeight(aspect) * scale}; }
+Rect pictureAtScale(int scale, Aspect aspect) { return {0, 0, pc::Frame::kWidth * scale, shapeHeight(aspect) * scale}; }
 
 int largestScale(int w, int h, Aspect aspect) {
-    return std::max(1, std::min(w / kPictureWidth, h / shapeHeight(aspect)));
+    return std::max(1, std::min(w / pc::Frame::kWidth, h / shapeHeight(aspect)));
 }
 
 Rect placePicture(int w, int h, const Fit& fit) {
@@ -25,15 +25,15 @@ Rect placePicture(int w, int h, const Fit& fit) {
     w = std::max(w, 1);
     h = std::max(h, 1);
     Rect r;
-    if (const int s = std::min(w / kPictureWidth, h / shapeH); s >= 1 && wholeMultiples(fit)) {
+    if (const int s = std::min(w / pc::Frame::kWidth, h / shapeH); s >= 1 && wholeMultiples(fit)) {
         r = pictureAtScale(s, fit.aspect);
     } else {
         // The widest of the shape that fits, in whole pixels: limited by the
         // width, or by the height with the width rounded down.
-        const std::int64_t byHeight = static_cast<std::int64_t>(h) * kPictureWidth / shapeH;
+        const std::int64_t byHeight = static_cast<std::int64_t>(h) * pc::Frame::kWidth / shapeH;
         r.w = static_cast<int>(std::min<std::int64_t>(w, byHeight));
-        r.h = static_cast<int>(
-            std::min<std::int64_t>(h, (static_cast<std::int64_t>(r.w) * shapeH + kPictureWidth / 2) / kPictureWidth));
+        r.h = static_cast<int>(std::min<std::int64_t>(
+            h, (static_cast<std::int64_t>(r.w) * shapeH + pc::Frame::kWidth / 2) / pc::Frame::kWidth));
         r.w = std::max(1, r.w);
         r.h = std::max(1, r.h);
     }
@@ -74,7 +74,7 @@ Rect windowBeside(int scale, Aspect aspect, int viewW, int viewH) {
 
 StretchPlan planStretch(const Rect& place, Filter filter, bool hostStretches) {
     StretchPlan plan;
-    const bool atSource = place.w == kPictureWidth && place.h == kPictureHeight;
+    const bool atSource = place.w == pc::Frame::kWidth && place.h == pc::Frame::kHeight;
     if (!hostStretches) {
         plan.cpuW = place.w;
         plan.cpuH = place.h;
@@ -86,12 +86,12 @@ StretchPlan planStretch(const Rect& place, Filter filter, bool hostStretches) {
     case Filter::Nearest: plan.stretch = StretchPlan::Stretch::Nearest; break;
     case Filter::Smooth: plan.stretch = StretchPlan::Stretch::Linear; break;
     case Filter::Sharp:
-        plan.cpuW = kPictureWidth * std::max(1, place.w / kPictureWidth);
-        plan.cpuH = kPictureHeight * std::max(1, place.h / kPictureHeight);
+        plan.cpuW = pc::Frame::kWidth * std::max(1, place.w / pc::Frame::kWidth);
+        plan.cpuH = pc::Frame::kHeight * std::max(1, place.h / pc::Frame::kHeight);
         if (plan.cpuW == place.w && plan.cpuH == place.h) {
             // A whole multiple both ways: the host's nearest stretch is the same picture, for less.
-            plan.cpuW = kPictureWidth;
-            plan.cpuH = kPictureHeight;
+            plan.cpuW = pc::Frame::kWidth;
+            plan.cpuH = pc::Frame::kHeight;
             plan.stretch = StretchPlan::Stretch::Nearest;
         } else {
             plan.stretch = StretchPlan::Stretch::Linear;

@@ -11,8 +11,6 @@
 
 namespace host {
 
-inline constexpr int kPictureWidth = pc::Frame::kWidth, kPictureHeight = pc::Frame::kHeight;
-
 enum class Filter : std::uint8_t {
     Nearest,  // every output pixel takes the source pixel under its centre
     Sharp,  // whole-multiple blocks, blended only along their edges
@@ -75,7 +73,7 @@ int largestScale(int w, int h, Aspect aspect);
 // already the place's size).
 struct StretchPlan {
     enum class Stretch : std::uint8_t { None, Nearest, Linear };
-    int cpuW = kPictureWidth, cpuH = kPictureHeight;
+    int cpuW = pc::Frame::kWidth, cpuH = pc::Frame::kHeight;
     Filter cpuFilter = Filter::Nearest;
     Stretch stretch = Stretch::None;
     bool operator==(const StretchPlan&) const = default;

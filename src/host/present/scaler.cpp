@@ -80,16 +80,16 @@ PictureScaler::PictureScaler(int channels, int w, int h, Filter filter)
     : channels_(channels),
       w_(w),
       h_(h),
-      across_(taps(kPictureWidth, w, filter)),
-      down_(taps(kPictureHeight, h, filter)),
+      across_(taps(pc::Frame::kWidth, w, filter)),
+      down_(taps(pc::Frame::kHeight, h, filter)),
       runs_(runsOf(across_)),
-      wide_(static_cast<std::size_t>(w) * channels * kPictureHeight) {}
+      wide_(static_cast<std::size_t>(w) * channels * pc::Frame::kHeight) {}
 
 void PictureScaler::scale(const std::uint8_t* picture, std::uint8_t* out) {
     const int n = channels_;
     const std::size_t rowBytes = static_cast<std::size_t>(w_) * n;
-    for (int y = 0; y < kPictureHeight; ++y) {
-        const std::uint8_t* src = picture + static_cast<std::size_t>(y) * kPictureWidth * n;
+    for (int y = 0; y < pc::Frame::kHeight; ++y) {
+        const std::uint8_t* src = picture + static_cast<std::size_t>(y) * pc::Frame::kWidth * n;
         std::uint8_t* dst = wide_.data() + y * rowBytes;
         if (n == 4) {  // the window's pixels: a whole pixel at a time, copies run by run
             for (const Run& r : runs_) {
@@ -102,11 +102,8 @@ void PictureScaler::scale(const std::uint8_t* picture, std::uint8_t* out) {
         for (int x = 0; x < w_; ++x, dst += n) {
             const std::uint8_t* a = src + across_.first[x] * n;
             const unsigned w = across_.weight[x];
-            if (w == 0) {
-                if (n == 4)
-                    std::memcpy(dst, a, 4);
-                else
-                    std::memcpy(dst, a, 3);
+            if (w == 0) {  // three bytes: four-byte pixels took the runs above
+                std::memcpy(dst, a, 3);
                 continue;
             }
             const std::uint8_t* b = src + across_.second[x] * n;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/outputs/output_file.h"
-#include "host/outputs/png.h"
+#include "host/present/colour.h"
 #include "host/present/scaler.h"
 #include "host/video/ffmpeg_encoder.h"
 #include "host/video/video_timing.h"
@@ -63,13 +63,17 @@ std::vector<std::string> ffmpegArgs(VideoFormat format, unsigned fps, std::uint3
                            "-slicecrc", "1", "-pix_fmt", "bgr0", "-c:a", "flac", "-f", "matroska"});
     } else {
         const std::string twice = std::to_string(2 * size.width) + ":" + std::to_string(2 * size.height);
+        // Without the view: the picture enlarged four times by whole pixels,
+        // then to 4:3 as a monitor showed it (1280x800, then 1280x960).
+        const int wide = 4 * pc::Frame::kWidth, tall = 4 * pc::Frame::kHeight, tv = wide * 3 / 4;
+        const std::string sharing = "scale=" + std::to_string(wide) + ":" + std::to_string(tall) +
+                                    ":flags=neighbor,scale=" + std::to_string(wide) + ":" + std::to_string(tv) + ":";
         a.insert(a.end(), {"-vf",
                            beside ? "scale=" + twice +
                                         ":flags=neighbor+accurate_rnd+full_chroma_int:out_color_matrix=bt709:"
                                         "out_range=tv,format=yuv420p,setsar=1"
-                                  : "scale=1280:800:flags=neighbor,"
-                                    "scale=1280:960:flags=bilinear+accurate_rnd+full_chroma_int:out_color_matrix=bt709:"
-                                    "out_range=tv,format=yuv420p,setsar=1",
+                                  : sharing + "flags=bilinear+accurate_rnd+full_chroma_int:out_color_matrix=bt709:"
+                                              "out_range=tv,format=yuv420p,setsar=1",
                            "-c:v",
                            "libx264",
                            "-preset",

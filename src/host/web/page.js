@@ -204,11 +204,8 @@ const oddballPage = (() => {
   // goes to the browser at once, which shows it at its next frame (waiting
   // for an animation frame would only show it later, and wake the page's
   // rendering once more for each picture).
-  function draw() {
-    upload();
-  }
   function relayout() {
-    if (layout()) draw();
+    if (layout()) upload();
   }
   // The view the program drew last, to the browser.
   function drawView() {
@@ -391,7 +388,7 @@ const oddballPage = (() => {
       return n;
     },
 
-    draw,
+    draw: upload,
     drawView,
   };
 

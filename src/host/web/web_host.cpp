@@ -97,7 +97,7 @@ struct Page {
     double lastYield = 0;
     // The picture drawn last, as the browser takes it (RGBA, 320 x 200), and
     // which picture it is.
-    std::array<std::uint8_t, host::kPictureWidth * host::kPictureHeight * 4> rgba{};
+    std::array<std::uint8_t, pc::Frame::kWidth * pc::Frame::kHeight * 4> rgba{};
     std::uint64_t drawn = ~std::uint64_t{0};
     double shownHeard = 0;  // the virtual second heard when the shown frame was chosen
     // The card's output not yet handed to the page, all at one rate.
@@ -164,7 +164,7 @@ void choosePicture(Page& p, double real) {
     // With sound, no picture before the output has played some of it: the
     // first would stand until the sound reached the next.
     if (p.sound && !p.pacer.soundBegan()) return;
-    p.shownHeard = p.pacer.showAt(real);
+    p.shownHeard = p.pacer.advanceTo(real);
     const host::FrameStore::Shown& shown = p.frames.show(p.shownHeard);
     if (p.viewShown && shown.picture) chooseView(p, shown.retrace);
     const std::uint64_t version = shown.picture ? shown.picture->version : 0;
@@ -352,8 +352,8 @@ EMSCRIPTEN_KEEPALIVE unsigned oddball_song_clock() { return host::songRate().clo
 EMSCRIPTEN_KEEPALIVE unsigned oddball_song_divisor() { return host::songRate().divisor; }
 
 // The picture's size, and the picture drawn last in RGBA.
-EMSCRIPTEN_KEEPALIVE int oddball_picture_width() { return host::kPictureWidth; }
-EMSCRIPTEN_KEEPALIVE int oddball_picture_height() { return host::kPictureHeight; }
+EMSCRIPTEN_KEEPALIVE int oddball_picture_width() { return pc::Frame::kWidth; }
+EMSCRIPTEN_KEEPALIVE int oddball_picture_height() { return pc::Frame::kHeight; }
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* oddball_picture() { return page().rgba.data(); }
 
 // The frame shown last: its retrace (-1 for none), its virtual second, and
@@ -381,7 +381,7 @@ EMSCRIPTEN_KEEPALIVE double oddball_virtual_seconds() { return page().virtualSec
 EMSCRIPTEN_KEEPALIVE double oddball_heard(double realMs) {
     Page& p = page();
     const double real = realMs / 1000.0;
-    return p.sound && p.pacer.soundPaces(real) ? p.pacer.showAt(real) : -1;
+    return p.sound && p.pacer.soundPaces(real) ? p.pacer.advanceTo(real) : -1;
 }
 
 // The page's query (location.search), read by the program's option table,
@@ -423,7 +423,7 @@ EMSCRIPTEN_KEEPALIVE const char* oddball_place(int w, int h, int shader) {
     // where the page has one on a GPU, else the CPU's, straight to the place.
     const bool cpuSharp = fit.filter == host::Filter::Sharp && !shader;
     const host::StretchPlan plan = host::planStretch(r, fit.filter, !cpuSharp);
-    const bool enlarge = plan.cpuW != host::kPictureWidth || plan.cpuH != host::kPictureHeight;
+    const bool enlarge = plan.cpuW != pc::Frame::kWidth || plan.cpuH != pc::Frame::kHeight;
     if (!enlarge) {
         p.enlarger.reset();
     } else if (!p.enlarger || p.enlarger->width() != plan.cpuW || p.enlarger->height() != plan.cpuH) {
@@ -438,8 +438,8 @@ EMSCRIPTEN_KEEPALIVE const char* oddball_place(int w, int h, int shader) {
                           .height = r.h,
                           .handedWidth = plan.cpuW,
                           .handedHeight = plan.cpuH,
-                          .across = sharp.cpuW / host::kPictureWidth,
-                          .down = sharp.cpuH / host::kPictureHeight,
+                          .across = sharp.cpuW / pc::Frame::kWidth,
+                          .down = sharp.cpuH / pc::Frame::kHeight,
                           .stretch = plan.stretch};
     p.place = place.json();
     return p.place.c_str();

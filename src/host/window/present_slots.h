@@ -17,7 +17,6 @@ public:
     explicit PresentSlots(PresentMode mode = PresentMode::Vsync, double periodSeconds = 1.0 / 60)
         : mode_(mode), period_(periodSeconds) {}
     PresentMode mode() const { return mode_; }
-    double period() const { return period_; }
     // The real second of the next slot; infinity when none is waited for.
     double next() const { return mode_ == PresentMode::Vsync ? next_ : std::numeric_limits<double>::infinity(); }
     bool due(double real) const { return mode_ != PresentMode::Vsync || real >= next_; }

@@ -298,8 +298,8 @@ void View::draw(const FrameStore::Picture& picture, const ViewEntry* view) {
     frameToXrgb(picture.frame(), xrgb_.data());
     const auto* rgb = reinterpret_cast<const std::uint8_t*>(xrgb_.data());
     const int rowBytes = scaler_->width() * 4;
-    if (scaler_->width() == kPictureWidth && scaler_->height() == kPictureHeight) {
-        for (int y = 0; y < kPictureHeight; ++y)
+    if (scaler_->width() == pc::Frame::kWidth && scaler_->height() == pc::Frame::kHeight) {
+        for (int y = 0; y < pc::Frame::kHeight; ++y)
             std::memcpy(static_cast<std::uint8_t*>(pixels) + y * pitch, rgb + y * rowBytes, rowBytes);
     } else if (pitch == rowBytes) {
         scaler_->scale(rgb, static_cast<std::uint8_t*>(pixels));
@@ -370,14 +370,14 @@ void View::screenshot() {
     const std::string path = options_.outDir + "/" +
                              screenshotFileName(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                                                 local.tm_min, local.tm_sec, static_cast<int>(now.tv_usec / 1000));
-    std::vector<std::uint8_t> rgb(kPictureWidth * kPictureHeight * 3);
+    std::vector<std::uint8_t> rgb(pc::Frame::kWidth * pc::Frame::kHeight * 3);
     frameToRgb(shown->frame(), rgb.data());
     errno = 0;
     bool ok = false;
     if (!options_.writePng) {
         errno = ENOSYS;
     } else if (options_.rawScreenshots) {
-        ok = options_.writePng(path, kPictureWidth, kPictureHeight, rgb.data());
+        ok = options_.writePng(path, pc::Frame::kWidth, pc::Frame::kHeight, rgb.data());
     } else {
         // At least the picture's size at 4:3 (or square) when the window is smaller.
         const Rect one = pictureAtScale(1, options_.fit.aspect);

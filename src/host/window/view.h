@@ -92,7 +92,7 @@ private:
     bool hidden_ = false;  // minimised or hidden: nothing is drawn
     FrameStore frames_;
     std::uint64_t shownVersion_ = 0;  // of the picture on screen; 0 for none
-    std::vector<std::uint32_t> xrgb_ = std::vector<std::uint32_t>(kPictureWidth * kPictureHeight);
+    std::vector<std::uint32_t> xrgb_ = std::vector<std::uint32_t>(pc::Frame::kWidth * pc::Frame::kHeight);
     std::vector<std::uint8_t> scaled_;  // when the texture's rows are padded
     PresentSlots slots_;
     bool viewShown_;

@@ -123,7 +123,7 @@ Outcome play(const World& w) {
         }
         if (t >= nextRefresh) {
             report();
-            const host::FrameStore::Shown& s = store.show(pacer.showAt(t));
+            const host::FrameStore::Shown& s = store.show(pacer.advanceTo(t));
             const double ear = w.reports == Reports::Messages ? w.latencySeconds : 0;
             out.real.push_back(t);
             out.shown.push_back(s.seconds);
@@ -335,7 +335,7 @@ TEST(Pacer, NothingIsShownBeforeTheSoundBeginsAndNothingStepsBack) {
             pacer.soundSent(kRetrace);
             virtualSeconds += kRetrace;
         }
-        const double shown = pacer.showAt(real);
+        const double shown = pacer.advanceTo(real);
         if (played == 0) {
             EXPECT_LE(shown, 0.0) << "shown " << shown << " s at " << real - start << " s, before any sound";
         }
