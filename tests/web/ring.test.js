@@ -53,10 +53,9 @@ test('a ring that runs dry after the start plays silence and counts it', () => {
   ring.receive({ reset: 2 }, RATE);
   ring.receive({ rate: RATE, samples: frames(1, 2100) }, RATE);
   const played = take(ring, 20);   // 2560 frames wanted, 2100 there
-  assert.equal(played[2098], 2099, 'every frame that arrived is played');
+  assert.equal(played[2099], 2100, 'every frame that arrived is played, the last too');
   assert.ok(played.slice(2100).every((v) => v === 0));
-  // The last frame is only stepped towards, never from: 2560 - 2099 frames of silence.
-  assert.equal(ring.underruns, 2560 - 2099);
+  assert.equal(ring.underruns, 2560 - 2100);
   // A new run waits for its start again.
   ring.receive({ reset: 3 }, RATE);
   ring.receive({ rate: RATE, samples: frames(1, 100) }, RATE);

@@ -1,7 +1,7 @@
 // The card's line output on its way to the speakers: interleaved 16-bit
 // stereo blocks arrive at the card's rate and wait in a small ring; each block
-// of output reads them at the context's rate (linear steps when the two rates
-// differ). The page hears back how many frames were played, which is the
+// of output plays them as they are, the context running at the card's rate
+// (the page makes it so, or plays without sound). The page hears back how many frames were played, which is the
 // show's master clock, the loudest sample played and the widest difference
 // between the two sides (the song is in stereo).
 //
@@ -20,8 +20,7 @@ class OddballRing {
     this.left = new Float32Array(RING_FRAMES);
     this.right = new Float32Array(RING_FRAMES);
     this.run = 0;
-    this.step = 1;        // source frames per output frame
-    this.outputRate = 1;
+    this.rate = 1;        // the card's, of the frames in the ring
     this.restart(0);
   }
 
@@ -29,20 +28,18 @@ class OddballRing {
     this.run = run;
     this.read = 0;        // frames taken from the ring since the start (whole)
     this.write = 0;       // frames put into the ring since the start
-    this.phase = 0;       // fraction of a source frame between read and read + 1
     this.started = false; // START_FRAMES have arrived in this run
     this.received = this.dropped = this.underruns = this.peak = this.side = this.sinceReport = 0;
     this.playedSeconds = 0;   // of the card's sound: output frames played from the ring, and frames dropped
   }
 
   // { reset: run } before a new run, else { rate, samples }.
-  receive(m, outputRate) {
+  receive(m) {
     if (m.reset !== undefined) {
       this.restart(m.reset);
       return;
     }
-    this.step = m.rate / outputRate;
-    this.outputRate = outputRate;
+    this.rate = m.rate;
     const s = m.samples;
     const n = s.length >> 1;
     for (let i = 0; i < n; ++i) {
@@ -71,27 +68,23 @@ class OddballRing {
         l[i] = r[i] = 0;
         continue;
       }
-      if (this.write - this.read < 2) {   // nothing to step towards: silence
+      if (this.write === this.read) {   // nothing to play: silence
         l[i] = r[i] = 0;
         if (this.received > 0) ++this.underruns;
         continue;
       }
-      const a = this.read % RING_FRAMES, b = (this.read + 1) % RING_FRAMES, f = this.phase;
-      const vl = this.left[a] + (this.left[b] - this.left[a]) * f;
-      const vr = this.right[a] + (this.right[b] - this.right[a]) * f;
+      const at = this.read % RING_FRAMES;
+      const vl = this.left[at], vr = this.right[at];
       l[i] = vl;
       r[i] = vr;
       ++fed;
+      ++this.read;
       peak = Math.max(peak, Math.abs(vl), Math.abs(vr));
       side = Math.max(side, Math.abs(vl - vr));
-      this.phase += this.step;
-      const whole = Math.floor(this.phase);
-      this.read += whole;
-      this.phase -= whole;
     }
     this.peak = peak;
     this.side = side;
-    this.playedSeconds += fed / this.outputRate;   // each output frame took one output frame's time of sound
+    this.playedSeconds += fed / this.rate;
     this.sinceReport += l.length;
     if (this.sinceReport < REPORT_FRAMES) return null;
     this.sinceReport = 0;
@@ -107,7 +100,7 @@ if (typeof registerProcessor === 'function') {
     constructor() {
       super();
       this.ring = new OddballRing();
-      this.port.onmessage = (e) => this.ring.receive(e.data, sampleRate);
+      this.port.onmessage = (e) => this.ring.receive(e.data);
     }
 
     process(inputs, outputs) {

@@ -244,6 +244,7 @@ const oddballPage = (() => {
     if (!audio.context) {
       const Context = window.AudioContext || window.webkitAudioContext;
       if (!Context) throw new Error('this browser has no Web Audio');
+      const cardRate = (program._oddball_song_clock() >>> 0) / (program._oddball_song_divisor() >>> 0);
       try {
         // At the rate the song sets the card to, so that its output plays as
         // it is. Nothing the viewer does changes the sound, and the picture
@@ -251,10 +252,12 @@ const oddballPage = (() => {
         // take the sound in larger blocks ('playback'), waking its audio
         // threads and the sound server less often ('interactive' cost
         // Chromium and its sound server twice as much).
-        audio.context = new Context({ sampleRate: (program._oddball_song_clock() >>> 0) / (program._oddball_song_divisor() >>> 0),
-          latencyHint: 'playback' });
+        audio.context = new Context({ sampleRate: cardRate, latencyHint: 'playback' });
       } catch (e) {
-        audio.context = new Context();   // the ring steps between the two rates
+        // Chromium, Firefox and WebKit all run a context at the card's rate;
+        // one that will not plays no sound rather than sound stepped to
+        // another rate.
+        throw new Error(`this browser plays no sound at the card's rate of ${Math.round(cardRate)} Hz`);
       }
     }
     audio.context.resume().catch(() => {});
@@ -360,7 +363,7 @@ const oddballPage = (() => {
       const r = ring.render(b.getChannelData(0), b.getChannelData(1));
       if (r) report(r);
     };
-    audio.post = (m) => ring.receive(m, context.sampleRate);
+    audio.post = (m) => ring.receive(m);
     audio.node = node;
     audio.output = 'script';
   }
