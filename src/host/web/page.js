@@ -250,8 +250,7 @@ const oddballPage = (() => {
         // it is. Nothing the viewer does changes the sound, and the picture
         // follows the sound through the output's latency: the browser may
         // take the sound in larger blocks ('playback'), waking its audio
-        // threads and the sound server less often ('interactive' cost
-        // Chromium and its sound server twice as much).
+        // threads and the sound server less often than 'interactive' does).
         audio.context = new Context({ sampleRate: cardRate, latencyHint: 'playback' });
       } catch (e) {
         // Chromium, Firefox and WebKit all run a context at the card's rate;
