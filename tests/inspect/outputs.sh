@@ -3,12 +3,33 @@
 # ffmpeg) the same video sound and frame count as without it; each --shot
 # also saves the view as inspect-MMMMMMM.png, and --video puts the view to the
 # right of each frame, the frame of a shot's retrace holding that view pixel
-# for pixel. Usage: outputs.sh ODDBALL
+# for pixel. With `sharing`, the .mp4 with the view instead: twice the
+# frame's size, sharp, as many frames as the .mp4 without it.
+# Usage: outputs.sh ODDBALL [sharing]
 set -u
 oddball="$1"
 . "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 mkdir "$tmp/tmp" "$tmp/plain" "$tmp/view"
 export TMPDIR="$tmp/tmp"
+
+if [ "${2:-}" = sharing ]; then
+    command -v ffprobe >/dev/null || { echo "ffprobe is missing (scripts/deps.sh installs ffmpeg)"; exit 77; }
+    for dir in plain view; do
+        extra=()
+        [ $dir = view ] && extra=(--inspect)
+        bounded 200 "$oddball" --headless --key-at 0 --video "$tmp/$dir/show.mp4" "${extra[@]}" 2>"$tmp/err" ||
+            { fail "the .mp4 ${extra[*]} exited $?:"; cat "$tmp/err"; }
+    done
+    got=$(ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height,sample_aspect_ratio \
+        -of csv=p=0 "$tmp/view/show.mp4")
+    [ "$got" = "h264,1760,960,1:1" ] || fail "the .mp4 with the view: $got"
+    count() { ffprobe -v error -select_streams v:0 -count_packets -show_entries stream=nb_read_packets -of csv=p=0 "$1"; }
+    [ "$(count "$tmp/view/show.mp4")" = "$(count "$tmp/plain/show.mp4")" ] ||
+        fail "$(count "$tmp/view/show.mp4") frames in the .mp4 with the view, $(count "$tmp/plain/show.mp4") without"
+    echo "$failures failed"
+    [ "$failures" = 0 ]
+    exit
+fi
 video=
 command -v ffprobe >/dev/null && video=yes
 

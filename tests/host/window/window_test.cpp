@@ -252,6 +252,42 @@ TEST(Window, F12BeforeAnyPictureSaysWhyNothingIsSaved) {
     EXPECT_EQ(later, "oddball: saved the screenshot " + files[0].string() + "\n");
 }
 
+// With the view (--inspect) the window opens wider by it, the picture keeping
+// its size at the left; I (toggleView) hides it and gives the width back,
+// and shows it again.
+TEST(Window, OpensWiderWithTheViewAndGivesTheWidthBack) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    static std::vector<std::uint8_t> blank(240 * 480 * 4);
+    host::WindowOptions options;
+    options.scale = 2;
+    options.view = {240, 480, nullptr, [](void*, const pc::Frame&) -> const std::uint8_t* { return blank.data(); }};
+    options.viewShown = true;
+    {
+        host::View view(options);
+        std::string error;
+        ASSERT_TRUE(view.open(error)) << error;
+        auto size = [&] {
+            SDL_PumpEvents();
+            for (SDL_Event e; SDL_PollEvent(&e);) view.handleEvent(e);
+            int w = 0, h = 0;
+            SDL_GetWindowSize(view.window(), &w, &h);
+            return host::Rect{0, 0, w, h};
+        };
+        EXPECT_EQ(size(), (host::Rect{0, 0, 880, 480}));
+        EXPECT_EQ(view.place(), (host::Rect{0, 0, 640, 480}));
+        EXPECT_EQ(view.viewPlace(), (host::Rect{640, 0, 240, 480}));
+        view.toggleView();
+        EXPECT_FALSE(view.viewShown());
+        EXPECT_EQ(size(), (host::Rect{0, 0, 640, 480}));
+        EXPECT_EQ(view.place(), (host::Rect{0, 0, 640, 480}));
+        view.toggleView();
+        EXPECT_EQ(size(), (host::Rect{0, 0, 880, 480}));
+        EXPECT_EQ(view.viewPlace(), (host::Rect{640, 0, 240, 480}));
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 // A window resized by its user fills the largest 4:3 rectangle of its new
 // size with sharp, or keeps whole multiples with --integer-scale.
 TEST(Window, AResizedWindowPlacesThePictureAnew) {
