@@ -3,6 +3,12 @@
 set(ODDBALL_SITE ${CMAKE_BINARY_DIR}/site)
 set(ODDBALL_PAGE_FILES index.html page.js audio-worklet.js)
 
+# WebAssembly SIMD for everything the page runs: the card's SSE2 mixing path
+# through Emscripten's SSE2 header (gf1_mix_sse2.cpp), the rest vectorised
+# where the compiler can. The libraries are made before this file is read,
+# so the flag goes to every target of the folder, these ones too (at the end).
+set(ODDBALL_WEB_SIMD -msimd128 -msse2)
+
 # The web host's folder, over the session every host runs through and the
 # presentation core the window uses too.
 file(GLOB web_host_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/host/web/*.cpp)
@@ -43,3 +49,11 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/oddball.html
   DEPENDS oddball_web_single ${ODDBALL_PAGE_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/single_page.cmake
   COMMENT "the page as one file: oddball.html")
 add_custom_target(oddball_single_page ALL DEPENDS ${CMAKE_BINARY_DIR}/oddball.html)
+
+get_property(web_targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+foreach(target ${web_targets})
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL STATIC_LIBRARY OR type STREQUAL EXECUTABLE)
+    target_compile_options(${target} PRIVATE ${ODDBALL_WEB_SIMD})
+  endif()
+endforeach()

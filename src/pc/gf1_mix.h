@@ -172,8 +172,10 @@ struct Mixer {
 };
 
 extern const Mixer kScalarMixer;
-#if defined(__x86_64__)
+#if defined(__SSE2__)
 extern const Mixer kSse2Mixer;
+#endif
+#if defined(__x86_64__)
 extern const Mixer kAvx2Mixer;
 #endif
 

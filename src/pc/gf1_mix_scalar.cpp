@@ -36,6 +36,8 @@ const Mixer kScalarMixer{"scalar", always, run8, run16, saturate};
 std::span<const Mixer* const> mixers() {
 #if defined(__x86_64__)
     static const Mixer* const all[] = {&kAvx2Mixer, &kSse2Mixer, &kScalarMixer};
+#elif defined(__SSE2__)  // WebAssembly with SIMD
+    static const Mixer* const all[] = {&kSse2Mixer, &kScalarMixer};
 #else
     static const Mixer* const all[] = {&kScalarMixer};
 #endif

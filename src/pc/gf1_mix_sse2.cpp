@@ -1,6 +1,8 @@
-// The SSE2 mixing path (every x86-64 CPU has it): 8-bit runs four frames at a
-// time, and the saturation of the sums eight values at a time.
-#if defined(__x86_64__)
+// The SSE2 mixing path (every x86-64 CPU has it, and WebAssembly with SIMD
+// through Emscripten's SSE2 header, each intrinsic one or a few of its vector
+// instructions): 8-bit runs four frames at a time, and the saturation of the
+// sums eight values at a time.
+#if defined(__SSE2__)
 
 #include <emmintrin.h>
 

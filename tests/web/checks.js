@@ -750,6 +750,26 @@ async function heldSound(browser, base, ms) {
   }
 }
 
+// A browser without WebAssembly SIMD (here one whose WebAssembly.validate
+// refuses every module, the page's SIMD probe among them) is told so, and the
+// program is never fetched.
+async function withoutSimd(browser, base) {
+  const page = await browser.newPage({ width: 400, height: 300 });
+  try {
+    await page.beforeLoad(() => { WebAssembly.validate = () => false; });
+    await page.goto(base);
+    const s = await waitUntil(page, () => window.oddball && window.oddball.status().state === 'failed' && {
+      said: document.getElementById('overlay').textContent,
+      fetched: performance.getEntriesByType('resource').map((r) => r.name),
+    }, null, 30000);
+    assert.match(s.said, /does not run WebAssembly SIMD/);
+    assert.ok(!s.fetched.some((name) => name.endsWith('.wasm')), `fetched ${s.fetched.join(', ')}`);
+    assert.equal(await page.call(() => window.oddball.status().virtualSeconds), 0);
+  } finally {
+    await page.close();
+  }
+}
+
 module.exports = { serve, pageFile, pathToFileURL, playsWithSound, playsWithoutSound, lateSound, QUERIES, noErrors };
 
 // The page's checks in one engine, under one node test. `what`: 'served'
@@ -799,6 +819,7 @@ function engineTests(engine, what = 'served', { insecure = false } = {}) {
       await t.test('a key at 20 s ends the show as the last act begins, headless, in the window and on the page',
         () => keyDuringTheCredits(browser, server.base));
       await t.test('the query\'s flags', () => queryFlags(browser, server.base));
+      await t.test('a browser without WebAssembly SIMD is told so', () => withoutSimd(browser, server.base));
       await t.test('a sound held back is waited for; one that never runs is played without', async () => {
         await heldSound(browser, server.base, 1500);
         await heldSound(browser, server.base, -1);

@@ -578,8 +578,28 @@ const oddballPage = (() => {
 
   // --- start ---------------------------------------------------------------------------
 
+  // The program is built for WebAssembly SIMD, which the card mixes with: a
+  // browser without it (older than Chrome 91, Firefox 89 or Safari 16.4) is
+  // told so rather than handed a program it cannot compile. The probe is a
+  // module of one function returning a v128.const, valid only where SIMD is.
+  const SIMD_PROBE = new Uint8Array([0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00, 0x01, 0x05, 0x01, 0x60, 0x00,
+    0x01, 0x7b, 0x03, 0x02, 0x01, 0x00, 0x0a, 0x16, 0x01, 0x14, 0x00, 0xfd, 0x0c, ...new Array(16).fill(0), 0x0b]);
+  function runsSimd() {
+    try {
+      return WebAssembly.validate(SIMD_PROBE);
+    } catch (e) {
+      return false;
+    }
+  }
+
   function boot() {
     if (typeof createOddball !== 'function') return;   // failed() already said why
+    if (!runsSimd()) {
+      state = 'failed';
+      say('oddball cannot play here', 'this browser does not run WebAssembly SIMD, which the show\'s sound card mixes ' +
+        'with: Chrome or Edge 91, Firefox 89, Safari 16.4 or later do');
+      return;
+    }
     createOddball({ page: hooks }).then((m) => {
       program = m;
       const query = JSON.parse(fromProgram(m._oddball_read_query(toProgram(location.search))));
