@@ -45,18 +45,21 @@ status=0
 run_tests first "${tests[@]}" || status=$?
 # Firefox sometimes deadlocks inside itself as a page's sound starts (the
 # driver fails the call it was in with "Firefox stopped answering"). If every
-# failure of the run was that, the files it broke are run once more, and
-# their second run decides. A failed check is never run again.
-if [ $status -ne 0 ] && [ -s "$scratch/first.failures" ] && ! cut -f1 "$scratch/first.failures" | grep -qvx lockup; then
-    mapfile -t again < <(find "$scratch/first.lockups" -type f -exec cat {} + | sort -u)
-    if [ ${#again[@]} -gt 0 ]; then
-        echo "# Firefox stopped answering (every content process idle: its own deadlock as the sound starts)," \
-            "and nothing else failed: running once more ${again[*]}" >&2
-        status=0
-        run_tests again "${again[@]}" || status=$?
-        echo "# the second run of ${again[*]}: $([ $status -eq 0 ] && echo passed || echo failed)" >&2
-    fi
-fi
+# failure of a run was that, the files it broke are run again, at most twice,
+# and the last run decides. A failed check is never run again.
+previous=first
+for again in again1 again2; do
+    [ $status -ne 0 ] && [ -s "$scratch/$previous.failures" ] && ! cut -f1 "$scratch/$previous.failures" | grep -qvx lockup ||
+        break
+    mapfile -t files < <(find "$scratch/$previous.lockups" -type f -exec cat {} + | sort -u)
+    [ ${#files[@]} -gt 0 ] || break
+    echo "# Firefox stopped answering (every content process idle: its own deadlock as the sound starts)," \
+        "and nothing else failed: running again ${files[*]}" >&2
+    status=0
+    run_tests "$again" "${files[@]}" || status=$?
+    echo "# the run again of ${files[*]}: $([ $status -eq 0 ] && echo passed || echo failed)" >&2
+    previous=$again
+done
 
 left=$(find "$scratch/home" "$scratch/tmp" -mindepth 1 -maxdepth 2 | sed "s|^$scratch/||")
 new=$(in_tmp)
