@@ -5,6 +5,9 @@
 #if defined(__SSE2__)
 
 #include <emmintrin.h>
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 #include <cstring>
 
@@ -24,11 +27,27 @@ inline __m128i interpolate4(const std::uint16_t* pairs, __m128i position) {
     return _mm_madd_epi16(samples, weights);
 }
 
+// floor(t / 2^shift) in each lane, shift 9..24 (24 minus a volume's exponent)
+// and |t| < 2^24. WebAssembly shifts a vector by one count for all lanes, and
+// its engines take several instructions for a count that is not a constant
+// (a third of the page's mixing time): there the shift is two constant ones
+// around a multiply, floor(floor(t / 2^9) * 2^(25 - shift) / 2^16), which is
+// exact (nested floors of divisions are one floor; |t / 2^9| < 2^15, so the
+// product fits 32 bits).
+inline __m128i shiftRight(__m128i t, int shift) {
+#if defined(__wasm_simd128__)
+    const v128_t scaled = wasm_i32x4_mul(wasm_i32x4_shr(t, 9), wasm_i32x4_splat(1 << (25 - shift)));
+    return wasm_i32x4_shr(scaled, 16);
+#else
+    return _mm_sra_epi32(t, _mm_cvtsi32_si128(shift));
+#endif
+}
+
 // The gain of four side volumes (already attenuated and at least 0) that share
 // one exponent: y * (256 + m) fits 32 bits, then one arithmetic shift.
 inline __m128i scale4(__m128i y, __m128i multiplier, int shift) {
     // y is within 16 bits, so its lane's low half times the multiplier is the product.
-    return _mm_sra_epi32(_mm_madd_epi16(y, multiplier), _mm_cvtsi32_si128(shift));
+    return shiftRight(_mm_madd_epi16(y, multiplier), shift);
 }
 
 inline void add4(std::int32_t* acc, __m128i v) {
