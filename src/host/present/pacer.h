@@ -13,19 +13,15 @@
 // All times are seconds: real seconds on any steady clock the host has,
 // virtual seconds of the show.
 //
-// How the hosts feed it:
-//  - The window (SDL): at every step of virtual time it calls soundSent() for
-//    the bytes it queued, soundPlayed(now, sent - queued, device buffer) with
-//    SDL's queue size, then step(now, virtual); it presents at its refresh
-//    slots with showSeconds and sleeps min(waitSeconds, until the next slot).
-//  - The page (wasm): the card's output goes to soundSent() as it is posted
-//    to the audio worklet; each of the worklet's reports of frames played
-//    goes to soundPlayed(report time, played / rate, the context's output
-//    latency), with the report's own time, as the pacer runs the count on
-//    between reports; the host's wait asks step(performance.now() / 1000,
-//    virtual) and sleeps waitSeconds, or until the next picture is heard
-//    (FrameStore::nextChange) if that comes first; at each wake it asks
-//    advanceTo(now) for the picture to draw.
+// The presenter (presenter.h) runs it for every host: at each wake it takes
+// a step with the virtual time reached, draws the frame that step says is
+// heard, and sleeps the step's wait or until the next picture is heard. The
+// hosts feed it the sound: the window calls soundSent() for the bytes it
+// queues and, as it polls, soundPlayed(now, sent - queued, device buffer)
+// with SDL's queue size; the page calls soundSent() as the card's output is
+// posted to the audio worklet, and soundPlayed(report time, played / rate,
+// the context's output latency) at each of the worklet's reports, with the
+// report's own time, as the pacer runs the count on between reports.
 #pragma once
 
 #include <limits>

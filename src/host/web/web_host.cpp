@@ -28,11 +28,10 @@
 #include <vector>
 
 #include "host/present/colour.h"
-#include "host/present/frame_store.h"
 #include "host/present/keys.h"
 #include "host/present/options.h"
-#include "host/present/pacer.h"
 #include "host/present/placement.h"
+#include "host/present/presenter.h"
 #include "host/present/scaler.h"
 #include "host/session/inspect_view.h"
 #include "host/session/seconds.h"
@@ -67,18 +66,14 @@ EM_JS(void, pageDrawView, (), {
 
 double realSeconds() { return emscripten_get_now() / 1000.0; }
 
-// The browser gets control back at least this often, even while the show
-// runs ahead without waiting, so that the page stays responsive.
-constexpr double kYieldSeconds = 0.02;
-// Each wake runs the show on until it leads by this much more than the
-// pacer's lead, so that a wake runs a few retraces, not one, and the page
-// wakes about once a picture of the last act (35 a second), not once a
+// How the page waits: the browser gets control back at least every 20 ms,
+// even while the show runs ahead without waiting, so that the page stays
+// responsive; each wake runs the show on until it leads by 30 ms more than
+// the pacer's lead, so that a wake runs a few retraces, not one, and the
+// page wakes about once a picture of the last act (35 a second), not once a
 // retrace (70): every wake of the page's thread costs the browser more than
 // the show's work in it.
-constexpr double kFillSeconds = 0.03;
-// Until the sound is heard there is no clock to wake for the next picture
-// by: the host looks this often.
-constexpr double kPollSeconds = 0.015;
+constexpr host::PresenterParams kPageWaits{.fillSeconds = 0.03, .yieldSeconds = 0.02, .pollSeconds = 0.015};
 // The card's output goes to the page in blocks of at most this many frames
 // (about 15 ms), each a message to the audio output's thread.
 constexpr std::size_t kAudioBlockFrames = 480;
@@ -90,16 +85,14 @@ constexpr double kViewHz = 30;
 // One play of the show and what the page reads of it.
 struct Page {
     Page() { host::frameToPixels(pc::Frame{}, host::PixelLayout::Rgba, rgba.data()); }  // black until a frame
-    host::Pacer pacer;
-    host::FrameStore frames;
+    host::Presenter presenter{kPageWaits};
     bool sound = false;  // the card's output goes to the page's audio output
     double virtualSeconds = 0;
-    double lastYield = 0;
+    unsigned keys = 0;  // pressed since the last answer
     // The picture drawn last, as the browser takes it (RGBA, 320 x 200), and
     // which picture it is.
     std::array<std::uint8_t, pc::Frame::kWidth * pc::Frame::kHeight * 4> rgba{};
     std::uint64_t drawn = ~std::uint64_t{0};
-    double shownHeard = 0;  // the virtual second heard when the shown frame was chosen
     // The card's output not yet handed to the page, all at one rate.
     std::vector<std::int16_t> pending;
     pc::AudioRate pendingRate;
@@ -136,7 +129,7 @@ Page& page() {
 // Hands the page the sound kept back.
 void flushAudio(Page& p) {
     if (p.pending.empty()) return;
-    p.pacer.soundSent(static_cast<double>(p.pending.size() / 2) / p.pendingRate.hz());
+    p.presenter.pacer().soundSent(static_cast<double>(p.pending.size() / 2) / p.pendingRate.hz());
     pageAudio(p.pending.data(), static_cast<int>(p.pending.size()), p.pendingRate.clockHz, p.pendingRate.divisor);
     p.pending.clear();
 }
@@ -158,28 +151,35 @@ void chooseView(Page& p, std::uint64_t retrace) {
     pageDrawView();
 }
 
-// Chooses the frame being heard at `real` and, when it looks different from
-// the one drawn last, converts it and asks the page to draw it.
-void choosePicture(Page& p, double real) {
-    // With sound, no picture before the output has played some of it: the
-    // first would stand until the sound reached the next.
-    if (p.sound && !p.pacer.soundBegan()) return;
-    p.shownHeard = p.pacer.advanceTo(real);
-    const host::FrameStore::Shown& shown = p.frames.show(p.shownHeard);
-    if (p.viewShown && shown.picture) chooseView(p, shown.retrace);
-    const std::uint64_t version = shown.picture ? shown.picture->version : 0;
-    if (version == p.drawn) return;
-    p.drawn = version;
-    host::frameToPixels(shown.picture ? shown.picture->frame() : pc::Frame{}, host::PixelLayout::Rgba, p.rgba.data());
-    if (p.enlarger) p.enlarger->scale(p.rgba.data(), p.enlarged.data());
-    pageDraw();
-}
+// The presenter's calls: the page's clock, its sleep, its keys and its drawing.
+class PageTarget : public host::PresentTarget {
+public:
+    explicit PageTarget(Page& p) : p_(p) {}
+    double now() override { return realSeconds(); }
+    // An Asyncify sleep, which returns control to the browser.
+    void sleep(double seconds) override { emscripten_sleep(static_cast<unsigned>(std::ceil(seconds * 1000))); }
+    bool poll() override {
+        flushAudio(p_);
+        const int keys = pageKeys();
+        if (keys > 0) p_.keys += static_cast<unsigned>(keys);
+        return true;
+    }
+    // When the frame looks different from the one drawn last, converts it
+    // and asks the page to draw it.
+    void draw(double, const host::FrameStore::Shown& shown, double) override {
+        if (p_.viewShown && shown.picture) chooseView(p_, shown.retrace);
+        const std::uint64_t version = shown.picture ? shown.picture->version : 0;
+        if (version == p_.drawn) return;
+        p_.drawn = version;
+        host::frameToPixels(shown.picture ? shown.picture->frame() : pc::Frame{}, host::PixelLayout::Rgba,
+                            p_.rgba.data());
+        if (p_.enlarger) p_.enlarger->scale(p_.rgba.data(), p_.enlarged.data());
+        pageDraw();
+    }
 
-// Real seconds from the last choosePicture() until the next picture is heard.
-double untilNextPicture(const Page& p) {
-    if (p.sound && !p.pacer.soundBegan()) return kPollSeconds;
-    return std::max(0.0, p.frames.nextChange() - p.shownHeard);
-}
+private:
+    Page& p_;
+};
 
 // A string as JSON writes it.
 std::string jsonString(std::string_view text) {
@@ -226,7 +226,7 @@ class WebHost : public pc::Host {
 public:
     void presentFrame(const pc::Frame& frame) override {
         Page& p = page();
-        p.frames.add(frame);
+        p.presenter.add(frame);
         // As in the window: the view drawn at most kViewHz times a second of the show.
         const double seconds = pc::timeToSeconds(frame.time);
         if (!p.viewShown || seconds - p.viewDrawnAt < 1.0 / kViewHz - 1e-9) return;
@@ -249,23 +249,11 @@ public:
     pc::HostAnswer timePassed(pc::Time now) override {
         Page& p = page();
         p.virtualSeconds = pc::timeToSeconds(now);
-        int keys = pageKeys();
-        for (;;) {
-            const double real = realSeconds();
-            choosePicture(p, real);
-            const double wait = p.pacer.step(real, p.virtualSeconds).waitSeconds;
-            const bool runOn = wait < kFillSeconds;
-            if (runOn && real - p.lastYield < kYieldSeconds) break;
-            flushAudio(p);
-            // Until the sound needs more (the pacer's lead is reached) or
-            // the next picture is heard, whichever comes first.
-            const double sleep = runOn ? 0 : std::min(wait, untilNextPicture(p));
-            emscripten_sleep(static_cast<unsigned>(std::ceil(sleep * 1000)));
-            p.lastYield = realSeconds();
-            keys += pageKeys();
-            if (runOn) break;
-        }
-        return {.keysPressed = keys > 0 ? static_cast<unsigned>(keys) : 0u};
+        PageTarget target(p);
+        p.presenter.wait(p.virtualSeconds, target);
+        const unsigned keys = p.keys;
+        p.keys = 0;
+        return {.keysPressed = keys};
     }
 
     bool tracing() const override { return true; }
@@ -289,14 +277,12 @@ EMSCRIPTEN_KEEPALIVE void oddball_show_view(int shown);
 // thread as a small one would. The page calls it again to play again.
 EMSCRIPTEN_KEEPALIVE int oddball_play(const char* commandTail, int withSound, double blockSeconds) {
     Page& p = page();
-    p.frames.clear();
     host::PacerParams params;
     params.leadSeconds += std::clamp(blockSeconds, 0.0, kLongestBlockSeconds);
-    p.pacer = host::Pacer(params);
-    p.pacer.start(realSeconds());
     p.sound = withSound != 0;
+    p.presenter.start(realSeconds(), params, p.sound);  // pictures wait for the page's sound
     p.virtualSeconds = 0;
-    p.lastYield = realSeconds();
+    p.keys = 0;
     p.drawn = ~std::uint64_t{0};
     p.pending.clear();
     oddball_show_view(p.viewShown);  // no view of the last play
@@ -305,8 +291,8 @@ EMSCRIPTEN_KEEPALIVE int oddball_play(const char* commandTail, int withSound, do
     setup.commandTail = commandTail ? commandTail : "";
     setup.watcher = &p.view.watcher();  // the page may show the view at any time
     const int code = host::runSession(setup, {}, [&](host::Problems&) { return &host; }).exitCode;
-    p.frames.clear();
-    choosePicture(p, realSeconds());  // none left: black
+    PageTarget target(p);
+    p.presenter.clear(target);  // none left: black
     return code;
 }
 
@@ -336,14 +322,14 @@ EMSCRIPTEN_KEEPALIVE const char* oddball_key_action(const char* name, int ctrl, 
 // `latencySeconds` more lie between it and the ear.
 EMSCRIPTEN_KEEPALIVE void oddball_sound_played(double realMs, double playedSeconds, double latencySeconds) {
     Page& p = page();
-    if (p.sound) p.pacer.soundPlayed(realMs / 1000.0, playedSeconds, latencySeconds);
+    if (p.sound) p.presenter.pacer().soundPlayed(realMs / 1000.0, playedSeconds, latencySeconds);
 }
 
 // The page's sound will not run for this play: the real clock paces from now.
 EMSCRIPTEN_KEEPALIVE void oddball_sound_lost() {
     Page& p = page();
     p.sound = false;
-    p.pacer.soundLost();
+    p.presenter.soundLost();
 }
 
 // The rate the song sets the card to, as its output clock and divisor, which
@@ -359,19 +345,19 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* oddball_picture() { return page().rgba.
 // The frame shown last: its retrace (-1 for none), its virtual second, and
 // the second heard when it was chosen.
 EMSCRIPTEN_KEEPALIVE double oddball_shown_retrace() {
-    const auto& s = page().frames.shown();
+    const auto& s = page().presenter.frames().shown();
     return s.picture ? static_cast<double>(s.retrace) : -1;
 }
 EMSCRIPTEN_KEEPALIVE double oddball_shown_seconds() {
-    const auto& s = page().frames.shown();
+    const auto& s = page().presenter.frames().shown();
     return s.picture ? s.seconds : 0;
 }
-EMSCRIPTEN_KEEPALIVE double oddball_shown_heard() { return page().shownHeard; }
+EMSCRIPTEN_KEEPALIVE double oddball_shown_heard() { return page().presenter.heard(); }
 // The virtual second at which the picture next changes, as far as the frames
 // kept tell (-1 when none kept differs from the one shown): a page whose
 // sound is past it shows a picture late.
 EMSCRIPTEN_KEEPALIVE double oddball_shown_changes() {
-    const double next = page().frames.nextChange();
+    const double next = page().presenter.frames().nextChange();
     return std::isfinite(next) ? next : -1;
 }
 
@@ -381,7 +367,7 @@ EMSCRIPTEN_KEEPALIVE double oddball_virtual_seconds() { return page().virtualSec
 EMSCRIPTEN_KEEPALIVE double oddball_heard(double realMs) {
     Page& p = page();
     const double real = realMs / 1000.0;
-    return p.sound && p.pacer.soundPaces(real) ? p.pacer.advanceTo(real) : -1;
+    return p.sound && p.presenter.pacer().soundPaces(real) ? p.presenter.pacer().advanceTo(real) : -1;
 }
 
 // The page's query (location.search), read by the program's option table,

@@ -147,7 +147,6 @@ bool View::createRenderer(std::string& error) {
 }
 
 void View::addFrame(const pc::Frame& frame) {
-    frames_.add(frame);
     // The view is presented at most kViewHz times a second, so it is drawn
     // no more often: for the retraces kViewHz apart in virtual time.
     const double seconds = pc::timeToSeconds(frame.time);
@@ -187,13 +186,12 @@ void View::toggleView() {
     layOut();
 }
 
-bool View::present(double real, double heard) {
+bool View::present(double real, const FrameStore::Shown& s, double heard) {
     if (!slots_.due(real)) return false;
     if (hidden_) {
         slots_.skipped(real);
         return false;
     }
-    const FrameStore::Shown& s = frames_.show(heard);
     const ViewEntry* view = viewShown_ && s.picture ? viewFor(s.retrace) : nullptr;
     // A view that moved on with the same picture is shown at most kViewHz
     // times a second: every refresh would double what the window costs.
@@ -214,6 +212,7 @@ bool View::present(double real, double heard) {
     else if (presentLog_)
         std::fprintf(presentLog_, "%.6f %.6f\n", ended, s.seconds);
     slots_.presented(began, ended);
+    if (s.picture->version != shownVersion_) onScreen_ = s.picture->frame();
     shownVersion_ = s.picture->version;
     shownViewRetrace_ = view ? view->retrace : 0;
     if (view) viewPresentedAt_ = real;
@@ -358,8 +357,7 @@ void View::toggleFullscreen() {
 }
 
 void View::screenshot() {
-    const FrameStore::Picture* shown = frames_.shown().picture;
-    if (!shown) {
+    if (!onScreen_) {
         notice("no picture on screen yet; no screenshot saved");
         return;
     }
@@ -371,7 +369,7 @@ void View::screenshot() {
                              screenshotFileName(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                                                 local.tm_min, local.tm_sec, static_cast<int>(now.tv_usec / 1000));
     std::vector<std::uint8_t> rgb(pc::Frame::kWidth * pc::Frame::kHeight * 3);
-    frameToRgb(shown->frame(), rgb.data());
+    frameToRgb(*onScreen_, rgb.data());
     errno = 0;
     bool ok = false;
     if (!options_.writePng) {

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "host/present/frame_store.h"
-#include "host/present/pacer.h"
 #include "host/present/placement.h"
 #include "host/present/scaler.h"
 #include "host/window/present_slots.h"
@@ -34,13 +33,13 @@ public:
     // Opens the window (SDL's video must be initialised); one line in `error` when it cannot.
     bool open(std::string& error);
 
-    // Keeps the frame of a retrace for showing when its time comes, and the
-    // view of it while the view is shown.
+    // Keeps the view of a retrace's frame while the view is shown, for
+    // showing beside the frame when it is heard.
     void addFrame(const pc::Frame& frame);
-    // Shows the newest frame whose time has come by virtual second `heard`
-    // if a present is due at real second `real` and the picture or the window
-    // changed. Returns true when it presented.
-    bool present(double real, double heard);
+    // Shows `shown`, the frame heard at virtual second `heard`, if a present
+    // is due at real second `real` and the picture or the window changed.
+    // Returns true when it presented.
+    bool present(double real, const FrameStore::Shown& shown, double heard);
     // The real second of the next present slot; infinity when presents wait for none.
     double nextSlot() const { return slots_.next(); }
 
@@ -90,8 +89,8 @@ private:
     std::optional<PictureScaler> scaler_;  // the picture to the texture's size, on the CPU
     bool dirty_ = true;  // the window needs drawing whatever the picture
     bool hidden_ = false;  // minimised or hidden: nothing is drawn
-    FrameStore frames_;
     std::uint64_t shownVersion_ = 0;  // of the picture on screen; 0 for none
+    std::optional<pc::Frame> onScreen_;  // the picture on screen, for a screenshot
     std::vector<std::uint32_t> xrgb_ = std::vector<std::uint32_t>(pc::Frame::kWidth * pc::Frame::kHeight);
     std::vector<std::uint8_t> scaled_;  // when the texture's rows are padded
     PresentSlots slots_;

@@ -15,7 +15,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "host/present/pacer.h"
+#include "host/present/presenter.h"
 #include "host/present/problems.h"
 #include "host/window/display_watch.h"
 #include "host/window/sdl_keys.h"
@@ -44,7 +44,7 @@ bool askedFor(const char* driver) {
     return false;
 }
 
-class WindowHost : public pc::Host {
+class WindowHost : public pc::Host, private PresentTarget {
 public:
     explicit WindowHost(const WindowOptions& options) : options_(options) {}
     ~WindowHost() override {
@@ -79,11 +79,14 @@ public:
         if (!view_->open(error)) return false;
         watchDisplay(view_->window());
         openAudio();
-        pacer_.start(realSeconds());
+        presenter_.start(realSeconds());
         return true;
     }
 
-    void presentFrame(const pc::Frame& frame) override { view_->addFrame(frame); }
+    void presentFrame(const pc::Frame& frame) override {
+        presenter_.add(frame);
+        view_->addFrame(frame);
+    }
 
     void playAudio(std::span<const std::int16_t> frames, pc::AudioRate rate) override {
         if (!audio_) return;
@@ -102,15 +105,14 @@ public:
             if (n <= 0) break;
             SDL_QueueAudio(audio_, converted_.data(), static_cast<Uint32>(n));
             sentBytes_ += static_cast<std::uint64_t>(n);
-            pacer_.soundSent(static_cast<double>(n) / bytesPerSecond_);
+            presenter_.pacer().soundSent(static_cast<double>(n) / bytesPerSecond_);
             available -= n;
         }
         audioFlowing_ = true;
     }
 
     pc::HostAnswer timePassed(pc::Time now) override {
-        pollEvents();
-        if (!quit_) pace(now);
+        presenter_.wait(pc::timeToSeconds(now), *this);
         noteLostDisplay();
         const unsigned keys = keysPressed_;  // with those pressed while an output kept the show waiting
         keysPressed_ = 0;
@@ -120,7 +122,7 @@ public:
     // The window keeps handling its events and showing the latest picture.
     bool waiting() override {
         pollEvents();
-        if (!quit_) view_->present(realSeconds(), shownSeconds_);
+        if (!quit_) presenter_.redraw(*this);
         noteLostDisplay();
         return !quit_;
     }
@@ -176,25 +178,27 @@ private:
         SDL_PauseAudioDevice(audio_, 0);
     }
 
-    // Keeps virtual time a little ahead of what is heard (or of the real
-    // clock, without sound), and shows pictures while it waits.
-    void pace(pc::Time now) {
-        const double virtualSeconds = pc::timeToSeconds(now);
-        for (;;) {
-            const double real = realSeconds();
-            if (audio_ && audioFlowing_) {
-                const std::uint64_t played =
-                    sentBytes_ - std::min<std::uint64_t>(sentBytes_, SDL_GetQueuedAudioSize(audio_));
-                pacer_.soundPlayed(real, static_cast<double>(played) / bytesPerSecond_, deviceBufferSeconds_);
-            }
-            const Pacer::Step step = pacer_.step(real, virtualSeconds);
-            shownSeconds_ = step.showSeconds;
-            view_->present(real, step.showSeconds);
-            if (step.waitSeconds <= 0 || quit_ || displayLost()) return;
-            const double sleep = std::min(step.waitSeconds, view_->nextSlot() - realSeconds());
-            if (sleep > 0) SDL_Delay(static_cast<Uint32>(std::max(1.0, sleep * 1000.0)));
-            pollEvents();
+    // The presenter's calls: it keeps virtual time a little ahead of what is
+    // heard (or of the real clock, without sound), and has the window show
+    // pictures while it waits.
+    double now() override { return realSeconds(); }
+    // Until the sooner of `seconds` and the next present slot.
+    void sleep(double seconds) override {
+        seconds = std::min(seconds, view_->nextSlot() - realSeconds());
+        if (seconds > 0) SDL_Delay(static_cast<Uint32>(std::max(1.0, seconds * 1000.0)));
+    }
+    bool poll() override {
+        pollEvents();
+        if (audio_ && audioFlowing_) {
+            const std::uint64_t played =
+                sentBytes_ - std::min<std::uint64_t>(sentBytes_, SDL_GetQueuedAudioSize(audio_));
+            presenter_.pacer().soundPlayed(realSeconds(), static_cast<double>(played) / bytesPerSecond_,
+                                           deviceBufferSeconds_);
         }
+        return !quit_ && !displayLost();
+    }
+    void draw(double real, const FrameStore::Shown& shown, double heard) override {
+        view_->present(real, shown, heard);
     }
 
     // A display that went away ends the run as a stop would: the outputs are
@@ -239,12 +243,11 @@ private:
     bool audioFlowing_ = false;
     bool quit_ = false;
     unsigned keysPressed_ = 0;  // since the last answer
-    double shownSeconds_ = 0;  // the virtual time of the picture last shown
     Problems* problems_ = nullptr;
     bool lostNoted_ = false;
     double deviceBufferSeconds_ = 0;  // what the device holds beyond the queue
     std::uint64_t sentBytes_ = 0;  // queued on the device since the start
-    Pacer pacer_;
+    Presenter presenter_;
 };
 
 }  // namespace

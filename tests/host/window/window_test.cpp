@@ -28,6 +28,7 @@
 #include "host/app/window_loader.h"
 #include "host/outputs/png.h"
 #include "host/present/colour.h"
+#include "host/present/frame_store.h"
 #include "host/session/show_run.h"
 #include "host/window/view.h"
 #include "host/window/window.h"
@@ -234,8 +235,9 @@ TEST(Window, F12BeforeAnyPictureSaysWhyNothingIsSaved) {
             frame.pixels = pixels;
             frame.dac = dac;
             frame.videoMode = 0x13;
-            view.addFrame(frame);
-            EXPECT_TRUE(view.present(1e9, 1.0));
+            host::FrameStore store;
+            store.add(frame);
+            EXPECT_TRUE(view.present(1e9, store.show(1.0), 1.0));
             testing::internal::CaptureStderr();
             view.handleEvent(keyDown(SDLK_F12));
             later = testing::internal::GetCapturedStderr();
@@ -542,11 +544,12 @@ TEST(Window, ShowsEachStepOfAPaletteFadeAsHeadlessRendersIt) {
     bool opened;
     {
         host::View view(options);
+        host::FrameStore store;
         opened = view.open(error);
         if (opened)
             for (std::size_t i = 0; i < frames.size(); ++i) {
-                view.addFrame(frames[i].frame());
-                view.present(frames[i].seconds(), frames[i].seconds());
+                store.add(frames[i].frame());
+                view.present(frames[i].seconds(), store.show(frames[i].seconds()), frames[i].seconds());
                 if (i != f12At) continue;
                 testing::internal::CaptureStderr();
                 view.handleEvent(keyDown(SDLK_F12));
