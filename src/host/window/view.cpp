@@ -11,6 +11,7 @@
 
 #include "host/present/colour.h"
 #include "host/present/problems.h"
+#include "host/window/real_clock.h"
 #include "host/window/screenshot_name.h"
 #include "host/window/sdl_keys.h"
 
@@ -203,9 +204,9 @@ bool View::present(double real, const FrameStore::Shown& s, double heard) {
     draw(*s.picture, view);
     std::optional<std::uint64_t> drawn;
     if (presentLog_ && hashPresents_) drawn = hashOfWindow();
-    const double began = static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency();
+    const double began = realSeconds();
     SDL_RenderPresent(renderer_);
-    const double ended = static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency();
+    const double ended = realSeconds();
     if (presentLog_ && drawn)
         std::fprintf(presentLog_, "%.6f %.6f %016llx %.6f\n", ended, s.seconds, static_cast<unsigned long long>(*drawn),
                      heard);

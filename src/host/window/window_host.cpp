@@ -18,13 +18,12 @@
 #include "host/present/presenter.h"
 #include "host/present/problems.h"
 #include "host/window/display_watch.h"
+#include "host/window/real_clock.h"
 #include "host/window/sdl_keys.h"
 #include "host/window/view.h"
 
 namespace host {
 namespace {
-
-double realSeconds() { return static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency(); }
 
 // SDL falls back on drivers that show nothing when there is no display; they
 // count as a window only when the user asked for them by name.
