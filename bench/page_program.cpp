@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     setup.keyAtSeconds = seconds;
     BenchHost h(digest, seconds + 600);  // a bound, should the show not end
     const auto start = std::chrono::steady_clock::now();
-    const host::RunResult r = host::runShow(h, setup);
+    const host::RunResult r = host::playOnMachine(h, setup);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     h.finish();
     if (time) std::fprintf(stderr, "run: %.3f s\n", took.count());

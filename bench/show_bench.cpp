@@ -20,7 +20,7 @@ void runToFirstFrame(benchmark::State& state, bool withCard) {
     if (!withCard) setup.cardPort.reset();
     for (auto _ : state) {
         FirstFrameHost h;
-        const host::RunResult r = host::runShow(h, setup);
+        const host::RunResult r = host::playOnMachine(h, setup);
         benchmark::DoNotOptimize(r.endTime);
     }
 }

@@ -54,7 +54,7 @@ inline int runWatched(const host::Config& config, show::Watcher* watcher, double
     } tap(boundSeconds, calls);
     host::SessionOptions options = host::sessionOptions(config, {});
     options.run.watcher = watcher;
-    const host::Report report = host::runSession(options, [&](host::Problems&) { return &tap; });
+    const host::Report report = host::runSessionWithOutputs(options, [&](host::Problems&) { return &tap; });
     return tap.bound.reached() ? 1 : report.exitCode;
 }
 

@@ -56,7 +56,8 @@ struct ShowRun {
     host::Report result;
 };
 
-ShowRun runShow(const std::string& name, std::optional<std::uint16_t> card, std::vector<std::string> environment) {
+ShowRun playOnMachine(const std::string& name, std::optional<std::uint16_t> card,
+                      std::vector<std::string> environment) {
     ShowRun run{testing_support::ScratchDir("music-" + name), {}, {}};
     host::Config config;
     config.headless = true;
@@ -82,7 +83,7 @@ TEST(MusicMode, TimelineFollowsTheSongsRows) {
         // clang-format on
     };
     for (const Case& c : cases) {
-        const ShowRun run = runShow(c.name, c.card, c.environment);
+        const ShowRun run = playOnMachine(c.name, c.card, c.environment);
         ASSERT_EQ(run.result.exitCode, 0) << c.name << ": " << run.result.problems;
         // Start-up takes no time; the first row boundary comes 15 ticks after playback starts.
         const auto first = timeOf(run.trace, "position 1");
@@ -115,7 +116,7 @@ TEST(MusicMode, TimelineFollowsTheSongsRows) {
 }
 
 TEST(MusicMode, TheSongIsOnTheLineOutputInStereo) {
-    const ShowRun run = runShow("wav", 0x240, {});
+    const ShowRun run = playOnMachine("wav", 0x240, {});
     ASSERT_EQ(run.result.exitCode, 0) << run.result.problems;
     const testing_support::WavFile file = testing_support::readWavFile((run.dir / "song.wav").string());
     const std::uint32_t rate = file.rateHz;
@@ -163,7 +164,7 @@ TEST(MusicMode, TheSongIsOnTheLineOutputInStereo) {
 }
 
 TEST(MusicMode, NoCardMeansTheSilentTimeline) {
-    const ShowRun run = runShow("none", std::nullopt, {});
+    const ShowRun run = playOnMachine("none", std::nullopt, {});
     ASSERT_EQ(run.result.exitCode, 0) << run.result.problems;
     const auto last = timeOf(run.trace, "position 144");
     ASSERT_TRUE(last);

@@ -28,7 +28,7 @@ inline host::Report runHeadlessBounded(const host::Config& config, const std::ve
     } tap(boundSeconds);
     tap.onFrame = std::move(onFrame);
     host::Report report =
-        host::runSession(host::sessionOptions(config, environment), [&](host::Problems&) { return &tap; });
+        host::runSessionWithOutputs(host::sessionOptions(config, environment), [&](host::Problems&) { return &tap; });
     if (tap.bound.reached()) {
         report.exitCode = 1;
         report.problems.add("switched off at the test's bound of " + std::to_string(tap.bound.seconds()) + " s");

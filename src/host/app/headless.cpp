@@ -17,10 +17,10 @@ private:
 
 }  // namespace
 
-Report runHeadless(const Config& config, const std::vector<std::string>& environment,
-                   std::function<void(const pc::Frame&)> onFrame) {
+Report playHeadless(const Config& config, const std::vector<std::string>& environment,
+                    std::function<void(const pc::Frame&)> onFrame) {
     FrameTap tap(std::move(onFrame));
-    return runSession(sessionOptions(config, environment), [&](Problems&) { return &tap; });
+    return runSessionWithOutputs(sessionOptions(config, environment), [&](Problems&) { return &tap; });
 }
 
 }  // namespace host

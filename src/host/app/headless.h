@@ -14,7 +14,7 @@ namespace host {
 
 // Runs the whole show as `config` says. `onFrame`, when given, sees every
 // frame at its retrace (the golden tests hash them).
-Report runHeadless(const Config& config, const std::vector<std::string>& environment,
-                   std::function<void(const pc::Frame&)> onFrame = {});
+Report playHeadless(const Config& config, const std::vector<std::string>& environment,
+                    std::function<void(const pc::Frame&)> onFrame = {});
 
 }  // namespace host

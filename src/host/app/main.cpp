@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     host::catchStopSignals();
     const std::vector<std::string> environment = hostEnvironment();
     const host::Report r =
-        config.headless ? host::runHeadless(config, environment) : host::runWindow(config, environment);
+        config.headless ? host::playHeadless(config, environment) : host::playInWindow(config, environment);
     host::printProblems(r.problems);
     if (config.headless && !host::sessionOptions(config, environment).outputs.any())
         host::notice("nothing was written: a headless run writes only what --wav, --shot, --trace or --video asks for");

@@ -42,7 +42,7 @@ bool addOutputs(Fanout& fanout, const OutputOptions& options, const StopRequest&
     return addFileOutputs(fanout, options.files, stop, problems);
 }
 
-Report runSession(const SessionOptions& options, const HostOpener& open) {
+Report runSessionWithOutputs(const SessionOptions& options, const HostOpener& open) {
     const StopRequest stop(stopSignal, stopSignalCount);
     return runSession(
         options.run,

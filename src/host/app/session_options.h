@@ -41,6 +41,6 @@ bool addOutputs(Fanout& fanout, const OutputOptions& options, const StopRequest&
 
 // The session with the outputs the options ask for, stopped by the stop
 // signals (see signals.h).
-Report runSession(const SessionOptions& options, const HostOpener& open);
+Report runSessionWithOutputs(const SessionOptions& options, const HostOpener& open);
 
 }  // namespace host

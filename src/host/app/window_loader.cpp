@@ -82,7 +82,7 @@ void* openWindowModule(std::string& problem) {
     return nullptr;
 }
 
-Report runWindow(const Config& config, const std::vector<std::string>& environment) {
+Report playInWindow(const Config& config, const std::vector<std::string>& environment) {
     Report report;
     const WindowEntry entry = findWindowEntry(report.problems);  // before any output is made
     if (!entry) {
@@ -92,7 +92,7 @@ Report runWindow(const Config& config, const std::vector<std::string>& environme
     const SessionOptions session = sessionOptions(config, environment);
     const WindowOptions options = windowOptions(config, session.view.get());
     std::unique_ptr<pc::Host> window;
-    return runSession(session, [&](Problems& problems) {
+    return runSessionWithOutputs(session, [&](Problems& problems) {
         window.reset(entry(&options, &problems));
         return window.get();  // closing the window ends the show cleanly
     });

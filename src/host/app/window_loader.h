@@ -17,7 +17,7 @@ WindowOptions windowOptions(const Config& config, ViewSource* view = nullptr);
 
 // Loads the window module and runs the session in a window made by it: exit
 // code 1 with one line when the module, SDL or the window cannot be had.
-Report runWindow(const Config& config, const std::vector<std::string>& environment);
+Report playInWindow(const Config& config, const std::vector<std::string>& environment);
 
 // Where the module is looked for, in order.
 std::vector<std::string> windowModulePlaces();

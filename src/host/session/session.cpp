@@ -15,7 +15,7 @@ Report runSession(const RunSetup& run, const OutputMaker& outputs, const HostOpe
         return report;
     }
     fanout.showOn(*shown);
-    const RunResult result = runShow(fanout, run);
+    const RunResult result = playOnMachine(fanout, run);
     report.exitCode = result.exitCode;
     fanout.finish(result.endTime, report.problems);
     if (!report.problems.empty()) report.exitCode = 1;

@@ -34,7 +34,7 @@ private:
 
 }  // namespace
 
-RunResult runShow(pc::Host& host, const RunSetup& setup) {
+RunResult playOnMachine(pc::Host& host, const RunSetup& setup) {
     auto machine = std::make_unique<pc::Machine>(host);
     std::unique_ptr<pc::Gf1> card;
     SilentLine silence;

@@ -25,7 +25,7 @@ struct RunResult {
     pc::Time endTime = 0;  // virtual time when the run ended
 };
 
-RunResult runShow(pc::Host& host, const RunSetup& setup);
+RunResult playOnMachine(pc::Host& host, const RunSetup& setup);
 
 // The rate the show's song sets the card to: the card's output clock over the
 // song's voices.

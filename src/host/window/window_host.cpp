@@ -20,7 +20,7 @@
 #include "host/window/display_watch.h"
 #include "host/window/real_clock.h"
 #include "host/window/sdl_keys.h"
-#include "host/window/view.h"
+#include "host/window/sdl_window.h"
 
 namespace host {
 namespace {
@@ -54,8 +54,8 @@ public:
         // once SDL has put back Xlib's handler that exits: both are then left
         // to the process's exit.
         const bool leave = displayLost() || windowDestroyed();
-        if (leave && view_) view_->forgetWindow();
-        view_.reset();
+        if (leave && sdlWindow_) sdlWindow_->forgetWindow();
+        sdlWindow_.reset();
         if (!leave) SDL_Quit();
     }
 
@@ -74,9 +74,9 @@ public:
             error = "no display to open a window on; try --headless";
             return false;
         }
-        view_.emplace(options_);
-        if (!view_->open(error)) return false;
-        watchDisplay(view_->window());
+        sdlWindow_.emplace(options_);
+        if (!sdlWindow_->open(error)) return false;
+        watchDisplay(sdlWindow_->window());
         openAudio();
         presenter_.start(realSeconds());
         return true;
@@ -84,7 +84,7 @@ public:
 
     void presentFrame(const pc::Frame& frame) override {
         presenter_.add(frame);
-        view_->addFrame(frame);
+        sdlWindow_->addFrame(frame);
     }
 
     void playAudio(std::span<const std::int16_t> frames, pc::AudioRate rate) override {
@@ -183,7 +183,7 @@ private:
     double now() override { return realSeconds(); }
     // Until the sooner of `seconds` and the next present slot.
     void sleep(double seconds) override {
-        seconds = std::min(seconds, view_->nextSlot() - realSeconds());
+        seconds = std::min(seconds, sdlWindow_->nextSlot() - realSeconds());
         if (seconds > 0) SDL_Delay(static_cast<Uint32>(std::max(1.0, seconds * 1000.0)));
     }
     bool poll() override {
@@ -197,7 +197,7 @@ private:
         return !quit_ && !displayLost();
     }
     void draw(double real, const FrameStore::Shown& shown, double heard) override {
-        view_->present(real, shown, heard);
+        sdlWindow_->present(real, shown, heard);
     }
 
     // A display that went away ends the run as a stop would: the outputs are
@@ -223,16 +223,16 @@ private:
             } else if (e.type == SDL_SYSWMEVENT) {
                 noteSystemEvent(e);
             } else if (e.type == SDL_KEYDOWN) {
-                // The window's own keys are the view's; the rule says whether another is the show's.
-                if (!view_->handleEvent(e) && keyAction(keyPressOf(e.key)) == KeyAction::ShowKey) ++keysPressed_;
+                // The window's own keys are the SDL window's; the rule says whether another is the show's.
+                if (!sdlWindow_->handleEvent(e) && keyAction(keyPressOf(e.key)) == KeyAction::ShowKey) ++keysPressed_;
             } else {
-                view_->handleEvent(e);
+                sdlWindow_->handleEvent(e);
             }
         }
     }
 
     WindowOptions options_;
-    std::optional<View> view_;
+    std::optional<SdlWindow> sdlWindow_;
     SDL_AudioDeviceID audio_ = 0;
     SDL_AudioSpec obtained_{};
     SDL_AudioStream* stream_ = nullptr;

@@ -42,7 +42,7 @@ TEST(Headless, WavsWithoutMusicAreSilenceForTheWholeShow) {
         config.keyAtSeconds = 0.0;
         config.wavPath = (dir / "w.wav").string();
         config.tracePath = (dir / "t.txt").string();
-        const host::Report r = host::runHeadless(config, {});
+        const host::Report r = host::playHeadless(config, {});
         ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.problems;
         const auto end = exitSeconds(config.tracePath);
         const testing_support::WavFile wav = testing_support::readWavFile(config.wavPath);

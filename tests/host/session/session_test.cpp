@@ -50,7 +50,8 @@ TEST(Session, KeysInTheHostsAnswerReachTheShowAtTheirRetrace) {
     shown.keysAt = 100;
     shown.keys = 2;
     shown.offAt = 200;
-    const host::Report report = host::runSession(tracing(dir / "t"), [&](host::Problems&) { return &shown; });
+    const host::Report report =
+        host::runSessionWithOutputs(tracing(dir / "t"), [&](host::Problems&) { return &shown; });
     EXPECT_EQ(report.exitCode, 0) << report.problems;
     EXPECT_TRUE(report.problems.empty()) << report.problems;
     std::vector<std::string> keys;
@@ -63,13 +64,14 @@ TEST(Session, KeysInTheHostsAnswerReachTheShowAtTheirRetrace) {
 TEST(Session, AHostThatCannotOpenLeavesNoOutputAndOneProblem) {
     const testing_support::ScratchDir dir("session-no-host");
     bool asked = false;
-    const host::Report report = host::runSession(tracing(dir / "t"), [&](host::Problems& problems) -> pc::Host* {
-        asked = true;
-        // The host first: no display is said before an output's open could wait.
-        EXPECT_FALSE(std::filesystem::exists(dir / "t")) << "the host comes before the outputs";
-        problems.add("no display");
-        return nullptr;
-    });
+    const host::Report report =
+        host::runSessionWithOutputs(tracing(dir / "t"), [&](host::Problems& problems) -> pc::Host* {
+            asked = true;
+            // The host first: no display is said before an output's open could wait.
+            EXPECT_FALSE(std::filesystem::exists(dir / "t")) << "the host comes before the outputs";
+            problems.add("no display");
+            return nullptr;
+        });
     EXPECT_TRUE(asked);
     EXPECT_EQ(report.exitCode, 1);
     EXPECT_EQ(report.problems.lines(), std::vector<std::string>{"no display"});
@@ -84,7 +86,8 @@ TEST(Session, AnOutputThatCannotBeMadeRunsNoShow) {
         int frames = 0;
         void presentFrame(const pc::Frame&) override { ++frames; }
     } shown;
-    const host::Report report = host::runSession(options, [&](host::Problems&) -> pc::Host* { return &shown; });
+    const host::Report report =
+        host::runSessionWithOutputs(options, [&](host::Problems&) -> pc::Host* { return &shown; });
     EXPECT_EQ(shown.frames, 0);
     EXPECT_EQ(report.exitCode, 1);
     ASSERT_EQ(report.problems.lines().size(), 1u) << report.problems;

@@ -18,7 +18,7 @@
 #include <iterator>
 #include <string>
 
-#include "host/window/view.h"
+#include "host/window/sdl_window.h"
 #include "support/scratch_dir.h"
 
 // What the session bus's library allocated for SDL's X11 video stays until
@@ -118,7 +118,7 @@ TEST(WindowPointer, HiddenInFullScreenShownInAWindow) {
             host::WindowOptions options;
             options.scale = 2;
             options.fullscreen = startFull;
-            host::View view(options);
+            host::SdlWindow view(options);
             std::string error;
             ASSERT_TRUE(view.open(error)) << error;
             bool full = startFull;

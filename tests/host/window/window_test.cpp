@@ -30,7 +30,7 @@
 #include "host/present/colour.h"
 #include "host/present/frame_store.h"
 #include "host/session/show_run.h"
-#include "host/window/view.h"
+#include "host/window/sdl_window.h"
 #include "host/window/window.h"
 #include "support/bounded_run.h"
 #include "support/scratch_dir.h"
@@ -95,7 +95,7 @@ struct Played {
 host::Report runWindowLinked(const host::Config& config) {
     std::unique_ptr<pc::Host> window;
     const host::SessionOptions session = host::sessionOptions(config, {});
-    return host::runSession(session, [&](host::Problems& problems) {
+    return host::runSessionWithOutputs(session, [&](host::Problems& problems) {
         const host::WindowOptions options = host::windowOptions(config, session.view.get());
         window.reset(host::oddball_open_window(&options, &problems));
         return window.get();
@@ -223,7 +223,7 @@ TEST(Window, F12BeforeAnyPictureSaysWhyNothingIsSaved) {
     std::string error, early, later;
     bool opened, nothingSaved = false;
     {
-        host::View view(options);
+        host::SdlWindow view(options);
         opened = view.open(error);
         if (opened) {
             testing::internal::CaptureStderr();
@@ -266,7 +266,7 @@ TEST(Window, OpensWiderWithTheViewAndGivesTheWidthBack) {
     options.view = {240, 480, nullptr, [](void*, const pc::Frame&) -> const std::uint8_t* { return blank.data(); }};
     options.viewShown = true;
     {
-        host::View view(options);
+        host::SdlWindow view(options);
         std::string error;
         ASSERT_TRUE(view.open(error)) << error;
         auto size = [&] {
@@ -303,10 +303,10 @@ TEST(Window, AResizedWindowPlacesThePictureAnew) {
         host::WindowOptions options;
         options.scale = 2;
         options.fit.integerScale = c.integerScale;
-        host::View view(options);
+        host::SdlWindow view(options);
         std::string error;
         ASSERT_TRUE(view.open(error)) << error;
-        SDL_Window* window = nullptr;  // the view's, the only one open
+        SDL_Window* window = nullptr;  // the SdlWindow's, the only one open
         for (Uint32 id = 1; id < 64 && !window; ++id) window = SDL_GetWindowFromID(id);
         ASSERT_NE(window, nullptr);
         SDL_SetWindowSize(window, 700, 300);
@@ -354,7 +354,7 @@ TEST(Window, WritesTheSameOutputsAsHeadless) {
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
         setenv("SDL_DISKAUDIODELAY", "0", 1);
-        const host::Report r = headless ? host::runHeadless(config, {}) : runWindowLinked(config);
+        const host::Report r = headless ? host::playHeadless(config, {}) : runWindowLinked(config);
         unsetenv("SDL_DISKAUDIODELAY");
         EXPECT_EQ(r.exitCode, 0) << r.problems;
         written[inspect][headless] = filesBelow(dir);
@@ -543,7 +543,7 @@ TEST(Window, ShowsEachStepOfAPaletteFadeAsHeadlessRendersIt) {
     std::string error;
     bool opened;
     {
-        host::View view(options);
+        host::SdlWindow view(options);
         host::FrameStore store;
         opened = view.open(error);
         if (opened)

@@ -1,4 +1,4 @@
-#include "host/window/view.h"
+#include "host/window/sdl_window.h"
 
 #include <dirent.h>
 #include <sys/time.h>
@@ -58,7 +58,7 @@ double refreshPeriod(SDL_Window* window) {
 
 }  // namespace
 
-View::~View() {
+SdlWindow::~SdlWindow() {
     if (presentLog_) std::fclose(presentLog_);
     if (viewTexture_) SDL_DestroyTexture(viewTexture_);
     if (texture_) SDL_DestroyTexture(texture_);
@@ -66,7 +66,7 @@ View::~View() {
     if (window_) SDL_DestroyWindow(window_);
 }
 
-bool View::open(std::string& error) {
+bool SdlWindow::open(std::string& error) {
     // The largest window that fits the desktop with room for its frame; a
     // larger --scale is lowered to it.
     SDL_Rect usable{0, 0, 1280, 960};
@@ -119,7 +119,7 @@ bool View::open(std::string& error) {
     return true;
 }
 
-bool View::createRenderer(std::string& error) {
+bool SdlWindow::createRenderer(std::string& error) {
     const bool vsync = slots_.mode() == PresentMode::Vsync;
     if (!vsync) SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     const Uint32 flags = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
@@ -147,7 +147,7 @@ bool View::createRenderer(std::string& error) {
     return true;
 }
 
-void View::addFrame(const pc::Frame& frame) {
+void SdlWindow::addFrame(const pc::Frame& frame) {
     // The view is presented at most kViewHz times a second, so it is drawn
     // no more often: for the retraces kViewHz apart in virtual time.
     const double seconds = pc::timeToSeconds(frame.time);
@@ -160,7 +160,7 @@ void View::addFrame(const pc::Frame& frame) {
 }
 
 // The view of the retrace shown, else the newest one before it, else the oldest kept.
-const View::ViewEntry* View::viewFor(std::uint64_t retrace) const {
+const SdlWindow::ViewEntry* SdlWindow::viewFor(std::uint64_t retrace) const {
     const ViewEntry* best = nullptr;
     const ViewEntry* oldest = nullptr;
     for (const ViewEntry& e : views_) {
@@ -171,7 +171,7 @@ const View::ViewEntry* View::viewFor(std::uint64_t retrace) const {
     return best ? best : oldest;
 }
 
-void View::toggleView() {
+void SdlWindow::toggleView() {
     if (!hasView()) return;
     viewShown_ = !viewShown_;
     for (ViewEntry& e : views_) e.retrace = 0;
@@ -187,7 +187,7 @@ void View::toggleView() {
     layOut();
 }
 
-bool View::present(double real, const FrameStore::Shown& s, double heard) {
+bool SdlWindow::present(double real, const FrameStore::Shown& s, double heard) {
     if (!slots_.due(real)) return false;
     if (hidden_) {
         slots_.skipped(real);
@@ -224,7 +224,7 @@ bool View::present(double real, const FrameStore::Shown& s, double heard) {
 // What the window is about to show, read back from the renderer as RGB rows,
 // hashed (64-bit FNV-1a): for the present log, whose readers compare it
 // with the show's own frames; 0 when it cannot be read.
-std::uint64_t View::hashOfWindow() {
+std::uint64_t SdlWindow::hashOfWindow() {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
@@ -240,7 +240,7 @@ std::uint64_t View::hashOfWindow() {
 // draws on the CPU anyway, so there the CPU scales once, straight to the
 // final size, and the renderer only copies; otherwise the renderer's stretch
 // does what the plan leaves to it.
-void View::layOut() {
+void SdlWindow::layOut() {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     if (viewShown_) {
@@ -266,7 +266,7 @@ void View::layOut() {
     dirty_ = true;
 }
 
-void View::draw(const FrameStore::Picture& picture, const ViewEntry* view) {
+void SdlWindow::draw(const FrameStore::Picture& picture, const ViewEntry* view) {
     // Black around the picture (and the view): the part of the window each
     // lies in, less what it covers.
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -313,7 +313,7 @@ void View::draw(const FrameStore::Picture& picture, const ViewEntry* view) {
     SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
 }
 
-void View::fillAround(const Rect& area, const Rect& inner) {
+void SdlWindow::fillAround(const Rect& area, const Rect& inner) {
     const int right = inner.x + inner.w, bottom = inner.y + inner.h;
     const SDL_Rect borders[4] = {{area.x, area.y, area.w, inner.y - area.y},
                                  {area.x, bottom, area.w, area.y + area.h - bottom},
@@ -323,7 +323,7 @@ void View::fillAround(const Rect& area, const Rect& inner) {
         if (r.w > 0 && r.h > 0) SDL_RenderFillRect(renderer_, &r);
 }
 
-bool View::handleEvent(const SDL_Event& e) {
+bool SdlWindow::handleEvent(const SDL_Event& e) {
     if (e.type == SDL_WINDOWEVENT) {
         switch (e.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED: layOut(); break;
@@ -350,14 +350,14 @@ bool View::handleEvent(const SDL_Event& e) {
     }
 }
 
-void View::toggleFullscreen() {
+void SdlWindow::toggleFullscreen() {
     const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
     layOut();
 }
 
-void View::screenshot() {
+void SdlWindow::screenshot() {
     if (!onScreen_) {
         notice("no picture on screen yet; no screenshot saved");
         return;

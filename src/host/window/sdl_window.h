@@ -22,13 +22,13 @@
 
 namespace host {
 
-class View {
+class SdlWindow {
 public:
-    explicit View(WindowOptions options)
+    explicit SdlWindow(WindowOptions options)
         : options_(std::move(options)), slots_(options_.present), viewShown_(options_.viewShown && hasView()) {}
-    View(const View&) = delete;
-    View& operator=(const View&) = delete;
-    ~View();
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+    ~SdlWindow();
 
     // Opens the window (SDL's video must be initialised); one line in `error` when it cannot.
     bool open(std::string& error);
