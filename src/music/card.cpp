@@ -1,6 +1,7 @@
 #include "music/card.h"
 
 #include "music/player.h"
+#include "pc/machine.h"
 #include "pc/pit.h"
 
 namespace music {
@@ -24,10 +25,16 @@ std::uint8_t readRegister8(Player& p, std::uint8_t reg) {
     return p.machine.in8(cardPort(p, CardPort::kData8));
 }
 
+// The same accesses as setRegister16, setRegister8 and a DRAM write, with the
+// machine and the ports worked out once: the upload does this for every byte.
 void pokeCard(Player& p, std::uint32_t address, std::uint8_t value) {
-    setRegister16(p, CardRegister::kDramAddressLow, static_cast<std::uint16_t>(address));
-    setRegister8(p, CardRegister::kDramAddressHigh, static_cast<std::uint8_t>(address >> 16));
-    p.machine.out8(cardPort(p, CardPort::kDram), value);
+    pc::Machine& m = p.machine;
+    const std::uint16_t select = cardPort(p, CardPort::kRegisterSelect);
+    m.out8(select, CardRegister::kDramAddressLow);
+    m.out16(cardPort(p, CardPort::kData16), static_cast<std::uint16_t>(address));
+    m.out8(select, CardRegister::kDramAddressHigh);
+    m.out8(cardPort(p, CardPort::kData8), static_cast<std::uint8_t>(address >> 16));
+    m.out8(cardPort(p, CardPort::kDram), value);
 }
 
 std::uint8_t peekCard(Player& p, std::uint32_t address) {
