@@ -30,11 +30,14 @@ std::uint8_t readRegister8(Player& p, std::uint8_t reg) {
 void pokeCard(Player& p, std::uint32_t address, std::uint8_t value) {
     pc::Machine& m = p.machine;
     const std::uint16_t select = cardPort(p, CardPort::kRegisterSelect);
+    const std::uint16_t data16 = cardPort(p, CardPort::kData16);
+    const std::uint16_t data8 = cardPort(p, CardPort::kData8);
+    const std::uint16_t dram = cardPort(p, CardPort::kDram);
     m.out8(select, CardRegister::kDramAddressLow);
-    m.out16(cardPort(p, CardPort::kData16), static_cast<std::uint16_t>(address));
+    m.out16(data16, static_cast<std::uint16_t>(address));
     m.out8(select, CardRegister::kDramAddressHigh);
-    m.out8(cardPort(p, CardPort::kData8), static_cast<std::uint8_t>(address >> 16));
-    m.out8(cardPort(p, CardPort::kDram), value);
+    m.out8(data8, static_cast<std::uint8_t>(address >> 16));
+    m.out8(dram, value);
 }
 
 std::uint8_t peekCard(Player& p, std::uint32_t address) {

@@ -114,7 +114,7 @@ void Gf1::writeRegister(std::uint8_t reg, std::uint16_t value) {
         case kDmaControl: dmaControl_ = byte; break;
         case kDmaAddress: dmaAddress_ = value; break;
         case kDramAddressLow: dramAddressLow_ = value; break;
-        case kDramAddressHigh: dramAddressHigh_ = byte & 0x0F; break;
+        case kDramAddressHigh: dramAddressHigh_ = (byte & 0x0Fu) << 16; break;
         case kTimerControl: timerControl_ = byte & 0x0C; break;
         case kTimerCount1: timerCount1_ = byte; break;
         case kTimerCount2: timerCount2_ = byte; break;

@@ -208,7 +208,9 @@ private:
     std::uint16_t selection_ = 0;
     std::uint8_t registerSelect() const { return static_cast<std::uint8_t>(selection_ >> 8); }
     Selected selected() const { return static_cast<Selected>(selection_ & 0xFF); }
-    std::uint8_t dataLow_ = 0;  // byte latched through P+104h
+    // The byte latched through P+104h, in a word: a byte store may alias any
+    // field, which the next access would then load again.
+    std::uint16_t dataLow_ = 0;
 
     // Global registers.
     MixControl mix_;
@@ -217,10 +219,12 @@ private:
     std::uint16_t dmaAddress_ = 0;
     // The 20-bit DRAM address as the two registers hold it, each written
     // whole (a half written into one 32-bit word would stall the next read
-    // of the word, at every byte of an upload).
+    // of the word, at every byte of an upload). The high register is kept in
+    // place (bits 16-19) in a word of its own, as a byte store may alias any
+    // field.
     std::uint16_t dramAddressLow_ = 0;
-    std::uint8_t dramAddressHigh_ = 0;  // 4 bits
-    std::uint32_t dramAddress() const { return std::uint32_t{dramAddressHigh_} << 16 | dramAddressLow_; }
+    std::uint32_t dramAddressHigh_ = 0;
+    std::uint32_t dramAddress() const { return dramAddressHigh_ | dramAddressLow_; }
     std::uint8_t timerControl_ = 0;
     std::uint8_t timerCount1_ = 0;
     std::uint8_t timerCount2_ = 0;
@@ -278,7 +282,7 @@ inline void Gf1::selectRegister(std::uint8_t reg) {
 inline void Gf1::writeSelected(std::uint16_t value) {
     switch (selected()) {
     case Selected::kDramLow: dramAddressLow_ = value; break;
-    case Selected::kDramHigh: dramAddressHigh_ = value & 0x0F; break;
+    case Selected::kDramHigh: dramAddressHigh_ = (value & 0x0Fu) << 16; break;
     default: writeRegister(registerSelect(), value);
     }
 }
