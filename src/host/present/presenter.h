@@ -29,10 +29,9 @@ public:
     // Gives up the thread for `seconds` (0: only lets the host's loop run);
     // a host may wake earlier, for a present slot of its own.
     virtual void sleep(double seconds) = 0;
-    // Takes the host's input and brings its sound up to date (hands the
-    // output what was kept back, reads what it played), so that the step
-    // that follows sees the output as it is; false once the show is to stop
-    // waiting (the window closed).
+    // Takes the host's input (and, where the host asks its output, what the
+    // output has played), so that the step that follows sees the output as
+    // it is; false once the show is to stop waiting (the window closed).
     virtual bool poll() = 0;
     // The frame heard at virtual second `heard`, chosen at real second
     // `real`: the host draws it if it is another than it shows, or its

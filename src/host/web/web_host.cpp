@@ -129,7 +129,6 @@ Page& page() {
 // Hands the page the sound kept back.
 void flushAudio(Page& p) {
     if (p.pending.empty()) return;
-    p.presenter.pacer().soundSent(static_cast<double>(p.pending.size() / 2) / p.pendingRate.hz());
     pageAudio(p.pending.data(), static_cast<int>(p.pending.size()), p.pendingRate.clockHz, p.pendingRate.divisor);
     p.pending.clear();
 }
@@ -156,10 +155,13 @@ class PageTarget : public host::PresentTarget {
 public:
     explicit PageTarget(Page& p) : p_(p) {}
     double now() override { return realSeconds(); }
-    // An Asyncify sleep, which returns control to the browser.
-    void sleep(double seconds) override { emscripten_sleep(static_cast<unsigned>(std::ceil(seconds * 1000))); }
-    bool poll() override {
+    // An Asyncify sleep, which returns control to the browser; the sound kept
+    // back goes to the page first.
+    void sleep(double seconds) override {
         flushAudio(p_);
+        emscripten_sleep(static_cast<unsigned>(std::ceil(seconds * 1000)));
+    }
+    bool poll() override {
         const int keys = pageKeys();
         if (keys > 0) p_.keys += static_cast<unsigned>(keys);
         return true;
@@ -243,6 +245,10 @@ public:
         if (!(rate == p.pendingRate)) flushAudio(p);
         p.pendingRate = rate;
         p.pending.insert(p.pending.end(), frames.begin(), frames.end());
+        // Sent, as far as the pacer is concerned, though the page gets it in
+        // blocks: it is on its way to the output, before anything later, so
+        // the heard time and the lead count it.
+        p.presenter.pacer().soundSent(static_cast<double>(frames.size() / 2) / rate.hz());
         if (p.pending.size() >= 2 * kAudioBlockFrames) flushAudio(p);
     }
 
