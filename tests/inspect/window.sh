@@ -14,23 +14,15 @@ command -v ffmpeg >/dev/null && ffmpeg -hide_banner -devices 2>/dev/null | grep 
     { echo "skipped: no ffmpeg with x11grab to read the screen (scripts/deps.sh installs ffmpeg)"; exit 77; }
 [ -e "$(dirname "$oddball")/liboddball-window.so" ] || { echo "skipped: no window in this build"; exit 77; }
 
-# The box of the pixels brighter than a dim grey: x y w h.
-bright_box() {
-    bounded 30 ffmpeg -hide_banner -nostdin -i "$1" -vf "$2,bbox=min_val=25" -f null - 2>&1 |
-        sed -n 's/.*x1:\([0-9]*\) x2:[0-9]* y1:\([0-9]*\) y2:[0-9]* w:\([0-9]*\) h:\([0-9]*\).*/\1 \2 \3 \4/p' | head -1
-}
 # rgb PNG FILTER OUT: the picture through an ffmpeg filter, as raw RGB.
 rgb() { bounded 30 ffmpeg -hide_banner -loglevel error -nostdin -i "$1" -vf "$2" -f rawvideo -pix_fmt rgb24 -y "$3"; }
 
 bounded 60 "$oddball" --headless --key-at 0 --inspect --shot 19 --out "$tmp" >/dev/null 2>&1 || fail "the headless shot"
-read -r sx sy sw sh <<<"$(bright_box "$tmp/shot-0019000.png" null)"
+read -r sx sy sw sh <<<"$(bright_box "$tmp/shot-0019000.png")"
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
-xpid=$!
+xpid= pid=
 trap 'kill -KILL $xpid $pid 2>/dev/null; rm -rf "$tmp"' EXIT
-pid=
-wait_for '[ -s "$tmp/display" ]' 100 || { fail "Xvfb did not start"; exit 1; }
-display=":$(cat "$tmp/display")"
+start_xvfb 1920x1080 || { fail "Xvfb did not start"; exit 1; }
 DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ODDBALL_PRESENT_LOG="$tmp/presents" \
     bounded 60 "$oddball" --fullscreen --inspect --key-at 0 2>"$tmp/err" &
 pid=$!

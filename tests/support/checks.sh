@@ -37,3 +37,18 @@ wait_for() {
 }
 # A file that is not empty and ends with a newline: nothing cut mid-line.
 ends_on_a_line() { [ -s "$1" ] && [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = '\n' ]; }
+# start_xvfb WxH: an X server of the test's own at that size on a free display,
+# named by $display; $xpid is its process, for the caller's trap to end (set
+# the trap first: a server that never says its display is left to it).
+start_xvfb() {
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$tmp/display" 2>/dev/null &
+    xpid=$!
+    wait_for '[ -s "$tmp/display" ]' 100 || return 1
+    display=":$(cat "$tmp/display")"
+}
+# bright_box PNG [FILTER]: the box of the pixels brighter than a dim grey, as
+# x y w h, in the picture as ffmpeg's FILTER leaves it.
+bright_box() {
+    bounded 30 ffmpeg -hide_banner -nostdin -i "$1" -vf "${2:+$2,}bbox=min_val=25" -f null - 2>&1 |
+        sed -n 's/.*x1:\([0-9]*\) x2:[0-9]* y1:\([0-9]*\) y2:[0-9]* w:\([0-9]*\) h:\([0-9]*\).*/\1 \2 \3 \4/p' | head -1
+}
