@@ -33,6 +33,7 @@
 #include "host/present/placement.h"
 #include "host/present/presenter.h"
 #include "host/present/scaler.h"
+#include "host/present/view_store.h"
 #include "host/session/inspect_view.h"
 #include "host/session/seconds.h"
 #include "host/session/session.h"
@@ -79,8 +80,6 @@ constexpr host::PresenterParams kPageWaits{.fillSeconds = 0.03, .yieldSeconds = 
 constexpr std::size_t kAudioBlockFrames = 480;
 // An output's block counted in the lead at most this long.
 constexpr double kLongestBlockSeconds = 0.1;
-// The view beside the picture changes at most this often.
-constexpr double kViewHz = 30;
 
 // One play of the show and what the page reads of it.
 struct Page {
@@ -107,17 +106,11 @@ struct Page {
     // The view beside the picture (I, ?inspect): drawn at each retrace while
     // shown and kept for the retraces the show runs ahead of the sound, so
     // that the view of the frame shown is the one drawn.
-    struct ViewEntry {
-        std::uint64_t retrace = 0;  // 0: none
-        std::vector<std::uint8_t> rgba;
-    };
     host::InspectView view;
     bool viewShown = false;
-    std::array<ViewEntry, 16> views{};
-    std::size_t nextView = 0;
+    host::ViewStore views;
     std::vector<std::uint8_t> viewRgba = std::vector<std::uint8_t>(std::size_t(view.width()) * view.height() * 4, 0);
     std::uint64_t viewDrawn = 0;  // the retrace of the view handed over; 0 for none
-    double viewDrawnAt = -1e9;  // the virtual second of the last view drawn
     std::array<int, 5> viewPlace{};  // x, y, w, h on the page, and whether it is shown
 };
 
@@ -136,14 +129,7 @@ void flushAudio(Page& p) {
 // The view of the retrace shown (else the newest before it, else the oldest
 // kept) to the page, when it is another than the one drawn last.
 void chooseView(Page& p, std::uint64_t retrace) {
-    const Page::ViewEntry* best = nullptr;
-    const Page::ViewEntry* oldest = nullptr;
-    for (const Page::ViewEntry& e : p.views) {
-        if (e.retrace == 0) continue;
-        if (e.retrace <= retrace && (!best || e.retrace > best->retrace)) best = &e;
-        if (!oldest || e.retrace < oldest->retrace) oldest = &e;
-    }
-    if (!best) best = oldest;
+    const host::ViewStore::View* best = p.views.forRetrace(retrace);
     if (!best || best->retrace == p.viewDrawn) return;
     p.viewDrawn = best->retrace;
     std::copy(best->rgba.begin(), best->rgba.end(), p.viewRgba.begin());
@@ -229,14 +215,9 @@ public:
     void presentFrame(const pc::Frame& frame) override {
         Page& p = page();
         p.presenter.add(frame);
-        // As in the window: the view drawn at most kViewHz times a second of the show.
-        const double seconds = pc::timeToSeconds(frame.time);
-        if (!p.viewShown || seconds - p.viewDrawnAt < 1.0 / kViewHz - 1e-9) return;
-        p.viewDrawnAt = seconds;
-        Page::ViewEntry& e = p.views[p.nextView++ % p.views.size()];
+        if (!p.viewShown || !p.views.due(pc::timeToSeconds(frame.time))) return;
         const host::ViewPicture view = p.view.viewAt(frame);
-        e.rgba.assign(view.rgba.begin(), view.rgba.end());
-        e.retrace = frame.retrace;
+        p.views.add(frame.retrace, view.rgba.data(), view.rgba.size());
     }
 
     void playAudio(std::span<const std::int16_t> frames, pc::AudioRate rate) override {
@@ -446,9 +427,8 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* oddball_view() { return page().viewRgba
 EMSCRIPTEN_KEEPALIVE void oddball_show_view(int shown) {
     Page& p = page();
     p.viewShown = shown != 0;
-    for (Page::ViewEntry& e : p.views) e.retrace = 0;
+    p.views.clear();
     p.viewDrawn = 0;
-    p.viewDrawnAt = -1e9;
 }
 EMSCRIPTEN_KEEPALIVE const int* oddball_view_place() { return page().viewPlace.data(); }
 

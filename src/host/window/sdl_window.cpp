@@ -148,34 +148,15 @@ bool SdlWindow::createRenderer(std::string& error) {
 }
 
 void SdlWindow::addFrame(const pc::Frame& frame) {
-    // The view is presented at most kViewHz times a second, so it is drawn
-    // no more often: for the retraces kViewHz apart in virtual time.
-    const double seconds = pc::timeToSeconds(frame.time);
-    if (!viewShown_ || seconds - viewDrawnAt_ < 1.0 / kViewHz - 1e-9) return;
-    viewDrawnAt_ = seconds;
-    ViewEntry& e = views_[nextView_++ % kViews];
+    if (!viewShown_ || !views_.due(pc::timeToSeconds(frame.time))) return;
     const std::uint8_t* rgba = options_.view.draw(options_.view.context, frame);
-    e.rgba.assign(rgba, rgba + std::size_t(options_.view.width) * options_.view.height * 4);
-    e.retrace = frame.retrace;
-}
-
-// The view of the retrace shown, else the newest one before it, else the oldest kept.
-const SdlWindow::ViewEntry* SdlWindow::viewFor(std::uint64_t retrace) const {
-    const ViewEntry* best = nullptr;
-    const ViewEntry* oldest = nullptr;
-    for (const ViewEntry& e : views_) {
-        if (e.retrace == 0) continue;
-        if (e.retrace <= retrace && (!best || e.retrace > best->retrace)) best = &e;
-        if (!oldest || e.retrace < oldest->retrace) oldest = &e;
-    }
-    return best ? best : oldest;
+    views_.add(frame.retrace, rgba, std::size_t(options_.view.width) * options_.view.height * 4);
 }
 
 void SdlWindow::toggleView() {
     if (!hasView()) return;
     viewShown_ = !viewShown_;
-    for (ViewEntry& e : views_) e.retrace = 0;
-    viewDrawnAt_ = -1e9;
+    views_.clear();
     shownViewRetrace_ = 0;
     const Uint32 flags = SDL_GetWindowFlags(window_);
     if (!(flags & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED))) {
@@ -193,10 +174,11 @@ bool SdlWindow::present(double real, const FrameStore::Shown& s, double heard) {
         slots_.skipped(real);
         return false;
     }
-    const ViewEntry* view = viewShown_ && s.picture ? viewFor(s.retrace) : nullptr;
-    // A view that moved on with the same picture is shown at most kViewHz
+    const ViewStore::View* view = viewShown_ && s.picture ? views_.forRetrace(s.retrace) : nullptr;
+    // A view that moved on with the same picture is shown at most ViewStore::kViewHz
     // times a second: every refresh would double what the window costs.
-    const bool viewChanged = view && view->retrace != shownViewRetrace_ && real - viewPresentedAt_ >= 1.0 / kViewHz;
+    const bool viewChanged =
+        view && view->retrace != shownViewRetrace_ && real - viewPresentedAt_ >= 1.0 / ViewStore::kViewHz;
     if (!s.picture || (s.picture->version == shownVersion_ && !dirty_ && !viewChanged)) {
         slots_.skipped(real);
         return false;
@@ -266,7 +248,7 @@ void SdlWindow::layOut() {
     dirty_ = true;
 }
 
-void SdlWindow::draw(const FrameStore::Picture& picture, const ViewEntry* view) {
+void SdlWindow::draw(const FrameStore::Picture& picture, const ViewStore::View* view) {
     // Black around the picture (and the view): the part of the window each
     // lies in, less what it covers.
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

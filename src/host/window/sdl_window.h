@@ -16,6 +16,7 @@
 #include "host/present/frame_store.h"
 #include "host/present/placement.h"
 #include "host/present/scaler.h"
+#include "host/present/view_store.h"
 #include "host/window/present_slots.h"
 #include "host/window/window.h"
 #include "pc/host.h"
@@ -63,19 +64,10 @@ public:
     void forgetWindow() { viewTexture_ = texture_ = nullptr, renderer_ = nullptr, window_ = nullptr; }
 
 private:
-    // The views of the latest retraces while the view is shown: the show runs
-    // ahead of what is heard, so the view of the frame shown is kept too.
-    struct ViewEntry {
-        std::uint64_t retrace = 0;  // 0: none
-        std::vector<std::uint8_t> rgba;
-    };
-    static constexpr std::size_t kViews = 16;
-
     bool hasView() const { return options_.view.draw && options_.view.width > 0 && options_.view.height > 0; }
-    const ViewEntry* viewFor(std::uint64_t retrace) const;
     bool createRenderer(std::string& error);
     void layOut();
-    void draw(const FrameStore::Picture& picture, const ViewEntry* view);
+    void draw(const FrameStore::Picture& picture, const ViewStore::View* view);
     // Fills `area` black but for `inner`.
     void fillAround(const Rect& area, const Rect& inner);
     std::uint64_t hashOfWindow();
@@ -95,14 +87,11 @@ private:
     std::vector<std::uint8_t> scaled_;  // when the texture's rows are padded
     PresentSlots slots_;
     bool viewShown_;
-    std::array<ViewEntry, kViews> views_{};
-    std::size_t nextView_ = 0;
+    ViewStore views_;  // while the view is shown
     SDL_Texture* viewTexture_ = nullptr;
     Rect viewPlace_;
     std::uint64_t shownViewRetrace_ = 0;  // of the view on screen; 0 for none
     double viewPresentedAt_ = -1e9;  // the real second the view was last presented
-    double viewDrawnAt_ = -1e9;  // the virtual second of the last view drawn
-    static constexpr double kViewHz = 30;
     std::uint64_t textureVersion_ = 0;  // of the picture in the texture; 0 for none
     // ODDBALL_PRESENT_LOG: a line for every present with its real second and
     // the virtual second of its picture, for bench/window.sh and the tests;
