@@ -33,8 +33,10 @@ const MOMENTS = [
   { name: 'the last act', at: 31.0, steps: ['step 25 fadeOutAndClear', 'animation'] },
 ];
 
-// The page's folder on 127.0.0.1, at a free port.
-function serve(root = site) {
+// The page's folder on 127.0.0.1, at a free port. `first`: a script that
+// runs in each HTML page before any of the page's own (the way to change a
+// page's browser that every engine's driver has).
+function serve(root = site, { first = '' } = {}) {
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://localhost').pathname);
@@ -42,6 +44,7 @@ function serve(root = site) {
     if (!file.startsWith(root)) return res.writeHead(403).end();
     fs.readFile(file, (err, data) => {
       if (err) return res.writeHead(404).end();
+      if (first && file.endsWith('.html')) data = data.toString().replace('<head>', `<head>\n<script>${first}</script>`);
       res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' }).end(data);
     });
   });
@@ -210,8 +213,10 @@ async function noErrors(page, { scriptProcessor = false } = {}) {
 // The show with sound, from a click (or a tap) to the end and a second play.
 // What depends on how the sound starts (the sound's clock against the wall
 // clock, the silence played) is checked last, in a subtest of its own, so
-// that it is told apart from the rest.
-async function playsWithSound(t, browser, url, { phone = false, width = 800, height = 600 } = {}) {
+// that it is told apart from the rest. `output`: the audio output the page
+// is to play through, and `fallback`, what it is to say of it.
+async function playsWithSound(t, browser, url, { phone = false, width = 800, height = 600, output = 'worklet',
+  fallback = '' } = {}) {
   const page = await browser.newPage({ width, height, phone });
   const clock = [];   // what went wrong with the sound's clock
   try {
@@ -251,11 +256,17 @@ async function playsWithSound(t, browser, url, { phone = false, width = 800, hei
       for (const step of m.steps) assert.ok(s.events.some((e) => e.endsWith(' ' + step)), `${m.name}: no "${step}" yet`);
     }
 
-    // The sound: the worklet runs at the card's rate and plays what it gets.
+    // The sound: the output runs at the card's rate (or converts from it)
+    // and plays what it gets, saying why where it is not the worklet.
     const last = seen[seen.length - 1].status.audio;
     assert.equal(last.context, 'running');
-    assert.equal(last.output, 'worklet');
+    assert.equal(last.output, output);
     assert.equal(last.cardRate, 30870);
+    assert.equal(last.sampleRate !== 30870, output === 'buffers', `a context at ${last.sampleRate} Hz plays ${output}`);
+    assert.match(last.fallback, fallback ? new RegExp(fallback) : /^$/);
+    if (fallback) assert.match(seen[0].status.note, new RegExp(fallback));
+    if (output === 'buffers') await buffersBackToBack(page);
+    t.diagnostic(`${output} at ${last.sampleRate} Hz: ${last.played} frames played, ${last.underruns} of silence`);
     assert.ok(last.played > seen[0].status.audio.played && last.received >= last.played);
     assert.ok(last.peak > 0.1, `peak level ${last.peak}`);
     assert.ok(last.side > 0.05, `left and right differ by at most ${last.side}`);
@@ -770,13 +781,64 @@ async function withoutSimd(browser, base) {
   }
 }
 
+// A browser that runs no audio context at a rate asked for (here one whose
+// AudioContext throws as such a browser's does), which the page meets with a
+// context at the browser's own rate. Every buffer source started is noted
+// in window.oddballStarts: [when, duration, the context's time then].
+function refuseRates() {
+  const Real = window.AudioContext;
+  window.AudioContext = class extends Real {
+    constructor(options) {
+      if (options && options.sampleRate !== undefined) {
+        throw new DOMException(`no audio context at ${options.sampleRate} Hz`, 'NotSupportedError');
+      }
+      super(options);
+      window.oddballContext = this;
+    }
+  };
+  const starts = window.oddballStarts = [];
+  const start = AudioBufferSourceNode.prototype.start;
+  AudioBufferSourceNode.prototype.start = function (when = 0, ...rest) {
+    starts.push([when, this.buffer.duration, this.context.currentTime]);
+    return start.call(this, when, ...rest);
+  };
+}
+
+// The buffers the page played through the browser's rate conversion: each
+// started ahead of the context's time, where the one before it ends or after
+// a gap that the page counted as silence; and what the page reported played
+// is what the context's clock has played of them, as of its last report.
+async function buffersBackToBack(page) {
+  const { starts, now, a } = await page.call(() => ({ starts: window.oddballStarts,
+    now: window.oddballContext.currentTime, a: window.oddball.status().audio }));
+  assert.ok(starts.length > 1000, `${starts.length} buffers started`);
+  const wrong = [];
+  let gaps = 0, silence = 0, played = 0;
+  for (let i = 0; i < starts.length; ++i) {
+    const [when, duration, then] = starts[i];
+    if (!(when > then)) wrong.push(`buffer ${i} starts at ${when} s, the context being at ${then} s`);
+    if (i > 0) {
+      const gap = when - (starts[i - 1][0] + starts[i - 1][1]);
+      if (gap < -1e-9) wrong.push(`buffer ${i} starts ${-gap} s before the one before it ends`);
+      if (gap > 1e-9) ++gaps, silence += gap;
+    }
+    played += Math.min(Math.max(0, now - when), duration);
+  }
+  assert.deepEqual(wrong.slice(0, 5), []);
+  assert.ok(Math.abs(silence * a.cardRate - a.underruns) <= gaps,
+    `gaps of ${silence} s in all, ${a.underruns} frames of silence counted`);
+  const behind = played - a.played / a.cardRate;
+  assert.ok(behind >= -1e-6 && behind < 0.2, `${played} s played by the context's clock, ${a.played} frames reported`);
+}
+
 module.exports = { serve, pageFile, pathToFileURL, playsWithSound, playsWithoutSound, lateSound, QUERIES, noErrors };
 
 // The page's checks in one engine, under one node test. `what`: 'served'
 // (with sound, then ?autostart and ?silent, and where asked the script
 // processor), 'file' (the page as one file, from the disk), 'phone', 'rules'
 // (the page's own rules: keys, query, a held sound), 'sound' (a sound
-// output slow to start, and one that never starts) or 'shader' (the sharp
+// output slow to start, and one that never starts), 'rate' (a browser that
+// runs no context at the card's rate) or 'shader' (the sharp
 // shader on a WebGL that runs on the CPU). Each is a file of its
 // own, so that node runs them side by side. `insecure`: an origin that is not
 // secure.
@@ -785,7 +847,8 @@ function engineTests(engine, what = 'served', { insecure = false } = {}) {
   const { launch } = require('./engines');
   const names = { served: 'the web page plays the show', file: 'the page as one file plays from the disk',
     phone: 'the web page plays the show on a phone', rules: 'the page keeps its own rules',
-    sound: 'the page waits for its sound', shader: 'the page\'s sharp shader draws the program\'s sharp picture' };
+    sound: 'the page waits for its sound', rate: 'the page plays its sound where the browser refuses the card\'s rate',
+    shader: 'the page\'s sharp shader draws the program\'s sharp picture' };
   test(`${names[what]} in ${engine}`, { timeout: 240000 }, async (t) => {
     // A name for 127.0.0.1 that is not a secure origin.
     const insecureName = 'oddball.test';
@@ -798,8 +861,13 @@ function engineTests(engine, what = 'served', { insecure = false } = {}) {
         () => viewBeside(browser, pathToFileURL(pageFile).href));
       return;
     }
-    const server = await serve();
+    const server = await serve(site, what === 'rate' ? { first: `(${refuseRates})();` } : {});
     t.after(() => server.close());
+    if (what === 'rate') {
+      await playsWithSound(t, browser, server.base, { output: 'buffers', fallback: 'the sound plays through the ' +
+        'browser\'s rate conversion, because this browser runs no audio context at the card\'s rate of 30870 Hz' });
+      return;
+    }
     if (what === 'phone') {
       await playsWithSound(t, browser, server.base, { phone: true, width: 390, height: 844 });
       await t.test('?inspect shows the view below the picture held upright, and I hides it',

@@ -1,13 +1,16 @@
 // The card's line output on its way to the speakers: interleaved 16-bit
 // stereo blocks arrive at the card's rate and wait in a small ring; each block
-// of output plays them as they are, the context running at the card's rate
-// (the page makes it so, or plays without sound). The page hears back how many frames were played, which is the
-// show's master clock, the loudest sample played and the widest difference
-// between the two sides (the song is in stereo).
+// of output plays them as they are, the context running at the card's rate.
+// The page hears back how many frames were played, which is the show's master
+// clock, the loudest sample played and the widest difference between the two
+// sides (the song is in stereo).
 //
 // The ring runs in an audio worklet on the audio thread; where a page may not
 // have one (plain http from another machine) the page loads this file as a
-// script and drives the same ring from a script processor.
+// script and drives the same ring from a script processor. Where the browser
+// runs no context at the card's rate, the page plays the blocks through the
+// context's own rate conversion instead (OddballBuffers, below), with reports
+// of the same shape.
 const RING_FRAMES = 32768;     // about one second at the card's rate
 const REPORT_FRAMES = 2048;    // output frames between two reports (the show's clock runs on between them)
 // A run starts playing once this much has arrived: a browser that takes its
@@ -92,6 +95,98 @@ class OddballRing {
       run: this.run, played: this.read, playedSeconds: this.playedSeconds, received: this.received, dropped: this.dropped,
       underruns: this.underruns, peak: this.peak, side: this.side,
     };
+  }
+}
+
+// Where the context runs at another rate than the card's: each block becomes
+// an AudioBuffer at the card's rate, played by a buffer source that starts on
+// the context's clock where the one before it ends, and the browser converts
+// the rate as it plays them. What has been played is read from the context's
+// clock against the blocks' start times, in frames and seconds of the card's
+// rate as the ring counts them; a block that arrives too late to follow the
+// one before starts a little after now, and the silence between counts as
+// underruns. Nothing is dropped: the show sends only its lead ahead.
+const LATE_SECONDS = 0.02;   // a block due sooner than this after the context's time is late
+
+class OddballBuffers {
+  // `output`: the node the sources play into.
+  constructor(context, output) {
+    this.context = context;
+    this.output = output;
+    this.blocks = [];
+    this.restart(0);
+  }
+
+  restart(run) {
+    for (const b of this.blocks) b.source.stop();
+    this.run = run;
+    this.blocks = [];     // scheduled and not yet over: { at, frames, rate, peak, side, source }
+    this.end = -1;        // the context's time at which the last block scheduled ends (none yet: -1)
+    this.played = this.playedSeconds = 0;   // of the blocks over
+    this.received = this.dropped = this.underruns = this.peak = this.side = 0;
+  }
+
+  // { reset: run } before a new run, else { rate, samples }.
+  receive(m) {
+    if (m.reset !== undefined) {
+      this.restart(m.reset);
+      return;
+    }
+    const s = m.samples;
+    const n = s.length >> 1;
+    if (n === 0) return;
+    const buffer = this.context.createBuffer(2, n, m.rate);
+    const l = buffer.getChannelData(0), r = buffer.getChannelData(1);
+    let peak = 0, side = 0;
+    for (let i = 0; i < n; ++i) {
+      l[i] = s[2 * i] / 32768;
+      r[i] = s[2 * i + 1] / 32768;
+      peak = Math.max(peak, Math.abs(l[i]), Math.abs(r[i]));
+      side = Math.max(side, Math.abs(l[i] - r[i]));
+    }
+    const soon = this.context.currentTime + LATE_SECONDS;
+    let at = this.end;
+    if (at < 0) {
+      // The run's first block waits as long as the ring waits for its start.
+      at = this.context.currentTime + START_FRAMES / m.rate;
+    } else if (at < soon) {
+      this.underruns += Math.round((soon - at) * m.rate);
+      at = soon;
+    }
+    const source = this.context.createBufferSource();
+    source.buffer = buffer;
+    source.connect(this.output);
+    source.start(at);
+    this.blocks.push({ at, frames: n, rate: m.rate, peak, side, source });
+    this.end = at + n / m.rate;
+    this.received += n;
+  }
+
+  // What has been played by the context's time `now`, as the ring reports it.
+  report(now) {
+    while (this.blocks.length && this.blocks[0].at + this.blocks[0].frames / this.blocks[0].rate <= now) {
+      const b = this.blocks.shift();
+      this.played += b.frames;
+      this.playedSeconds += b.frames / b.rate;
+      this.heard(b);
+    }
+    let played = this.played, playedSeconds = this.playedSeconds;
+    const b = this.blocks[0];
+    if (b && b.at < now) {
+      const f = Math.min(b.frames, Math.floor((now - b.at) * b.rate));
+      played += f;
+      playedSeconds += f / b.rate;
+      this.heard(b);
+    }
+    return {
+      run: this.run, played, playedSeconds, received: this.received, dropped: this.dropped,
+      underruns: this.underruns, peak: this.peak, side: this.side,
+    };
+  }
+
+  heard(block) {
+    this.peak = Math.max(this.peak, block.peak);
+    this.side = Math.max(this.side, block.side);
   }
 }
 

@@ -15,6 +15,7 @@
 const oddballPage = (() => {
   let WIDTH = 0, HEIGHT = 0;   // the picture's size, from the program
   const SCRIPT_FRAMES = 2048;  // a script processor's block, when there is no worklet
+  const BUFFERS_REPORT_MS = 40;  // how often the played buffers are reported, about as often as the ring reports
   const SOUND_NOTE_MS = 700;  // a sound still starting after this gets a note
   const SOUND_GIVE_UP_MS = 6000;  // a sound not running after this: the show plays without it
   const CLICK_MS = 300;       // a second click within this makes a double click
@@ -244,19 +245,16 @@ const oddballPage = (() => {
     if (!audio.context) {
       const Context = window.AudioContext || window.webkitAudioContext;
       if (!Context) throw new Error('this browser has no Web Audio');
-      const cardRate = (program._oddball_song_clock() >>> 0) / (program._oddball_song_divisor() >>> 0);
+      // At the rate the song sets the card to, so that its output plays as
+      // it is. Nothing the viewer does changes the sound, and the picture
+      // follows the sound through the output's latency: the browser may
+      // take the sound in larger blocks ('playback'), waking its audio
+      // threads and the sound server less often than 'interactive' does.
+      // A browser that refuses the rate gets a context at its own.
       try {
-        // At the rate the song sets the card to, so that its output plays as
-        // it is. Nothing the viewer does changes the sound, and the picture
-        // follows the sound through the output's latency: the browser may
-        // take the sound in larger blocks ('playback'), waking its audio
-        // threads and the sound server less often than 'interactive' does).
-        audio.context = new Context({ sampleRate: cardRate, latencyHint: 'playback' });
+        audio.context = new Context({ sampleRate: cardRate(), latencyHint: 'playback' });
       } catch (e) {
-        // Chromium, Firefox and WebKit all run a context at the card's rate;
-        // one that will not plays no sound rather than sound stepped to
-        // another rate.
-        throw new Error(`this browser plays no sound at the card's rate of ${Math.round(cardRate)} Hz`);
+        audio.context = new Context({ latencyHint: 'playback' });
       }
     }
     audio.context.resume().catch(() => {});
@@ -266,11 +264,23 @@ const oddballPage = (() => {
     await audio.opening;
   }
 
-  // A browser that refuses the worklet (some do from a file) gets the script processor.
+  function cardRate() {
+    return (program._oddball_song_clock() >>> 0) / (program._oddball_song_divisor() >>> 0);
+  }
+
+  // A context at the card's rate plays the ring, in a worklet or, where the
+  // browser refuses one (some do from a file), in the script processor; one
+  // at another rate plays the blocks through its own rate conversion.
   async function openOutput(context) {
-    let refused = !context.audioWorklet ? 'gives no audio worklet' : '';
-    if (!refused) await openWorklet(context).catch((e) => { refused = `did not take the audio worklet (${e.message})`; });
-    if (refused) await openScriptProcessor(context, refused);
+    if (context.sampleRate !== cardRate()) {
+      await openBuffers(context);
+    } else {
+      let refused = !context.audioWorklet ? 'gives no audio worklet' : '';
+      if (!refused) {
+        await openWorklet(context).catch((e) => { refused = `did not take the audio worklet (${e.message})`; });
+      }
+      if (refused) await openScriptProcessor(context, refused);
+    }
     audio.node.connect(context.destination);
   }
 
@@ -342,15 +352,7 @@ const oddballPage = (() => {
   // script processor on the page's own thread. Browsers call that
   // deprecated; the page says once why it uses it.
   async function openScriptProcessor(context, refused) {
-    if (typeof OddballRing === 'undefined') {
-      await new Promise((resolve, reject) => {
-        const script = document.createElement('script');
-        script.src = 'audio-worklet.js';
-        script.onload = resolve;
-        script.onerror = () => reject(new Error('audio-worklet.js did not load'));
-        document.head.appendChild(script);
-      });
-    }
+    await loadOutputScript();
     const why = 'oddball: the sound plays through a script processor, because ' + (window.isSecureContext === false
       ? 'browsers give audio worklets only to secure pages (https or localhost)' : `this browser ${refused}`);
     console.info(why);
@@ -365,6 +367,42 @@ const oddballPage = (() => {
     audio.post = (m) => ring.receive(m);
     audio.node = node;
     audio.output = 'script';
+  }
+
+  // A context at the browser's own rate: the card's blocks as buffers at the
+  // card's rate, which the browser converts as it plays them. Nothing on the
+  // audio thread reports here, so the page reads the context's clock as
+  // often as the ring would report, whenever it has moved.
+  async function openBuffers(context) {
+    await loadOutputScript();
+    const why = 'oddball: the sound plays through the browser\'s rate conversion, because this browser runs no ' +
+      `audio context at the card's rate of ${Math.round(cardRate())} Hz`;
+    console.info(why);
+    audio.fallback = why;
+    const node = context.createGain();
+    const buffers = new OddballBuffers(context, node);
+    let last = -1;
+    setInterval(() => {
+      const now = context.currentTime;
+      if (now === last) return;   // suspended, or not yet on
+      last = now;
+      report(buffers.report(now));
+    }, BUFFERS_REPORT_MS);
+    audio.post = (m) => buffers.receive(m);
+    audio.node = node;
+    audio.output = 'buffers';
+  }
+
+  // The outputs' source as a script, where the page does not have it yet.
+  async function loadOutputScript() {
+    if (typeof OddballRing !== 'undefined') return;
+    await new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = 'audio-worklet.js';
+      script.onload = resolve;
+      script.onerror = () => reject(new Error('audio-worklet.js did not load'));
+      document.head.appendChild(script);
+    });
   }
 
   // --- the program's hooks --------------------------------------------------------
