@@ -25,19 +25,36 @@ std::uint8_t readRegister8(Player& p, std::uint8_t reg) {
     return p.machine.in8(cardPort(p, CardPort::kData8));
 }
 
+namespace {
+
 // The same accesses as setRegister16, setRegister8 and a DRAM write, with the
-// machine and the ports worked out once: the upload does this for every byte.
-void pokeCard(Player& p, std::uint32_t address, std::uint8_t value) {
+// ports worked out by the caller: the upload does this for every byte.
+struct PokePorts {
+    std::uint16_t select, data16, data8, dram;
+    explicit PokePorts(const Player& p)
+        : select(cardPort(p, CardPort::kRegisterSelect)),
+          data16(cardPort(p, CardPort::kData16)),
+          data8(cardPort(p, CardPort::kData8)),
+          dram(cardPort(p, CardPort::kDram)) {}
+};
+
+inline void poke(pc::Machine& m, const PokePorts& ports, std::uint32_t address, std::uint8_t value) {
+    m.out8(ports.select, CardRegister::kDramAddressLow);
+    m.out16(ports.data16, static_cast<std::uint16_t>(address));
+    m.out8(ports.select, CardRegister::kDramAddressHigh);
+    m.out8(ports.data8, static_cast<std::uint8_t>(address >> 16));
+    m.out8(ports.dram, value);
+}
+
+}  // namespace
+
+void pokeCard(Player& p, std::uint32_t address, std::uint8_t value) { poke(p.machine, PokePorts(p), address, value); }
+
+void pokeCardBytes(Player& p, std::uint32_t address, std::uint32_t source, std::uint32_t bytes, std::uint8_t flip) {
     pc::Machine& m = p.machine;
-    const std::uint16_t select = cardPort(p, CardPort::kRegisterSelect);
-    const std::uint16_t data16 = cardPort(p, CardPort::kData16);
-    const std::uint16_t data8 = cardPort(p, CardPort::kData8);
-    const std::uint16_t dram = cardPort(p, CardPort::kDram);
-    m.out8(select, CardRegister::kDramAddressLow);
-    m.out16(data16, static_cast<std::uint16_t>(address));
-    m.out8(select, CardRegister::kDramAddressHigh);
-    m.out8(data8, static_cast<std::uint8_t>(address >> 16));
-    m.out8(dram, value);
+    const PokePorts ports(p);
+    for (std::uint32_t b = 0; b < bytes; ++b)
+        poke(m, ports, address + b, static_cast<std::uint8_t>(*m.at(source + b) ^ flip));
 }
 
 std::uint8_t peekCard(Player& p, std::uint32_t address) {

@@ -66,6 +66,9 @@ void setRegister8(Player&, std::uint8_t reg, std::uint8_t value);
 void setRegister16(Player&, std::uint8_t reg, std::uint16_t value);
 std::uint8_t readRegister8(Player&, std::uint8_t reg);
 void pokeCard(Player&, std::uint32_t address, std::uint8_t value);
+// Pokes `bytes` bytes of main memory from the linear address `source` on, each
+// XOR `flip`, at card addresses from `address` on, a byte at a time in order.
+void pokeCardBytes(Player&, std::uint32_t address, std::uint32_t source, std::uint32_t bytes, std::uint8_t flip);
 std::uint8_t peekCard(Player&, std::uint32_t address);
 // Gives the card time to take a register write before the next one.
 void cardDelay(Player&);

@@ -1,5 +1,7 @@
 #include "music/module.h"
 
+#include <algorithm>
+
 namespace music {
 namespace {
 
@@ -18,10 +20,18 @@ void addParagraphIfPresent(pc::Machine& m, std::uint32_t ref, std::uint16_t modu
 // 16-bit index register does.
 void decodeSample(pc::Machine& m, pc::FarPtr sample, std::uint16_t length) {
     std::uint8_t r = 128;
-    for (std::uint32_t i = 0; i < length; ++i) {
-        std::uint8_t* b = m.at(sample.segment, static_cast<std::uint16_t>(sample.offset + i));
-        r = static_cast<std::uint8_t>(r + *b - 128);
-        *b = r;
+    std::uint32_t i = 0;
+    while (i < length) {
+        // A run of bytes that neither the window's offset nor the megabyte wraps inside.
+        const auto offset = static_cast<std::uint16_t>(sample.offset + i);
+        const std::uint32_t linear = pc::FarPtr{offset, sample.segment}.linear() & (pc::Machine::kMemoryBytes - 1);
+        const std::uint32_t run = std::min({length - i, 0x10000u - offset, pc::Machine::kMemoryBytes - linear});
+        std::uint8_t* b = m.at(linear);
+        for (std::uint32_t k = 0; k < run; ++k) {
+            r = static_cast<std::uint8_t>(r + b[k] - 128);
+            b[k] = r;
+        }
+        i += run;
     }
 }
 

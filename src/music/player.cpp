@@ -185,11 +185,8 @@ void loadModule(Player& p, pc::FarPtr module) {
             // A sample is shorter than 64 KiB; the fix-up decoded the length's
             // low 16 bits, and that is what goes to the card.
             const std::uint32_t bytes = length & 0xFFFF;
-            for (std::uint32_t b = 0; b < bytes; ++b) {
-                pokeCard(p, p.nextCardAddress,
-                         static_cast<std::uint8_t>(*m.at(sample + b) ^ 0x80));  // signed on the card
-                ++p.nextCardAddress;
-            }
+            pokeCardBytes(p, p.nextCardAddress, sample, bytes, 0x80);  // signed on the card
+            p.nextCardAddress += bytes;
             m.writeDword(record + I::kLength, p.nextCardAddress - 1);
         }
 

@@ -168,7 +168,8 @@ private:
     // Most accesses come at the time of the one before, already caught up
     // to; time never runs back, and an earlier stamp renders nothing.
     void catchUp(Time now) {
-        if (now <= lastAccess_) return;
+        if (now <= lastAccess_) [[likely]]
+            return;
         lastAccess_ = now;
         if (now >= frames_.next()) renderDue(now);
     }

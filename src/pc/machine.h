@@ -81,12 +81,13 @@ public:
     std::uint8_t in8(std::uint16_t port);
     // Writes to the card go to it inline, the rest through the routes.
     void out8(std::uint16_t port, std::uint8_t value) {
-        if (routes_[port].bits == cardRoute_.bits) return card_->out8(port, value, now_);
+        if (routes_[port].bits == cardRoute_.bits) [[likely]]
+            return card_->out8(port, value, now_);
         routeOut8(port, value);
     }
     std::uint16_t in16(std::uint16_t port);
     void out16(std::uint16_t port, std::uint16_t value) {
-        if ((routes_[port].bits | PortRoute::kChipBits) == (cardRoute_.bits | PortRoute::kChipBits)) {
+        if ((routes_[port].bits | PortRoute::kChipBits) == (cardRoute_.bits | PortRoute::kChipBits)) [[likely]] {
             return card_->out16(port, value, now_);  // a word goes to a device first
         }
         routeOut16(port, value);
