@@ -64,7 +64,9 @@
 //
 // Notes:
 //   - Rendering is lazy: every port access first renders the frames due up to
-//     its virtual time, so a change lands on its exact frame. Frame m (m >= 1)
+//     its virtual time, so a change lands on its exact frame; the accesses
+//     that change nothing the frames are made from (a register select, the
+//     DRAM address) leave that to the next one. Frame m (m >= 1)
 //     of the current rate is due at origin + m * n / 617,400 s; writing a new
 //     n to 0Eh renders up to that moment and restarts the count there.
 //     [gf1.md §1; tests Gf1Timing.WritesLandOnTheirExactFrames,
@@ -176,7 +178,7 @@ private:
     void renderDue(Time now);
     void renderFrames(std::uint64_t count);
     void selectRegister(std::uint8_t reg);
-    void writeSelected(std::uint16_t value);
+    void writeSelected(std::uint16_t value, Time now);
     void poke(std::uint8_t value) {
         if (!reset_.run) return;
         const std::uint32_t at = dramAddress();
@@ -252,23 +254,25 @@ private:
 
 // The upload's accesses (register select, data, DRAM) first, the rest by port.
 inline void Gf1::out8(std::uint16_t port, std::uint8_t value, Time now) {
-    catchUp(now);
     const auto offset = static_cast<std::uint16_t>(port - base_);
     if (offset == gf1::kRegisterSelectPort) return selectRegister(value);
-    if (offset == gf1::kDramDataPort) return poke(value);
+    if (offset == gf1::kDramDataPort) {
+        catchUp(now);
+        return poke(value);
+    }
     if (offset == gf1::kDataHighPort) {
         const bool narrow = selected() == Selected::kNarrow || selected() == Selected::kDramHigh;
-        return writeSelected(narrow ? value : static_cast<std::uint16_t>(value << 8 | dataLow_));
+        return writeSelected(narrow ? value : static_cast<std::uint16_t>(value << 8 | dataLow_), now);
     }
+    catchUp(now);
     writeOtherPort(offset, value);
 }
 
 inline void Gf1::out16(std::uint16_t port, std::uint16_t value, Time now) {
     if (static_cast<std::uint16_t>(port - base_) != gf1::kDataLowPort) return PortDevice::out16(port, value, now);
-    catchUp(now);
     dataLow_ = static_cast<std::uint8_t>(value);
     const bool narrow = selected() == Selected::kNarrow || selected() == Selected::kDramHigh;
-    writeSelected(narrow ? static_cast<std::uint8_t>(value >> 8) : value);
+    writeSelected(narrow ? static_cast<std::uint8_t>(value >> 8) : value, now);
 }
 
 inline void Gf1::selectRegister(std::uint8_t reg) {
@@ -280,11 +284,11 @@ inline void Gf1::selectRegister(std::uint8_t reg) {
     selection_ = static_cast<std::uint16_t>(reg << 8 | static_cast<std::uint8_t>(kind));
 }
 
-inline void Gf1::writeSelected(std::uint16_t value) {
+inline void Gf1::writeSelected(std::uint16_t value, Time now) {
     switch (selected()) {
     case Selected::kDramLow: dramAddressLow_ = value; break;
     case Selected::kDramHigh: dramAddressHigh_ = (value & 0x0Fu) << 16; break;
-    default: writeRegister(registerSelect(), value);
+    default: catchUp(now); writeRegister(registerSelect(), value);
     }
 }
 
