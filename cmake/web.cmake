@@ -2,6 +2,7 @@
 # show's libraries and the web host, beside the page's own files, in site/.
 set(ODDBALL_SITE ${CMAKE_BINARY_DIR}/site)
 set(ODDBALL_PAGE_FILES index.html page.js audio-worklet.js)
+include(${CMAKE_SOURCE_DIR}/cmake/asyncify.cmake)
 
 # WebAssembly SIMD for everything the page runs: the card's SSE2 mixing path
 # through Emscripten's SSE2 header (gf1_mix_sse2.cpp), the rest vectorised
@@ -19,12 +20,12 @@ set_target_properties(oddball_web PROPERTIES OUTPUT_NAME oddball SUFFIX .js RUNT
 # that list is the only one.
 target_link_options(oddball_web PRIVATE
   --no-entry
-  -sASYNCIFY
   -sMODULARIZE -sEXPORT_NAME=createOddball
   -sEXPORTED_RUNTIME_METHODS=ccall
   -sENVIRONMENT=web
   -sFILESYSTEM=0
   -sALLOW_MEMORY_GROWTH)
+oddball_asyncify(oddball_web)
 
 foreach(file ${ODDBALL_PAGE_FILES})
   configure_file(${CMAKE_SOURCE_DIR}/src/host/web/${file} ${ODDBALL_SITE}/${file} COPYONLY)
@@ -37,6 +38,7 @@ add_executable(oddball_web_single ${web_host_sources})
 target_link_libraries(oddball_web_single PRIVATE oddball_session oddball_present)
 get_target_property(ODDBALL_WEB_LINK oddball_web LINK_OPTIONS)
 target_link_options(oddball_web_single PRIVATE ${ODDBALL_WEB_LINK} -sSINGLE_FILE=1)
+oddball_asyncify(oddball_web_single)
 set_target_properties(oddball_web_single PROPERTIES OUTPUT_NAME oddball SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/single)
 set(ODDBALL_PAGE_SOURCES)
