@@ -117,12 +117,12 @@ public:
     }
     void advanceSeconds(double seconds) { now += pc::secondsToTime(seconds); }
     void render(pc::AudioSink& sink) { card.renderUntil(now, sink); }
-
-private:
     void setDramAddress(std::uint32_t address) {
         set16(pc::gf1::kDramAddressLow, static_cast<std::uint16_t>(address));
         set8(pc::gf1::kDramAddressHigh, static_cast<std::uint8_t>(address >> 16));
     }
+
+private:
     std::uint16_t port(std::uint16_t offset) const { return static_cast<std::uint16_t>(base + offset); }
 };
 

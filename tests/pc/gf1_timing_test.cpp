@@ -88,6 +88,22 @@ TEST_F(Gf1Timing, WritesLandOnTheirExactFrames) {
     EXPECT_EQ(bus.card.framesRendered(), 400u);
 }
 
+// A byte poked under a voice is heard from the frame after the poke; the DRAM
+// address set earlier, between other frames, changes nothing by itself.
+TEST_F(Gf1Timing, PokesLandOnTheirExactFrames) {
+    bus.now = frameAt20(100) + 1;
+    bus.setDramAddress(0x2000);
+    bus.now = (frameAt20(200) + frameAt20(201)) / 2;
+    bus.out8(static_cast<std::uint16_t>(bus.base + gf1::kDramDataPort),
+             0x20);  // half the sample the voice holds at 0x2000
+    bus.poke(0x2001, 0x20);
+    bus.now = frameAt20(300);
+    FrameSink sink;
+    bus.render(sink);
+    ASSERT_EQ(sink.frames(), 300u);
+    for (std::size_t i = 0; i < 300; ++i) ASSERT_EQ(sink.left(i), i < 200 ? 16352 : 8176) << "frame " << i + 1;
+}
+
 TEST_F(Gf1Timing, RenderingIsTheSameHoweverOftenItIsAskedFor) {
     bus.poke(0x3000, 0x10);
     for (std::uint32_t i = 0; i < 64; ++i) bus.poke(0x3000 + i, static_cast<std::uint8_t>(i * 7));
