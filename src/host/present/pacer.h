@@ -28,12 +28,13 @@
 
 namespace host {
 
-// The pacer's constants, one set for every host.
+// The pacer's constants, one set for every host but for the lead, which the page sets longer.
 struct PacerParams {
     // How far the sound queued may run ahead of what the output has played
     // (beyond its own latency). It must outlast the longest the host's
-    // thread may be kept from feeding the output: a page's main thread can
-    // stall for garbage collection or layout, hence 0.1 s for every host.
+    // thread may be kept from feeding the output: 0.1 s for a window; the
+    // page, whose main thread stalls for garbage collection, layout and the
+    // browser's other work, sets twice that (web_host.cpp).
     double leadSeconds = 0.1;
     // Played sound that has not moved for this long: the output has stalled
     // (a device that stopped, a page whose sound was suspended), and the real

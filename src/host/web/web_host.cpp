@@ -80,6 +80,13 @@ constexpr host::PresenterParams kPageWaits{.fillSeconds = 0.03, .yieldSeconds = 
 constexpr std::size_t kAudioBlockFrames = 480;
 // An output's block counted in the lead at most this long.
 constexpr double kLongestBlockSeconds = 0.1;
+// The sound queued ahead of what is heard, beyond the output's block: twice
+// the window's, as a page's thread is kept from feeding its output for
+// longer and more often than a window's (garbage collection, layout, a
+// browser's other pages and processes on a busy machine), and a sound that
+// runs dry is heard as a gap. It delays no picture, which follows what is
+// heard; a key reaches the show that much later.
+constexpr double kPageLeadSeconds = 0.2;
 
 // One play of the show and what the page reads of it.
 struct Page {
@@ -265,7 +272,7 @@ EMSCRIPTEN_KEEPALIVE void oddball_show_view(int shown);
 EMSCRIPTEN_KEEPALIVE int oddball_play(const char* commandTail, int withSound, double blockSeconds) {
     Page& p = page();
     host::PacerParams params;
-    params.leadSeconds += std::clamp(blockSeconds, 0.0, kLongestBlockSeconds);
+    params.leadSeconds = kPageLeadSeconds + std::clamp(blockSeconds, 0.0, kLongestBlockSeconds);
     p.sound = withSound != 0;
     p.presenter.start(realSeconds(), params, p.sound);  // pictures wait for the page's sound
     p.virtualSeconds = 0;
