@@ -1,7 +1,7 @@
 // A reporter for node's test runner that writes one line for each test that
 // failed: "lockup" if it failed because Firefox stopped answering with every
 // content process idle (see engines.js), "fail" for any other failure, a tab, and
-// the test's name. run.sh runs the files that locked up again (at most twice) only if
+// the test's name. run.sh runs the files that locked up again (at most four times) only if
 // every failure of the run was such a lockup.
 'use strict';
 

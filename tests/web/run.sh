@@ -45,10 +45,10 @@ status=0
 run_tests first "${tests[@]}" || status=$?
 # Firefox sometimes deadlocks inside itself as a page's sound starts (the
 # driver fails the call it was in with "Firefox stopped answering"). If every
-# failure of a run was that, the files it broke are run again, at most twice,
+# failure of a run was that, the files it broke are run again, at most four times,
 # and the last run decides. A failed check is never run again.
 previous=first
-for again in again1 again2; do
+for again in again1 again2 again3 again4; do
     [ $status -ne 0 ] && [ -s "$scratch/$previous.failures" ] && ! cut -f1 "$scratch/$previous.failures" | grep -qvx lockup ||
         break
     mapfile -t files < <(find "$scratch/$previous.lockups" -type f -exec cat {} + | sort -u)
