@@ -21,10 +21,10 @@ set(ODDBALL_NEVER_SLEEP
 
 # Links `target` with Asyncify and the list above (handed over in a file: the
 # names hold characters a command line would take apart).
+set(ODDBALL_NEVER_SLEEP_FILE ${CMAKE_BINARY_DIR}/asyncify-never-sleep.json)
+list(JOIN ODDBALL_NEVER_SLEEP "\", \"" names)
+file(CONFIGURE OUTPUT ${ODDBALL_NEVER_SLEEP_FILE} CONTENT "[\"${names}\"]\n")
 function(oddball_asyncify target)
-  set(file ${CMAKE_BINARY_DIR}/asyncify-never-sleep.json)
-  list(JOIN ODDBALL_NEVER_SLEEP "\", \"" names)
-  file(CONFIGURE OUTPUT ${file} CONTENT "[\"${names}\"]\n")
-  target_link_options(${target} PRIVATE -sASYNCIFY "-sASYNCIFY_REMOVE=@${file}")
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${file})
+  target_link_options(${target} PRIVATE -sASYNCIFY "-sASYNCIFY_REMOVE=@${ODDBALL_NEVER_SLEEP_FILE}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${ODDBALL_NEVER_SLEEP_FILE})
 endfunction()

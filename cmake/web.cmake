@@ -38,7 +38,8 @@ add_executable(oddball_web_single ${web_host_sources})
 target_link_libraries(oddball_web_single PRIVATE oddball_session oddball_present)
 get_target_property(ODDBALL_WEB_LINK oddball_web LINK_OPTIONS)
 target_link_options(oddball_web_single PRIVATE ${ODDBALL_WEB_LINK} -sSINGLE_FILE=1)
-oddball_asyncify(oddball_web_single)
+# Its options are the page's, Asyncify's list among them: relinked when the list changes.
+set_property(TARGET oddball_web_single APPEND PROPERTY LINK_DEPENDS ${ODDBALL_NEVER_SLEEP_FILE})
 set_target_properties(oddball_web_single PROPERTIES OUTPUT_NAME oddball SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/single)
 set(ODDBALL_PAGE_SOURCES)
