@@ -46,6 +46,25 @@ start_xvfb() {
     wait_for '[ -s "$tmp/display" ]' 100 || return 1
     display=":$(cat "$tmp/display")"
 }
+# fullscreen_title ODDBALL [OPTION...]: the window full screen on an X server
+# of the test's own at 1920x1080 (start_xvfb), with OPTIONs, read back from
+# the screen into $tmp/screen.png once it shows the title; $pid is the
+# window's process, for the caller's trap to end with $xpid.
+fullscreen_title() {
+    local oddball=$1
+    shift
+    start_xvfb 1920x1080 || { fail "Xvfb did not start"; return 1; }
+    DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ODDBALL_PRESENT_LOG="$tmp/presents" \
+        bounded 60 "$oddball" --fullscreen "$@" --key-at 0 2>"$tmp/err" &
+    pid=$!
+    # The window logs each present with the virtual second it shows.
+    wait_for 'awk "\$2 >= 18.8 { found = 1 } END { exit !found }" "$tmp/presents" 2>/dev/null' 400 ||
+        fail "the window did not show the title: $(cat "$tmp/err")"
+    bounded 30 ffmpeg -hide_banner -loglevel error -nostdin -f x11grab -video_size 1920x1080 -i "$display" \
+        -frames:v 1 -y "$tmp/screen.png" || fail "cannot read the screen"
+    stop "$pid" TERM
+    return 0
+}
 # bright_box PNG [FILTER]: the box of the pixels brighter than a dim grey, as
 # x y w h, in the picture as ffmpeg's FILTER leaves it.
 bright_box() {
