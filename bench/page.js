@@ -130,9 +130,9 @@ async function main() {
     // The window enlarges with the filter the page is asked for, and shows
     // the view beside the picture when the page does (?inspect).
     const filter = new URLSearchParams(query).get('filter');
-    const inspect = new URLSearchParams(query).has('inspect');
+    const withView = new URLSearchParams(query).has('inspect');
     windowRun = spawn(oddball, ['--scale', '3', '--key-at', String(FROM + SECONDS + 2), ...(filter ? ['--filter', filter] : []),
-      ...(inspect ? ['--inspect'] : [])],
+      ...(withView ? ['--inspect'] : [])],
       { env: { ...process.env, DISPLAY: xvfb.display, SDL_AUDIODRIVER: 'pulseaudio', PULSE_SERVER: windowSound }, stdio: 'ignore' });
     await page.click('#overlay');
     const browserPid = browser.process().pid;

@@ -58,7 +58,7 @@ made=$(date +%s)
     echo "deb http://deb.debian.org/debian-security bookworm-security main" >>"$target/etc/apt/sources.list" &&
     echo "deb $mirror bookworm-updates main" >>"$target/etc/apt/sources.list"
 cp /etc/resolv.conf "$target/etc/resolv.conf"
-# A network that inspects TLS has certificate authorities of its own, which
+# A network that looks into TLS has certificate authorities of its own, which
 # every machine on it is given: the new one gets this machine's (Debian's
 # ca-certificates takes them in when it is installed; npm is told of them).
 extra_ca=

@@ -127,7 +127,7 @@ public:
     // sink, each stretch with the rate it was rendered at.
     void renderUntil(Time now, AudioSink& sink) override;
 
-    // Inspection, for tests and tools.
+    // Read-only views, for tests and tools.
     std::uint16_t base() const { return base_; }
     const Gf1Voice& voice(unsigned v) const { return voices_[v % kVoices]; }
     std::span<const std::uint8_t> dram() const { return {dram_.get(), kDramBytes}; }

@@ -54,7 +54,7 @@ std::string sharedOutputPath(const Config& c) {
         char what[48];
         std::snprintf(what, sizeof what, "--shot %g", s);
         outputs.push_back({what, c.outDir + "/" + shotFileName(s)});
-        if (c.inspect)
+        if (c.cardView)
             outputs.push_back({std::string(what) + " with --inspect", c.outDir + "/" + shotFileName(s, "inspect")});
     }
     std::map<std::string, std::string> owner;

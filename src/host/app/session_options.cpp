@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "host/session/inspect_view.h"
+#include "host/session/card_view.h"
 
 namespace host {
 
@@ -24,10 +24,10 @@ SessionOptions sessionOptions(const Config& config, const std::vector<std::strin
     s.outputs.video.soundRate = songRate();
     // The window can show the view at any time (I), so it watches every
     // window run; the outputs draw it only with --inspect.
-    if (config.inspect || !config.headless) {
-        auto view = std::make_shared<InspectView>();
+    if (config.cardView || !config.headless) {
+        auto view = std::make_shared<CardView>();
         s.run.watcher = &view->watcher();
-        if (config.inspect) s.outputs.files.view = s.outputs.video.view = view.get();
+        if (config.cardView) s.outputs.files.view = s.outputs.video.view = view.get();
         s.view = std::move(view);
     }
     return s;

@@ -62,7 +62,7 @@ WindowOptions windowOptions(const Config& config, ViewSource* view) {
             return static_cast<ViewSource*>(source)->viewAt(frame).rgba.data();
         };
     }
-    w.viewShown = config.inspect;
+    w.viewShown = config.cardView;
     return w;
 }
 

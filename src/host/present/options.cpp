@@ -187,7 +187,7 @@ const std::vector<Option>& table() {
          "show the card's voices, the song's rows and the colour table beside\n"
          "the picture (I shows or hides it); with --shot also inspect-MMMMMMM.png,\n"
          "with --video the view beside each frame",
-         [](const O&, C& c, S) { c.inspect = true; return std::string(); }},
+         [](const O&, C& c, S) { c.cardView = true; return std::string(); }},
         {"video", "FILE", Where::CommandLine, "encode the show with ffmpeg: .mkv lossless, .mp4 1280x960 for sharing",
          [](const O&, C& c, S v) {
              if (!videoFormatOf(v)) return "--video needs a file name ending in .mkv or .mp4, not '" + v + "'";

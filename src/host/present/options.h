@@ -39,7 +39,7 @@ struct Config {
     bool integerScale = false;  // whole multiples of the picture's size only
     PresentMode present = PresentMode::Vsync;
     bool rawScreenshots = false;  // F12 saves the 320x200 frame as it is
-    bool inspect = false;  // the view of the card, the song and the colour table beside the picture
+    bool cardView = false;  // the view of the card, the song and the colour table beside the picture
     std::string videoPath;  // .mkv or .mp4
     unsigned videoFps = 0;  // 0: a frame per retrace
     bool help = false;

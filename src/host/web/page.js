@@ -642,7 +642,7 @@ const oddballPage = (() => {
       program = m;
       const query = JSON.parse(fromProgram(m._oddball_read_query(toProgram(location.search))));
       ({ silent, autostart, filter, aspect } = query);
-      viewShown = query.inspect;
+      viewShown = query.cardView;
       if (query.problems.length) {
         setNote('query', query.problems.join('; '));
         setTimeout(() => setNote('query', ''), QUERY_NOTE_MS);

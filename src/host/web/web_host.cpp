@@ -34,7 +34,7 @@
 #include "host/present/presenter.h"
 #include "host/present/scaler.h"
 #include "host/present/view_store.h"
-#include "host/session/inspect_view.h"
+#include "host/session/card_view.h"
 #include "host/session/seconds.h"
 #include "host/session/session.h"
 #include "host/session/show_run.h"
@@ -113,7 +113,7 @@ struct Page {
     // The view beside the picture (I, ?inspect): drawn at each retrace while
     // shown and kept for the retraces the show runs ahead of the sound, so
     // that the view of the frame shown is the one drawn.
-    host::InspectView view;
+    host::CardView view;
     bool viewShown = false;
     host::ViewStore views;
     std::vector<std::uint8_t> viewRgba = std::vector<std::uint8_t>(std::size_t(view.width()) * view.height() * 4, 0);
@@ -365,7 +365,7 @@ EMSCRIPTEN_KEEPALIVE double oddball_heard(double realMs) {
 }
 
 // The page's query (location.search), read by the program's option table,
-// as JSON: {"silent", "autostart", "filter", "aspect", "inspect", "problems":
+// as JSON: {"silent", "autostart", "filter", "aspect", "cardView", "problems":
 // [a line each]}. The filter and the aspect are kept for oddball_place.
 EMSCRIPTEN_KEEPALIVE const char* oddball_read_query(const char* search) {
     static std::string json;
@@ -375,7 +375,7 @@ EMSCRIPTEN_KEEPALIVE const char* oddball_read_query(const char* search) {
            ",\"autostart\":" + (q.config.autostart ? "true" : "false") +
            ",\"filter\":" + jsonString(host::filterName(q.config.filter)) +
            ",\"aspect\":" + jsonString(host::aspectName(q.config.aspect)) +
-           ",\"inspect\":" + (q.config.inspect ? "true" : "false") + ",\"problems\":[";
+           ",\"cardView\":" + (q.config.cardView ? "true" : "false") + ",\"problems\":[";
     for (std::size_t i = 0; i < q.problems.size(); ++i) json += (i ? "," : "") + jsonString(q.problems[i]);
     json += "]}";
     return json.c_str();

@@ -185,7 +185,7 @@ TEST(CommandLine, WindowAndVideoOptions) {
     EXPECT_EQ(r.config.present, host::PresentMode::EveryRetrace);
     EXPECT_TRUE(r.config.integerScale);
     EXPECT_TRUE(r.config.rawScreenshots);
-    EXPECT_TRUE(r.config.inspect);
+    EXPECT_TRUE(r.config.cardView);
     EXPECT_EQ(r.config.videoPath, "out/show.mp4");
     EXPECT_EQ(r.config.videoFps, 60);
     const host::Config defaults = readCommandLine({}).config;
@@ -193,7 +193,7 @@ TEST(CommandLine, WindowAndVideoOptions) {
     EXPECT_EQ(defaults.filter, host::Filter::Sharp);
     EXPECT_EQ(defaults.present, host::PresentMode::Vsync);
     EXPECT_FALSE(defaults.integerScale);
-    EXPECT_FALSE(defaults.inspect);
+    EXPECT_FALSE(defaults.cardView);
     EXPECT_EQ(defaults.videoFps, 0);
     EXPECT_EQ(readCommandLine({"--filter", "nearest"}).config.filter, host::Filter::Nearest);
     EXPECT_EQ(readCommandLine({"--aspect", "4:3"}).config.aspect, host::Aspect::Tv);

@@ -58,12 +58,12 @@ TEST(Query, ChoicesAreTheCommandLinesValues) {
 }
 
 // --inspect is also the page's ?inspect, a flag like the page's own.
-TEST(Query, InspectIsAFlagOfBoth) {
-    EXPECT_TRUE(host::readQuery("?inspect").config.inspect);
-    EXPECT_TRUE(host::readQuery("?autostart&inspect=1").config.inspect);
-    EXPECT_FALSE(host::readQuery("?inspect=false").config.inspect);
-    EXPECT_FALSE(host::readQuery("?silent").config.inspect);
-    EXPECT_TRUE(host::readOptions({"--inspect"}).config.inspect);
+TEST(Query, TheViewIsAFlagOfBoth) {
+    EXPECT_TRUE(host::readQuery("?inspect").config.cardView);
+    EXPECT_TRUE(host::readQuery("?autostart&inspect=1").config.cardView);
+    EXPECT_FALSE(host::readQuery("?inspect=false").config.cardView);
+    EXPECT_FALSE(host::readQuery("?silent").config.cardView);
+    EXPECT_TRUE(host::readOptions({"--inspect"}).config.cardView);
 }
 
 // The command line does not take the page's own flags.

@@ -337,14 +337,14 @@ std::map<std::string, std::string> filesBelow(const std::filesystem::path& dir) 
 TEST(Window, WritesTheSameOutputsAsHeadless) {
     const auto root =
         std::filesystem::path(testing::TempDir()) / ("oddball-window-outputs-" + std::to_string(getpid()));
-    std::map<std::string, std::string> written[2][2];  // [inspect][headless]
+    std::map<std::string, std::string> written[2][2];  // [withView][headless]
     for (const int run : {0, 1, 2, 3}) {
-        const bool headless = run & 1, inspect = run & 2;
+        const bool headless = run & 1, withView = run & 2;
         const auto dir = root / std::to_string(run);
         std::filesystem::create_directories(dir / "d");
         host::Config config;
         config.headless = headless;
-        config.inspect = inspect;
+        config.cardView = withView;
         config.keyAtSeconds = 0.0;
         config.tracePath = (dir / "t").string();
         config.wavPath = (dir / "w").string();
@@ -357,7 +357,7 @@ TEST(Window, WritesTheSameOutputsAsHeadless) {
         const host::Report r = headless ? host::playHeadless(config, {}) : runWindowLinked(config);
         unsetenv("SDL_DISKAUDIODELAY");
         EXPECT_EQ(r.exitCode, 0) << r.problems;
-        written[inspect][headless] = filesBelow(dir);
+        written[withView][headless] = filesBelow(dir);
     }
     std::filesystem::remove_all(root);
     const auto& plain = written[0][1];
@@ -365,11 +365,12 @@ TEST(Window, WritesTheSameOutputsAsHeadless) {
     EXPECT_GT(plain.at("t").size(), 1000u);
     EXPECT_NE(plain.at("t").find(" exit 0\n"), std::string::npos);
     EXPECT_GT(plain.at("w").size(), 20u * 30870 * 4);
-    for (const int inspect : {0, 1}) {
-        auto& window = written[inspect][0];
-        EXPECT_EQ(window.size(), plain.size() + inspect);
-        for (const auto& [name, bytes] : written[inspect][1])
-            EXPECT_TRUE(window[name] == bytes) << name << " differs in the window" << (inspect ? " with the view" : "");
+    for (const int withView : {0, 1}) {
+        auto& window = written[withView][0];
+        EXPECT_EQ(window.size(), plain.size() + withView);
+        for (const auto& [name, bytes] : written[withView][1])
+            EXPECT_TRUE(window[name] == bytes)
+                << name << " differs in the window" << (withView ? " with the view" : "");
     }
     auto withView = written[1][1];
     EXPECT_EQ(withView.erase("d/inspect-0005000.png"), 1u);

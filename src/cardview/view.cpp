@@ -1,4 +1,4 @@
-#include "inspect/view.h"
+#include "cardview/view.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -7,7 +7,7 @@
 
 #include "pc/pit.h"
 
-namespace inspect {
+namespace cardview {
 namespace {
 
 using namespace palette;
@@ -175,4 +175,4 @@ void render(const Snapshot& s, Picture& p) {
     drawColours(p, s.dac);
 }
 
-}  // namespace inspect
+}  // namespace cardview

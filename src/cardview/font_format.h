@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace inspect {
+namespace cardview {
 
 struct FontFormat {
     static constexpr std::uint32_t kGlyphWidth = 0;
@@ -19,4 +19,4 @@ struct FontFormat {
     static constexpr std::uint32_t kHeaderBytes = 4;
 };
 
-}  // namespace inspect
+}  // namespace cardview

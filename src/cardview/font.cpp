@@ -1,11 +1,11 @@
-#include "inspect/font.h"
+#include "cardview/font.h"
 
 #include <array>
 
 #include "assets/assets.h"
-#include "inspect/font_format.h"
+#include "cardview/font_format.h"
 
-namespace inspect {
+namespace cardview {
 namespace {
 
 constexpr std::array<std::uint8_t, kGlyphHeight> kBlank{};
@@ -14,7 +14,7 @@ constexpr std::array<std::uint8_t, kGlyphHeight> kBlank{};
 
 std::span<const std::uint8_t> glyph(char c) {
     using F = FontFormat;
-    const std::span<const std::uint8_t> font = assets::InspectFont;
+    const std::span<const std::uint8_t> font = assets::ViewFont;
     if (font.size() < F::kHeaderBytes || font[F::kGlyphWidth] != kGlyphWidth || font[F::kGlyphHeight] != kGlyphHeight)
         return kBlank;
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -35,4 +35,4 @@ int drawText(Picture& picture, int x, int y, std::string_view text, Colour ink) 
     return x;
 }
 
-}  // namespace inspect
+}  // namespace cardview

@@ -6,20 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "cardview/viewer.h"
 #include "host/app/cli.h"
 #include "host/app/session_options.h"
-#include "inspect/inspector.h"
 #include "pc/gf1.h"
 #include "pc/host.h"
 #include "support/time_bound.h"
 
-namespace inspect_test {
+namespace cardview_test {
 
 // The watcher the run is handed: it passes everything on to the view and
 // keeps the card, so a test can read its registers at the same retrace.
 struct CardTap final : show::Watcher {
-    explicit CardTap(inspect::Inspector& v) : view(v) {}
-    inspect::Inspector& view;
+    explicit CardTap(cardview::Viewer& v) : view(v) {}
+    cardview::Viewer& view;
     const pc::Gf1* card = nullptr;
     void machineBuilt(const pc::Machine& m, const pc::Gf1* c) override {
         card = c;
@@ -58,4 +58,4 @@ inline int runWatched(const host::Config& config, show::Watcher* watcher, double
     return tap.bound.reached() ? 1 : report.exitCode;
 }
 
-}  // namespace inspect_test
+}  // namespace cardview_test

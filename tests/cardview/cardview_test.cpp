@@ -6,7 +6,7 @@
 // of the view, look at its pictures (ODDBALL_VIEW_PNG_DIR=DIR writes them)
 // and regenerate:
 //
-//   ODDBALL_UPDATE_GOLDEN=1 BUILD/tests/test_inspect --gtest_filter='InspectGolden.*'
+//   ODDBALL_UPDATE_GOLDEN=1 BUILD/tests/test_cardview --gtest_filter='ViewGolden.*'
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,22 +17,22 @@
 #include <string>
 #include <vector>
 
+#include "cardview/gather.h"
+#include "cardview/snapshot.h"
+#include "cardview/view.h"
+#include "cardview/view_reader.h"
+#include "cardview/viewer.h"
+#include "cardview/watched_run.h"
 #include "host/outputs/png.h"
-#include "inspect/gather.h"
-#include "inspect/inspector.h"
-#include "inspect/snapshot.h"
-#include "inspect/view.h"
-#include "inspect/view_reader.h"
-#include "inspect/watched_run.h"
 #include "pc/gf1_card_bus.h"
 #include "support/golden.h"
 #include "support/scratch_dir.h"
 
 namespace {
 
-using inspect::LaneField;
-using inspect::Picture;
-using inspect_test::readText;
+using cardview::LaneField;
+using cardview::Picture;
+using cardview_test::readText;
 
 std::string hex(unsigned value, int digits) {
     char text[16];
@@ -41,7 +41,8 @@ std::string hex(unsigned value, int digits) {
 }
 
 std::string field(const Picture& p, unsigned voice, LaneField f) {
-    return readText(p, inspect::fieldX(f), inspect::laneY(voice) + inspect::kTextInset, inspect::fieldPlace(f).cells);
+    return readText(p, cardview::fieldX(f), cardview::laneY(voice) + cardview::kTextInset,
+                    cardview::fieldPlace(f).cells);
 }
 
 host::Config headless(double keyAt) {
@@ -51,16 +52,16 @@ host::Config headless(double keyAt) {
     return c;
 }
 
-TEST(InspectView, LanesShowTheCardsRegistersAtTheSameRetrace) {
-    inspect::Inspector view;
-    inspect_test::CardTap tap(view);
+TEST(CardView, LanesShowTheCardsRegistersAtTheSameRetrace) {
+    cardview::Viewer view;
+    cardview_test::CardTap tap(view);
     unsigned checked = 0, moved = 0;
     std::map<unsigned, std::uint32_t> lastPosition;
-    inspect_test::WatchedRun calls;
+    cardview_test::WatchedRun calls;
     calls.onFrame = [&](const pc::Frame& f) {
         if (f.retrace % 13 != 0 || !tap.card) return;  // a spread of moments through rows and ticks
         const Picture& p = view.viewAt(f);
-        for (unsigned v = 0; v < inspect::kVoices; ++v) {
+        for (unsigned v = 0; v < cardview::kVoices; ++v) {
             SCOPED_TRACE("retrace " + std::to_string(f.retrace) + " voice " + std::to_string(v));
             const pc::Gf1Voice& r = tap.card->voice(v);
             EXPECT_EQ(field(p, v, LaneField::Position), hex(r.position >> 9, 5));
@@ -69,14 +70,14 @@ TEST(InspectView, LanesShowTheCardsRegistersAtTheSameRetrace) {
             EXPECT_EQ(field(p, v, LaneField::Volume).substr(0, 3), hex(r.volume, 3));
             EXPECT_EQ(field(p, v, LaneField::Bits), r.control.sixteenBit ? "16" : " 8");
             const bool active = v < tap.card->activeVoices();
-            EXPECT_EQ(inspect_test::inkOf(p, 1, inspect::laneY(v) + inspect::kTextInset, 2),
-                      active ? inspect::palette::kBright : inspect::palette::kDim);
+            EXPECT_EQ(cardview_test::inkOf(p, 1, cardview::laneY(v) + cardview::kTextInset, 2),
+                      active ? cardview::palette::kBright : cardview::palette::kDim);
             if (lastPosition.count(v) && lastPosition[v] != r.position) ++moved;
             lastPosition[v] = r.position;
             ++checked;
         }
     };
-    ASSERT_EQ(inspect_test::runWatched(headless(35), &tap, 60, calls), 0);
+    ASSERT_EQ(cardview_test::runWatched(headless(35), &tap, 60, calls), 0);
     EXPECT_GT(checked, 32u * 100);
     EXPECT_GT(moved, checked / 10) << "the voices hardly moved: the check compared still registers";
 }
@@ -84,27 +85,27 @@ TEST(InspectView, LanesShowTheCardsRegistersAtTheSameRetrace) {
 // The heading's row and the highlighted one, and SyncPosition, at each
 // retrace: SyncPosition is the trace's last position, and the row moves on by
 // one (or starts a new pattern at 0) exactly when the position does.
-TEST(InspectView, HighlightedRowFollowsTheTracesPositions) {
-    inspect::Inspector view;
+TEST(CardView, HighlightedRowFollowsTheTracesPositions) {
+    cardview::Viewer view;
     std::vector<std::pair<pc::Time, unsigned>> positions;
     unsigned position = 0, lastPosition = 0, frames = 0, rowsSeen = 0;
     int lastRow = -1;
-    inspect_test::WatchedRun calls;
+    cardview_test::WatchedRun calls;
     calls.onTrace = [&](pc::Time, std::string_view line) {
         if (line.starts_with("position ")) position = static_cast<unsigned>(std::stoul(std::string(line.substr(9))));
     };
     calls.onFrame = [&](const pc::Frame& f) {
         const Picture& p = view.viewAt(f);
         ++frames;
-        const std::string machine = readText(p, 1, inspect::kMachineY + inspect::kTextInset, 20);
+        const std::string machine = readText(p, 1, cardview::kMachineY + cardview::kTextInset, 20);
         SCOPED_TRACE("retrace " + std::to_string(f.retrace) + ": " + machine);
         EXPECT_EQ(machine.substr(8, 9), "SYNC " + hex(position, 4));
-        const std::string song = readText(p, 1, inspect::kSongY + inspect::kTextInset, 30);
+        const std::string song = readText(p, 1, cardview::kSongY + cardview::kTextInset, 30);
         if (song.substr(5) == std::string("NOT PLAYING").append(14, ' ')) return;
-        const int y = inspect::rowY(inspect::kRowsAround);
-        const std::string current = readText(p, 1, y + inspect::kTextInset, 2);
+        const int y = cardview::rowY(cardview::kRowsAround);
+        const std::string current = readText(p, 1, y + cardview::kTextInset, 2);
         EXPECT_EQ(song.substr(22, 6), "ROW " + current) << song;
-        EXPECT_EQ(p.at(0, y), inspect::palette::kCurrentRow);
+        EXPECT_EQ(p.at(0, y), cardview::palette::kCurrentRow);
         const int row = std::stoi(current, nullptr, 16);
         if (lastRow >= 0 && position == lastPosition) {
             EXPECT_EQ(row, lastRow);
@@ -116,7 +117,7 @@ TEST(InspectView, HighlightedRowFollowsTheTracesPositions) {
         lastRow = row;
         lastPosition = position;
     };
-    ASSERT_EQ(inspect_test::runWatched(headless(30), &view, 50, calls), 0);
+    ASSERT_EQ(cardview_test::runWatched(headless(30), &view, 50, calls), 0);
     EXPECT_GT(rowsSeen, 100u);
     EXPECT_GT(frames, 2000u);
 }
@@ -124,7 +125,7 @@ TEST(InspectView, HighlightedRowFollowsTheTracesPositions) {
 // Voice 0 plays bytes that name their own addresses, at 1.5 samples a frame
 // and half volume (its share of the output is then the byte times 128); the
 // scope's points name the addresses the card's voice is at 8 frames apart.
-TEST(InspectScope, FollowsTheCardsAddressEngineThroughItsLoop) {
+TEST(ViewScope, FollowsTheCardsAddressEngineThroughItsLoop) {
     using namespace pc::gf1;
     const struct {
         const char* what;
@@ -148,13 +149,13 @@ TEST(InspectScope, FollowsTheCardsAddressEngineThroughItsLoop) {
         bus.set16(kVolume, 0xF00 << 4);
         bus.set8(kRampControl, kHalted);
         bus.set8(kVoiceControl, c.control);
-        std::array<std::int16_t, inspect::kScopePoints> scope{};
-        inspect::scopeOf(bus.card.voice(0), bus.card.dram().data(), scope);
+        std::array<std::int16_t, cardview::kScopePoints> scope{};
+        cardview::scopeOf(bus.card.voice(0), bus.card.dram().data(), scope);
         gf1test::FrameSink sink;
-        for (unsigned i = 0; i < inspect::kScopePoints; ++i) {
+        for (unsigned i = 0; i < cardview::kScopePoints; ++i) {
             SCOPED_TRACE("point " + std::to_string(i));
             EXPECT_EQ(scope[i], static_cast<std::int16_t>((bus.card.voice(0).position >> 9) * 128));
-            bus.advanceFrames(inspect::kScopeFramesApart);
+            bus.advanceFrames(cardview::kScopeFramesApart);
             bus.render(sink);
         }
     }
@@ -167,7 +168,7 @@ std::vector<std::uint8_t> fileBytes(const std::filesystem::path& path) {
 
 // The same frames, sound and trace whether the view draws at every retrace
 // or nobody watches, in music mode and silent.
-TEST(InspectView, TheShowIsTheSameWatchedOrNot) {
+TEST(CardView, TheShowIsTheSameWatchedOrNot) {
     for (const char* tail : {"", "N"}) {
         SCOPED_TRACE(std::string("tail '") + tail + "'");
         const testing_support::ScratchDir dir("inspect-same");
@@ -177,13 +178,13 @@ TEST(InspectView, TheShowIsTheSameWatchedOrNot) {
             config.commandTail = tail;
             config.wavPath = (dir / ("song" + std::to_string(watched) + ".wav")).string();
             config.tracePath = (dir / ("trace" + std::to_string(watched) + ".txt")).string();
-            inspect::Inspector view;
-            inspect_test::WatchedRun calls;
+            cardview::Viewer view;
+            cardview_test::WatchedRun calls;
             calls.onFrame = [&](const pc::Frame& f) {
                 if (watched) view.viewAt(f);
                 hashes[watched].push_back(testing_support::fnv1a({f.pixels, f.dac}));
             };
-            ASSERT_EQ(inspect_test::runWatched(config, watched ? &view : nullptr, 60, calls), 0);
+            ASSERT_EQ(cardview_test::runWatched(config, watched ? &view : nullptr, 60, calls), 0);
         }
         EXPECT_EQ(hashes[0], hashes[1]);
         EXPECT_GT(hashes[0].size(), 1000u);
@@ -194,33 +195,33 @@ TEST(InspectView, TheShowIsTheSameWatchedOrNot) {
 }
 
 // Without a card the lanes give way to one word, and the song does not play.
-TEST(InspectView, SaysSoWithoutACard) {
-    inspect::Inspector view;
+TEST(CardView, SaysSoWithoutACard) {
+    cardview::Viewer view;
     host::Config config = headless(10);
     config.cardPort = std::nullopt;
     std::string card, song;
-    inspect_test::WatchedRun calls;
+    cardview_test::WatchedRun calls;
     calls.onFrame = [&](const pc::Frame& f) {
         if (f.retrace != 700) return;
         const Picture& p = view.viewAt(f);
-        card = readText(p, 1, inspect::kCardY + inspect::kTextInset, 9);
-        song = readText(p, 1, inspect::kSongY + inspect::kTextInset, 16);
+        card = readText(p, 1, cardview::kCardY + cardview::kTextInset, 9);
+        song = readText(p, 1, cardview::kSongY + cardview::kTextInset, 16);
     };
-    ASSERT_EQ(inspect_test::runWatched(config, &view, 60, calls), 0);
+    ASSERT_EQ(cardview_test::runWatched(config, &view, 60, calls), 0);
     EXPECT_EQ(card, "CARD NONE");
     EXPECT_EQ(song, "SONG NOT PLAYING");
 }
 
-TEST(InspectGolden, TheViewAtTheTitleTheCreditsAndTheLastAct) {
+TEST(ViewGolden, TheViewAtTheTitleTheCreditsAndTheLastAct) {
     const struct {
         const char* key;
         double seconds;
     } moments[] = {{"title", 16.0}, {"credits", 25.7}, {"last-act", 45.0}};
-    inspect::Inspector view;
+    cardview::Viewer view;
     std::vector<testing_support::GoldenEntry> entries;
     std::size_t next = 0;
     const char* pngDir = std::getenv("ODDBALL_VIEW_PNG_DIR");
-    inspect_test::WatchedRun calls;
+    cardview_test::WatchedRun calls;
     calls.onFrame = [&](const pc::Frame& f) {
         if (next >= std::size(moments) || f.time < pc::secondsToTime(moments[next].seconds)) return;
         const Picture& p = view.viewAt(f);
@@ -233,11 +234,11 @@ TEST(InspectGolden, TheViewAtTheTitleTheCreditsAndTheLastAct) {
         }
         ++next;
     };
-    ASSERT_EQ(inspect_test::runWatched(headless(50), &view, 60, calls), 0);
+    ASSERT_EQ(cardview_test::runWatched(headless(50), &view, 60, calls), 0);
     ASSERT_EQ(entries.size(), std::size(moments));
-    testing_support::checkGolden(std::string(ODDBALL_SOURCE_DIR) + "/tests/inspect/view_golden.txt",
+    testing_support::checkGolden(std::string(ODDBALL_SOURCE_DIR) + "/tests/cardview/view_golden.txt",
                                  "# The view beside the show at three moments, FNV-1a 64 of its RGBA pixels,\n"
-                                 "# checked by inspect_test.cpp.\n",
+                                 "# checked by cardview_test.cpp.\n",
                                  entries, "the view changed; look at it with ODDBALL_VIEW_PNG_DIR=DIR");
 }
 

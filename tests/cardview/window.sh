@@ -22,15 +22,7 @@ read -r sx sy sw sh <<<"$(bright_box "$tmp/shot-0019000.png")"
 
 xpid= pid=
 trap 'kill -KILL $xpid $pid 2>/dev/null; rm -rf "$tmp"' EXIT
-start_xvfb 1920x1080 || { fail "Xvfb did not start"; exit 1; }
-DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ODDBALL_PRESENT_LOG="$tmp/presents" \
-    bounded 60 "$oddball" --fullscreen --inspect --key-at 0 2>"$tmp/err" &
-pid=$!
-wait_for 'awk "\$2 >= 18.8 { found = 1 } END { exit !found }" "$tmp/presents" 2>/dev/null' 400 ||
-    fail "the window did not show the title: $(cat "$tmp/err")"
-bounded 30 ffmpeg -hide_banner -loglevel error -nostdin -f x11grab -video_size 1920x1080 -i "$display" \
-    -frames:v 1 -y "$tmp/screen.png" || fail "cannot read the screen"
-stop "$pid" TERM
+fullscreen_title "$oddball" --inspect || exit 1
 
 read -r x y w h <<<"$(bright_box "$tmp/screen.png" crop=1440:1080:0:0)"
 awk -v sx="$sx" -v sy="$sy" -v sw="$sw" -v sh="$sh" -v x="$x" -v y="$y" -v w="$w" -v h="$h" 'BEGIN {

@@ -1,4 +1,4 @@
-// The view's bitmap font (made by the forge, the asset InspectFont): glyphs
+// The view's bitmap font (made by the forge, the asset ViewFont): glyphs
 // of 3x5 pixels in cells of 4x6, so that text at 1x stays one pixel apart.
 #pragma once
 
@@ -6,9 +6,9 @@
 #include <span>
 #include <string_view>
 
-#include "inspect/picture.h"
+#include "cardview/picture.h"
 
-namespace inspect {
+namespace cardview {
 
 inline constexpr int kCellWidth = 4, kCellHeight = 6;
 inline constexpr int kGlyphWidth = 3, kGlyphHeight = 5;
@@ -20,4 +20,4 @@ std::span<const std::uint8_t> glyph(char c);
 // Draws text with its first cell's top left at (x, y); returns the x after it.
 int drawText(Picture& picture, int x, int y, std::string_view text, Colour ink);
 
-}  // namespace inspect
+}  // namespace cardview

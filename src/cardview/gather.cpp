@@ -1,4 +1,4 @@
-#include "inspect/gather.h"
+#include "cardview/gather.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +12,7 @@
 #include "pc/machine.h"
 #include "show/show.h"
 
-namespace inspect {
+namespace cardview {
 namespace {
 
 using pc::gf1mix::kPositionMask;
@@ -196,4 +196,4 @@ void gather(const Sources& sources, const pc::Frame& frame, Snapshot& out) {
     gatherMachine(*sources.machine, sources.show, frame, out.machine);
 }
 
-}  // namespace inspect
+}  // namespace cardview

@@ -2,7 +2,7 @@
 // registers and memory, the player, the show's timeline and the machine.
 #pragma once
 
-#include "inspect/snapshot.h"
+#include "cardview/snapshot.h"
 #include "pc/host.h"
 
 namespace pc {
@@ -13,7 +13,7 @@ namespace show {
 struct Show;
 }
 
-namespace inspect {
+namespace cardview {
 
 struct Sources {
     const pc::Machine* machine = nullptr;
@@ -28,4 +28,4 @@ void gather(const Sources& sources, const pc::Frame& frame, Snapshot& out);
 // The voice's share of the line output at the frames to come (see VoiceSnapshot::scope).
 void scopeOf(const pc::Gf1Voice& voice, const std::uint8_t* dram, std::array<std::int16_t, kScopePoints>& out);
 
-}  // namespace inspect
+}  // namespace cardview

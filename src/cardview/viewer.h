@@ -10,18 +10,18 @@
 #include <cstdint>
 #include <memory>
 
-#include "inspect/picture.h"
+#include "cardview/picture.h"
 #include "pc/host.h"
 #include "show/watcher.h"
 
-namespace inspect {
+namespace cardview {
 
 struct Snapshot;
 
-class Inspector final : public show::Watcher {
+class Viewer final : public show::Watcher {
 public:
-    Inspector();
-    ~Inspector() override;
+    Viewer();
+    ~Viewer() override;
 
     void machineBuilt(const pc::Machine& machine, const pc::Gf1* card) override;
     void showBegins(const show::Show& show) override;
@@ -45,4 +45,4 @@ private:
     Picture picture_;
 };
 
-}  // namespace inspect
+}  // namespace cardview

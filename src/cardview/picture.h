@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-namespace inspect {
+namespace cardview {
 
 struct Colour {
     std::uint8_t r = 0, g = 0, b = 0;
@@ -48,4 +48,4 @@ struct Picture {
     }
 };
 
-}  // namespace inspect
+}  // namespace cardview

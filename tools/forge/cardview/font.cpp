@@ -1,14 +1,14 @@
 // The view's bitmap font: capitals, digits and ASCII punctuation, three
 // pixels wide and five tall, drawn here pixel by pixel so that they read at
 // 1x beside each other in a four-by-six cell (the format in
-// src/inspect/font_format.h). Zero and O differ (square and round), and so do
+// src/cardview/font_format.h). Zero and O differ (square and round), and so do
 // D and 0, B and 8, for the hexadecimal numbers the view is full of.
 #include <array>
 #include <string_view>
 
+#include "cardview/font_format.h"
 #include "core/forge.h"
 #include "core/shaded.h"
-#include "inspect/font_format.h"
 
 namespace forge {
 namespace {
@@ -87,8 +87,8 @@ constexpr std::array<std::string_view, 64> kGlyphs = {
     // clang-format on
 };
 
-Bytes makeInspectFont() {
-    using F = inspect::FontFormat;
+Bytes makeViewFont() {
+    using F = cardview::FontFormat;
     Bytes b(F::kHeaderBytes, 0);
     b[F::kGlyphWidth] = kWidth;
     b[F::kGlyphHeight] = kHeight;
@@ -107,8 +107,8 @@ Bytes makeInspectFont() {
 }
 
 // Every glyph in rows of 16, in cells of four by six, white on dark blue.
-Image previewInspectFont(const Bytes& b) {
-    using F = inspect::FontFormat;
+Image previewViewFont(const Bytes& b) {
+    using F = cardview::FontFormat;
     const int count = b[F::kGlyphCount], perRow = 16, cellW = kWidth + 1, cellH = kHeight + 1;
     Image image(perRow * cellW + 1, (count + perRow - 1) / perRow * cellH + 1, 6);
     for (int y = 0; y < image.height; ++y)
@@ -121,7 +121,7 @@ Image previewInspectFont(const Bytes& b) {
     return image;
 }
 
-const Registration registration{"InspectFont", makeInspectFont, previewInspectFont};
+const Registration registration{"ViewFont", makeViewFont, previewViewFont};
 
 }  // namespace
 }  // namespace forge

@@ -10,7 +10,7 @@
 #include "pc/io.h"
 #include "pc/time.h"
 
-namespace inspect {
+namespace cardview {
 
 inline constexpr unsigned kVoices = pc::gf1::kVoices;
 inline constexpr unsigned kScopePoints = 48;  // one per pixel of a lane's scope
@@ -82,4 +82,4 @@ struct Snapshot {
     std::array<std::uint8_t, 768> dac{};  // as the frame shows it, 6-bit components
 };
 
-}  // namespace inspect
+}  // namespace cardview

@@ -19,11 +19,11 @@
 
 #include <cstdint>
 
-#include "inspect/font.h"
-#include "inspect/picture.h"
-#include "inspect/snapshot.h"
+#include "cardview/font.h"
+#include "cardview/picture.h"
+#include "cardview/snapshot.h"
 
-namespace inspect {
+namespace cardview {
 
 inline constexpr int kLinePitch = 7;  // a cell and a pixel between lines
 inline constexpr int kTextInset = 1;  // from a line's top to its text
@@ -84,4 +84,4 @@ inline constexpr Colour kScopeAxis{34, 42, 64};
 // Draws the whole view of `snapshot` into `picture`.
 void render(const Snapshot& snapshot, Picture& picture);
 
-}  // namespace inspect
+}  // namespace cardview
